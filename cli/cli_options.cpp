@@ -1,0 +1,133 @@
+#include "cli/cli_options.h"
+
+#include <charconv>
+#include <fstream>
+#include <functional>
+#include <map>
+
+namespace Cli {
+
+const char* const UsageText =
+    "Aufruf:\n"
+    "  tarnwell-cli [Verbindungsoptionen] get OID...\n"
+    "  tarnwell-cli [Verbindungsoptionen] getnext OID...\n"
+    "  tarnwell-cli [Verbindungsoptionen] getbulk [--max-repetitions N] OID...\n"
+    "  tarnwell-cli [Verbindungsoptionen] walk ROOT\n"
+    "  tarnwell-cli [Verbindungsoptionen] set OID TEXT\n"
+    "Verbindungsoptionen:\n"
+    "  --host H (Pflicht)  --port P (161)  --version 1|2c|3 (2c)\n"
+    "  --community C (public)  --community-file F (erste Zeile von F ist die Community)\n"
+    "  --timeout MS (2000)  --retries N (1)  --max-repetitions N (25)\n";
+
+namespace {
+
+int64_t ParseNumber(const std::string& AOption, const std::string& AText, int64_t AMin, int64_t AMax)
+{
+    int64_t value = 0;
+    const auto [end, ec] = std::from_chars(AText.data(), AText.data() + AText.size(), value);
+    if (AText.empty() || ec != std::errc() || end != AText.data() + AText.size() || value < AMin || value > AMax)
+        throw EUsageError("Ungültiger Wert für " + AOption + ": \"" + AText + "\" (erlaubt " +
+                          std::to_string(AMin) + " bis " + std::to_string(AMax) + ")");
+    return value;
+}
+
+std::string ReadFirstLine(const std::string& AOption, const std::string& APath)
+{
+    std::ifstream file(APath, std::ios::binary);
+    if (!file)
+        throw EUsageError("Datei für " + AOption + " kann nicht gelesen werden: " + APath);
+    std::string line;
+    std::getline(file, line);
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return line;
+}
+
+Snmp::TSnmpVersion ParseVersion(const std::string& AText)
+{
+    if (AText == "1")
+        return Snmp::TSnmpVersion::snmpV1;
+    if (AText == "2c" || AText == "2C")
+        return Snmp::TSnmpVersion::snmpV2c;
+    if (AText == "3")
+        return Snmp::TSnmpVersion::snmpV3;
+    throw EUsageError("Ungültige SNMP-Version: \"" + AText + "\" (erlaubt 1, 2c, 3)");
+}
+
+void CheckArguments(const TCliOptions& AOptions)
+{
+    const auto count = AOptions.Arguments.size();
+    const std::string& command = AOptions.Command;
+    if (command.empty())
+        throw EUsageError("Kein Befehl angegeben");
+    if (command == "get" || command == "getnext" || command == "getbulk") {
+        if (count == 0)
+            throw EUsageError("Befehl " + command + " braucht mindestens eine OID");
+    } else if (command == "walk") {
+        if (count != 1)
+            throw EUsageError("Befehl walk braucht genau eine Wurzel-OID");
+    } else if (command == "set") {
+        if (count != 2)
+            throw EUsageError("Befehl set braucht eine OID und einen Text");
+    } else {
+        throw EUsageError("Unbekannter Befehl: \"" + command + "\"");
+    }
+    if (AOptions.Host.empty())
+        throw EUsageError("--host fehlt");
+}
+
+} // namespace
+
+TCliOptions ParseCommandLine(const std::vector<std::string>& AArgs)
+{
+    TCliOptions options;
+    using TSetter = std::function<void(const std::string& AOption, const std::string& AValue)>;
+    const std::map<std::string, TSetter> setters = {
+        {"--host", [&](auto&, auto& v) { options.Host = v; }},
+        {"--port", [&](auto& o, auto& v) { options.Port = static_cast<uint16_t>(ParseNumber(o, v, 1, 65535)); }},
+        {"--version", [&](auto&, auto& v) { options.Version = ParseVersion(v); }},
+        {"--community", [&](auto&, auto& v) { options.Community = v; }},
+        {"--community-file", [&](auto& o, auto& v) { options.Community = ReadFirstLine(o, v); }},
+        {"--timeout", [&](auto& o, auto& v) { options.TimeoutMs = static_cast<int32_t>(ParseNumber(o, v, 1, 600000)); }},
+        {"--retries", [&](auto& o, auto& v) { options.Retries = static_cast<int32_t>(ParseNumber(o, v, 0, 100)); }},
+        {"--max-repetitions",
+         [&](auto& o, auto& v) { options.MaxRepetitions = static_cast<int32_t>(ParseNumber(o, v, 1, 10000)); }},
+    };
+
+    bool optionsEnded = false;
+    for (size_t i = 0; i < AArgs.size(); ++i) {
+        const std::string& arg = AArgs[i];
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (!optionsEnded && arg.size() > 2 && arg.starts_with("--")) {
+            std::string name = arg;
+            std::string value;
+            bool hasValue = false;
+            if (const auto eq = arg.find('='); eq != std::string::npos) {
+                name = arg.substr(0, eq);
+                value = arg.substr(eq + 1);
+                hasValue = true;
+            }
+            const auto setter = setters.find(name);
+            if (setter == setters.end())
+                throw EUsageError("Unbekannte Option: " + name);
+            if (!hasValue) {
+                if (i + 1 >= AArgs.size())
+                    throw EUsageError("Option " + name + " braucht einen Wert");
+                value = AArgs[++i];
+            }
+            setter->second(name, value);
+            continue;
+        }
+        if (options.Command.empty())
+            options.Command = arg;
+        else
+            options.Arguments.push_back(arg);
+    }
+    CheckArguments(options);
+    return options;
+}
+
+} // namespace Cli

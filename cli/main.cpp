@@ -1,0 +1,73 @@
+// tarnwell-cli: the scripting face of the SNMP engine.
+#include "cli/cli_options.h"
+#include "cli/value_type_name.h"
+#include "snmp/client.h"
+
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+void PrintBindings(const std::vector<Snmp::TSnmpVarBind>& ABindings)
+{
+    std::string out;
+    for (const Snmp::TSnmpVarBind& bind : ABindings) {
+        out += bind.Oid;
+        out += '\t';
+        out += Cli::ValueTypeName(bind.ValueType);
+        out += '\t';
+        out += bind.StrValue;
+        out += '\n';
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+}
+
+void Configure(Snmp::TSnmpClient& AClient, const Cli::TCliOptions& AOptions)
+{
+    AClient.SetHost(AOptions.Host);
+    AClient.SetPort(AOptions.Port);
+    AClient.SetCommunity(AOptions.Community);
+    AClient.SetVersion(AOptions.Version);
+    AClient.SetTimeout(AOptions.TimeoutMs);
+    AClient.SetRetries(AOptions.Retries);
+    AClient.SetMaxRepetitions(AOptions.MaxRepetitions);
+}
+
+std::vector<Snmp::TSnmpVarBind> Run(const Cli::TCliOptions& AOptions)
+{
+    Snmp::TSnmpClient client;
+    Configure(client, AOptions);
+    const std::string& command = AOptions.Command;
+    if (command == "get")
+        return client.Get(AOptions.Arguments);
+    if (command == "getnext")
+        return client.GetNext(AOptions.Arguments);
+    if (command == "getbulk")
+        return client.GetBulk(AOptions.Arguments, AOptions.MaxRepetitions);
+    if (command == "walk")
+        return client.Walk(AOptions.Arguments[0]);
+    return {client.SetString(AOptions.Arguments[0], AOptions.Arguments[1])};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Cli::TCliOptions options;
+    try {
+        options = Cli::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const Cli::EUsageError& error) {
+        std::cerr << error.what() << "\n\n" << Cli::UsageText;
+        return 2;
+    }
+    try {
+        PrintBindings(Run(options));
+        return 0;
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << '\n';
+        return 1;
+    }
+}

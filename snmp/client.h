@@ -1,0 +1,94 @@
+#pragma once
+
+#include "snmp/bytes.h"
+#include "snmp/errors.h"
+#include "snmp/protocols.h"
+#include "snmp/udp_socket.h"
+#include "snmp/varbind.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Snmp {
+
+// Decides whether one received datagram is the awaited response. Must not throw.
+using TDatagramMatcher = std::function<bool(TByteView)>;
+
+// One agent's connection and the request machinery. A client belongs to one thread.
+class TSnmpClient {
+public:
+    TSnmpClient();
+    virtual ~TSnmpClient();
+    TSnmpClient(const TSnmpClient&) = delete;
+    TSnmpClient& operator=(const TSnmpClient&) = delete;
+
+    const std::string& Host() const noexcept { return FUdp.Host(); }
+    // A different text (exact comparison) forgets the agent's SNMPv3 engine and keys.
+    void SetHost(const std::string& AHost);
+    uint16_t Port() const noexcept { return FUdp.Port(); }
+    void SetPort(uint16_t APort) { FUdp.SetPort(APort); }
+    const std::string& Community() const noexcept { return FCommunity; }
+    void SetCommunity(const std::string& AValue) { FCommunity = AValue; }
+    TSnmpVersion Version() const noexcept { return FVersion; }
+    void SetVersion(TSnmpVersion AValue) { FVersion = AValue; }
+    int32_t Timeout() const noexcept { return FTimeout; }
+    void SetTimeout(int32_t AMilliseconds) { FTimeout = AMilliseconds; }
+    int32_t Retries() const noexcept { return FRetries; }
+    void SetRetries(int32_t AValue) { FRetries = AValue; }
+    int32_t MaxRepetitions() const noexcept { return FMaxRepetitions; }
+    void SetMaxRepetitions(int32_t AValue) { FMaxRepetitions = AValue; }
+    const std::string& UserName() const noexcept { return FUserName; }
+    void SetUserName(const std::string& AValue) { FUserName = AValue; }
+    const std::string& AuthPassword() const noexcept { return FAuthPassword; }
+    void SetAuthPassword(const std::string& AValue) { FAuthPassword = AValue; }
+    const std::string& PrivPassword() const noexcept { return FPrivPassword; }
+    void SetPrivPassword(const std::string& AValue) { FPrivPassword = AValue; }
+    const std::string& ContextName() const noexcept { return FContextName; }
+    void SetContextName(const std::string& AValue) { FContextName = AValue; }
+    TSnmpAuthProtocol AuthProtocol() const noexcept { return FAuthProtocol; }
+    void SetAuthProtocol(TSnmpAuthProtocol AValue) { FAuthProtocol = AValue; }
+    TSnmpPrivProtocol PrivProtocol() const noexcept { return FPrivProtocol; }
+    void SetPrivProtocol(TSnmpPrivProtocol AValue) { FPrivProtocol = AValue; }
+    const TBytes& EngineId() const noexcept { return FEngineId; }
+
+    // Operations. OID texts may carry white space and leading dots.
+    std::vector<TSnmpVarBind> Get(const std::vector<std::string>& AOids);
+    std::vector<TSnmpVarBind> GetNext(const std::vector<std::string>& AOids);
+    std::vector<TSnmpVarBind> GetBulk(const std::vector<std::string>& AOids, int32_t AMaxRepetitions);
+    // Writes the text as a UTF-8 OCTET STRING; returns the first binding of the response.
+    TSnmpVarBind SetString(const std::string& AOid, const std::string& AValue);
+    // Every binding below ARootOid, in the agent's order (at most 100 000).
+    std::vector<TSnmpVarBind> Walk(const std::string& ARootOid);
+
+protected:
+    int32_t NextRequestId();
+    // Sends ARequest up to Retries+1 times, each attempt waiting Timeout ms for a datagram the
+    // matcher accepts. True when one was accepted.
+    bool SendReceive(TByteView ARequest, const TDatagramMatcher& AMatcher);
+    ESnmpTimeout TimeoutError() const;
+    std::vector<TSnmpVarBind> ExecuteV12(TByteView APdu, int32_t ARequestId);
+    std::vector<TSnmpVarBind> Execute(uint8_t APduTag, const std::vector<std::string>& AOids,
+                                      const std::vector<TBytes>& AValues, int32_t A, int32_t B);
+
+    int32_t FRequestId;
+
+private:
+    TUdpSocket FUdp;
+    std::string FCommunity = "public";
+    TSnmpVersion FVersion = TSnmpVersion::snmpV2c;
+    int32_t FTimeout = 2000;
+    int32_t FRetries = 1;
+    int32_t FMaxRepetitions = 25;
+    std::string FUserName;
+    std::string FAuthPassword;
+    std::string FPrivPassword;
+    std::string FContextName;
+    TSnmpAuthProtocol FAuthProtocol = TSnmpAuthProtocol::authNone;
+    TSnmpPrivProtocol FPrivProtocol = TSnmpPrivProtocol::privNone;
+    TBytes FEngineId;
+    std::string FKeySig;
+};
+
+} // namespace Snmp

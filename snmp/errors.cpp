@@ -1,0 +1,19 @@
+#include "snmp/errors.h"
+
+#include "snmp/pdu.h"
+#include "snmp/text_format.h"
+
+namespace Snmp {
+
+ESnmpError::ESnmpError(const std::string& AMessage) : std::runtime_error(AMessage) {}
+
+ESnmpError::ESnmpError(const std::string& AMessage, int32_t AStatus, int32_t AIndex)
+    : std::runtime_error(AMessage), FErrorStatus(AStatus), FErrorIndex(AIndex) {}
+
+ESnmpError ESnmpError::CreateStatus(int32_t AStatus, int32_t AIndex)
+{
+    return ESnmpError(Format("SNMP-Fehler: %s (Index %d)", ErrorStatusName(AStatus).c_str(), AIndex),
+                      AStatus, AIndex);
+}
+
+} // namespace Snmp

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace Snmp {
+
+// Every failure of the SNMP engine. ErrorStatus/ErrorIndex are those of an agent's
+// response when the exception was built from one, otherwise 0.
+class ESnmpError : public std::runtime_error {
+public:
+    explicit ESnmpError(const std::string& AMessage);
+    static ESnmpError CreateStatus(int32_t AStatus, int32_t AIndex);
+
+    int32_t ErrorStatus() const noexcept { return FErrorStatus; }
+    int32_t ErrorIndex() const noexcept { return FErrorIndex; }
+
+private:
+    ESnmpError(const std::string& AMessage, int32_t AStatus, int32_t AIndex);
+    int32_t FErrorStatus = 0;
+    int32_t FErrorIndex = 0;
+};
+
+// No response was accepted within all attempts.
+class ESnmpTimeout : public ESnmpError {
+public:
+    using ESnmpError::ESnmpError;
+};
+
+// An SNMPv3 security problem (unknown user, wrong digest, missing engine id, ...).
+class ESnmpAuthError : public ESnmpError {
+public:
+    using ESnmpError::ESnmpError;
+};
+
+} // namespace Snmp

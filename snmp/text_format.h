@@ -1,0 +1,10 @@
+#pragma once
+
+#include <string>
+
+namespace Snmp {
+
+// printf-style formatting into a std::string (the engine's message texts are format patterns).
+std::string Format(const char* APattern, ...) __attribute__((format(printf, 1, 2)));
+
+} // namespace Snmp

@@ -1,0 +1,151 @@
+#include "snmp/udp_socket.h"
+
+#include "snmp/errors.h"
+#include "snmp/text_format.h"
+
+#include <cerrno>
+#include <cstring>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace Snmp {
+
+namespace {
+
+constexpr size_t kMaxDatagram = 65536;
+
+std::string ErrnoText(int AErrno)
+{
+    switch (AErrno) {
+    case ECONNREFUSED: return "Verbindung abgelehnt";
+    case EHOSTUNREACH: return "Host nicht erreichbar";
+    case ENETUNREACH: return "Netzwerk nicht erreichbar";
+    case EACCES:
+    case EPERM: return "Zugriff verweigert";
+    case EMSGSIZE: return "Datagramm zu groß";
+    case EADDRNOTAVAIL: return "Adresse nicht verfügbar";
+    case EINVAL: return "ungültige Adresse";
+    case EMFILE:
+    case ENFILE: return "zu viele offene Dateien";
+    default: return std::strerror(AErrno);
+    }
+}
+
+std::string ResolverText(int ACode)
+{
+    switch (ACode) {
+    case EAI_NONAME: return "unbekannter Hostname";
+#ifdef EAI_NODATA
+    case EAI_NODATA: return "keine IPv4-Adresse zu diesem Namen";
+#endif
+    case EAI_ADDRFAMILY: return "keine IPv4-Adresse zu diesem Namen";
+    case EAI_AGAIN: return "Namensdienst vorübergehend nicht erreichbar";
+    case EAI_FAIL: return "Namensdienst meldet einen Fehler";
+    case EAI_SYSTEM: return ErrnoText(errno);
+    default: return gai_strerror(ACode);
+    }
+}
+
+} // namespace
+
+TUdpSocket::~TUdpSocket()
+{
+    if (FSocket >= 0)
+        ::close(FSocket);
+}
+
+void TUdpSocket::SetHost(const std::string& AHost)
+{
+    if (AHost != FHost)
+        FConnected = false;
+    FHost = AHost;
+}
+
+void TUdpSocket::SetPort(uint16_t APort)
+{
+    if (APort != FPort)
+        FConnected = false;
+    FPort = APort;
+}
+
+void TUdpSocket::RaiseSocketError(const char* AAction, int AErrno) const
+{
+    throw ESnmpError(Format("%s %s:%u fehlgeschlagen: %s", AAction, FHost.c_str(), unsigned{FPort},
+                            ErrnoText(AErrno).c_str()));
+}
+
+void TUdpSocket::Connect()
+{
+    if (FHost.empty())
+        throw ESnmpError("Kein Host angegeben");
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    hints.ai_protocol = IPPROTO_UDP;
+    addrinfo* found = nullptr;
+    const int rc = ::getaddrinfo(FHost.c_str(), nullptr, &hints, &found);
+    if (rc != 0 || found == nullptr)
+        throw ESnmpError(Format("Host \"%s\" kann nicht aufgelöst werden: %s", FHost.c_str(),
+                                ResolverText(rc).c_str()));
+    sockaddr_in address{};
+    std::memcpy(&address, found->ai_addr, sizeof(address));
+    ::freeaddrinfo(found);
+    address.sin_port = htons(FPort);
+
+    if (FSocket < 0) {
+        FSocket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
+        if (FSocket < 0)
+            throw ESnmpError(Format("UDP-Socket kann nicht angelegt werden: %s", ErrnoText(errno).c_str()));
+    }
+    if (::connect(FSocket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
+        RaiseSocketError("Verbindung zu", errno);
+    FConnected = true;
+}
+
+void TUdpSocket::Send(TByteView AData)
+{
+    if (!FConnected)
+        Connect();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (::send(FSocket, AData.data(), AData.size(), MSG_NOSIGNAL) >= 0)
+            return;
+        // A refusal reported by ICMP for an earlier datagram is delivered on the next call;
+        // it says nothing about this one, so send once more.
+        if (errno != ECONNREFUSED && errno != EINTR)
+            RaiseSocketError("Senden an", errno);
+    }
+    RaiseSocketError("Senden an", errno);
+}
+
+std::optional<TBytes> TUdpSocket::Receive(std::chrono::milliseconds ATimeout)
+{
+    if (FSocket < 0)
+        return std::nullopt;
+    const auto deadline = std::chrono::steady_clock::now() + ATimeout;
+    if (FBuffer.size() != kMaxDatagram)
+        FBuffer.resize(kMaxDatagram);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return std::nullopt;
+        pollfd entry{FSocket, POLLIN, 0};
+        const int ready = ::poll(&entry, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno != EINTR)
+            RaiseSocketError("Empfangen von", errno);
+        if (ready <= 0)
+            continue;
+        const ssize_t got = ::recv(FSocket, FBuffer.data(), FBuffer.size(), MSG_DONTWAIT);
+        if (got >= 0)
+            return TBytes(FBuffer.begin(), FBuffer.begin() + got);
+        // An ICMP "port unreachable" surfaces here as ECONNREFUSED: the agent may still answer a
+        // later attempt, so it counts as silence, like a lost datagram.
+        if (errno != ECONNREFUSED && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            RaiseSocketError("Empfangen von", errno);
+    }
+}
+
+} // namespace Snmp

@@ -1,0 +1,97 @@
+#include "tests/support/scripted_responder.h"
+
+#include "snmp/ber.h"
+#include "snmp/pdu.h"
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace TestSupport {
+
+namespace {
+
+int BoundLoopbackSocket(uint16_t& APort)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    socklen_t size = sizeof(address);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    APort = ntohs(address.sin_port);
+    return fd;
+}
+
+} // namespace
+
+TScriptedResponder::TScriptedResponder(TScript AScript) : FScript(std::move(AScript))
+{
+    FSocket = BoundLoopbackSocket(FPort);
+    uint16_t otherPort = 0;
+    FOtherSocket = BoundLoopbackSocket(otherPort);
+    FThread = std::thread([this] { Run(); });
+}
+
+TScriptedResponder::~TScriptedResponder()
+{
+    FStop = true;
+    FThread.join();
+    ::close(FSocket);
+    ::close(FOtherSocket);
+}
+
+std::vector<Snmp::TBytes> TScriptedResponder::Requests() const
+{
+    const std::lock_guard lock(FMutex);
+    return FRequests;
+}
+
+void TScriptedResponder::Run()
+{
+    std::vector<uint8_t> buffer(65536);
+    while (!FStop) {
+        pollfd entry{FSocket, POLLIN, 0};
+        if (::poll(&entry, 1, 20) <= 0)
+            continue;
+        sockaddr_in peer{};
+        socklen_t peerSize = sizeof(peer);
+        const ssize_t got = ::recvfrom(FSocket, buffer.data(), buffer.size(), 0,
+                                       reinterpret_cast<sockaddr*>(&peer), &peerSize);
+        if (got < 0)
+            continue;
+        Snmp::TBytes request(buffer.begin(), buffer.begin() + got);
+        size_t number = 0;
+        {
+            const std::lock_guard lock(FMutex);
+            number = FRequests.size();
+            FRequests.push_back(request);
+        }
+        for (const TReply& reply : FScript(request, number)) {
+            if (reply.Delay.count() > 0)
+                std::this_thread::sleep_for(reply.Delay);
+            ::sendto(reply.FromOtherPort ? FOtherSocket : FSocket, reply.Bytes.data(), reply.Bytes.size(), 0,
+                     reinterpret_cast<const sockaddr*>(&peer), peerSize);
+        }
+    }
+}
+
+int32_t RequestIdOf(const Snmp::TBytes& ARequest)
+{
+    int32_t pos = 0;
+    Snmp::BerExpect(ARequest, pos, 0x30);
+    pos += Snmp::BerExpect(ARequest, pos, 0x02);
+    pos += Snmp::BerExpect(ARequest, pos, 0x04);
+    return static_cast<int32_t>(Snmp::ParsePdu(ARequest, pos).RequestId);
+}
+
+Snmp::TBytes ResponseV2c(int32_t ARequestId, const std::vector<std::string>& AOids,
+                         const std::vector<Snmp::TBytes>& AValues, int32_t AStatus, int32_t AIndex,
+                         uint8_t APduTag)
+{
+    return Snmp::BuildV12Message(1, "public", Snmp::BuildPdu(APduTag, ARequestId, AStatus, AIndex, AOids, AValues));
+}
+
+} // namespace TestSupport

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "tests/support/process.h"
+
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+
+namespace TestSupport {
+
+// A Net-SNMP snmpd in the foreground on 127.0.0.1 and a free port, from a configuration
+// written into its own temporary folder. Communities: "public" (read), "private" (write).
+// AExtraConfig is appended to the configuration (users, views, ...).
+class TSnmpdAgent {
+public:
+    explicit TSnmpdAgent(const std::string& AExtraConfig = {});
+    ~TSnmpdAgent();
+    TSnmpdAgent(const TSnmpdAgent&) = delete;
+    TSnmpdAgent& operator=(const TSnmpdAgent&) = delete;
+
+    static constexpr const char* Host = "127.0.0.1";
+    uint16_t Port() const { return FPort; }
+    // "127.0.0.1:PORT", the address form of the Net-SNMP tools.
+    std::string Target() const;
+    // Stops and starts the agent on the same port and with the same persistent state.
+    void Restart();
+    // The agent's log so far, for failure messages.
+    std::string Log() const;
+
+private:
+    void Start();
+    void Stop();
+    void WaitUntilAnswering();
+
+    TTempDir FDir;
+    uint16_t FPort = 0;
+    pid_t FPid = -1;
+};
+
+// A UDP port on 127.0.0.1 that was free a moment ago.
+uint16_t FreeUdpPort();
+
+} // namespace TestSupport

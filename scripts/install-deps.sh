@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   snmpd snmp
   xvfb xauth
+  iproute2
 )
 
 missing=()

@@ -1,0 +1,121 @@
+// tarnwell-cli as a user runs it: exit codes, messages and the output lines.
+#include "tests/support/process.h"
+#include "tests/support/snmpd_agent.h"
+
+#include <gtest/gtest.h>
+
+using TestSupport::RunProcess;
+using TestSupport::TSnmpdAgent;
+
+namespace {
+
+TestSupport::TProcessResult Cli(std::vector<std::string> AArgs)
+{
+    AArgs.insert(AArgs.begin(), TARNWELL_CLI);
+    return RunProcess(AArgs);
+}
+
+class CliAgent : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { FAgent = new TSnmpdAgent(); }
+    static void TearDownTestSuite()
+    {
+        delete FAgent;
+        FAgent = nullptr;
+    }
+    static std::vector<std::string> Connection()
+    {
+        return {"--host", TSnmpdAgent::Host, "--port", std::to_string(FAgent->Port())};
+    }
+    static TestSupport::TProcessResult Run(std::vector<std::string> AArgs)
+    {
+        auto args = Connection();
+        args.insert(args.end(), AArgs.begin(), AArgs.end());
+        return Cli(args);
+    }
+    static TSnmpdAgent* FAgent;
+};
+
+TSnmpdAgent* CliAgent::FAgent = nullptr;
+
+} // namespace
+
+TEST(CliUsage, BadCommandLinesPrintTheUsageAndExitWith2)
+{
+    struct Case { std::vector<std::string> Args; const char* Message; };
+    const Case cases[] = {
+        {{}, "Kein Befehl angegeben"},
+        {{"get", "1.3.6.1.2.1.1.5.0"}, "--host fehlt"},
+        {{"--host", "h", "--port", "70000", "get", "1.3"}, "Ungültiger Wert für --port: \"70000\" (erlaubt 1 bis 65535)"},
+        {{"--host", "h", "--port", "abc", "get", "1.3"}, "Ungültiger Wert für --port: \"abc\""},
+        {{"--host", "h", "--version", "4", "get", "1.3"}, "Ungültige SNMP-Version: \"4\""},
+        {{"--host", "h", "fetch", "1.3"}, "Unbekannter Befehl: \"fetch\""},
+        {{"--host", "h", "get"}, "Befehl get braucht mindestens eine OID"},
+        {{"--host", "h", "set", "1.3.6.1"}, "Befehl set braucht eine OID und einen Text"},
+        {{"--host", "h", "walk", "1.3", "1.4"}, "Befehl walk braucht genau eine Wurzel-OID"},
+        {{"--host", "h", "--colour", "x", "get", "1.3"}, "Unbekannte Option: --colour"},
+        {{"--host"}, "Option --host braucht einen Wert"},
+        {{"--host", "h", "--community-file", "/nonexistent/community", "get", "1.3"},
+         "Datei für --community-file kann nicht gelesen werden: /nonexistent/community"},
+    };
+    for (const Case& c : cases) {
+        const auto result = Cli(c.Args);
+        EXPECT_EQ(result.ExitCode, 2) << c.Message;
+        EXPECT_NE(result.Stderr.find(c.Message), std::string::npos) << result.Stderr;
+        EXPECT_NE(result.Stderr.find("Aufruf:"), std::string::npos) << c.Message;
+        EXPECT_TRUE(result.Stdout.empty());
+    }
+}
+
+TEST(CliErrors, FailuresGiveTheMessageAndExitWith1)
+{
+    struct Case { std::vector<std::string> Args; const char* Message; };
+    const auto silentPort = std::to_string(TestSupport::FreeUdpPort());
+    const Case cases[] = {
+        {{"--host", "no-such-host.invalid", "get", "1.3.6.1.2.1.1.5.0"}, "Host \"no-such-host.invalid\""},
+        {{"--host", "127.0.0.1", "--port", silentPort, "--timeout", "200", "--retries", "0", "get", "1.3.6.1.2.1.1.5.0"},
+         "Zeitüberschreitung: keine Antwort von 127.0.0.1:"},
+        {{"--host", "127.0.0.1", "get", "1.3.x"}, "Ungültige OID: \"1.3.x\""},
+        {{"--host", "127.0.0.1", "--version", "1", "getbulk", "1.3.6.1"}, "GETBULK ist mit SNMP v1 nicht möglich"},
+    };
+    for (const Case& c : cases) {
+        const auto result = Cli(c.Args);
+        EXPECT_EQ(result.ExitCode, 1) << c.Message;
+        EXPECT_NE(result.Stderr.find(c.Message), std::string::npos) << result.Stderr;
+        EXPECT_EQ(result.Stderr.find("Aufruf:"), std::string::npos);
+    }
+}
+
+TEST_F(CliAgent, PrintsOneTabSeparatedLinePerBinding)
+{
+    const auto get = Run({"get", "1.3.6.1.2.1.1.5.0", ".1.3.6.1.2.1.1.99.0", "1.3.6.1.2.1.1.3.0"});
+    ASSERT_EQ(get.ExitCode, 0) << get.Stderr;
+    EXPECT_EQ(get.Stdout.substr(0, get.Stdout.find("1.3.6.1.2.1.1.3.0")),
+              "1.3.6.1.2.1.1.5.0\tOCTET STRING\ttarnwell-test\n"
+              "1.3.6.1.2.1.1.99.0\tnoSuchObject\tnoSuchObject\n");
+    EXPECT_NE(get.Stdout.find("1.3.6.1.2.1.1.3.0\tTimeTicks\t"), std::string::npos);
+
+    const auto walk = Run({"--version", "1", "walk", "1.3.6.1.2.1.2.2.1.1"});
+    ASSERT_EQ(walk.ExitCode, 0) << walk.Stderr;
+    EXPECT_NE(walk.Stdout.find("1.3.6.1.2.1.2.2.1.1.1\tINTEGER\t1\n"), std::string::npos) << walk.Stdout;
+
+    const auto next = Run({"getnext", "1.3.6.1.2.1.1.4"});
+    EXPECT_EQ(next.Stdout, "1.3.6.1.2.1.1.4.0\tOCTET STRING\tadmin@example.org\n");
+
+    const auto bulk = Run({"getbulk", "--max-repetitions", "2", "1.3.6.1.2.1.1.4"});
+    EXPECT_EQ(bulk.Stdout, "1.3.6.1.2.1.1.4.0\tOCTET STRING\tadmin@example.org\n"
+                           "1.3.6.1.2.1.1.5.0\tOCTET STRING\ttarnwell-test\n");
+}
+
+TEST_F(CliAgent, SetReadsTheCommunityFromAFileAndPrintsTheReturnedBinding)
+{
+    TestSupport::TTempDir dir;
+    TestSupport::WriteTextFile(dir.File("community"), "private\r\nignored second line\n");
+    const auto set = Run({"--community-file", dir.File("community"), "set", "1.3.6.1.2.1.31.1.1.1.18.1", "Keller Süd"});
+    ASSERT_EQ(set.ExitCode, 0) << set.Stderr;
+    EXPECT_EQ(set.Stdout, "1.3.6.1.2.1.31.1.1.1.18.1\tOCTET STRING\tKeller Süd\n");
+
+    const auto refused = Run({"set", "1.3.6.1.2.1.31.1.1.1.18.1", "x"});
+    EXPECT_EQ(refused.ExitCode, 1);
+    EXPECT_EQ(refused.Stderr, "SNMP-Fehler: noAccess (Index 1)\n");
+}

@@ -4,6 +4,8 @@
 #include "snmp/oid.h"
 #include "snmp/text_format.h"
 
+#include <charconv>
+
 namespace Snmp {
 
 void BerAppend(TBytes& ADest, TByteView ASource)
@@ -16,27 +18,40 @@ void BerAppendByte(TBytes& ADest, uint8_t AByte)
     ADest.push_back(AByte);
 }
 
+void BerAppendLength(TBytes& ADest, uint32_t ALength)
+{
+    if (ALength < 0x80) {
+        ADest.push_back(static_cast<uint8_t>(ALength));
+    } else if (ALength <= 0xFF) {
+        ADest.insert(ADest.end(), {0x81, static_cast<uint8_t>(ALength)});
+    } else if (ALength <= 0xFFFF) {
+        ADest.insert(ADest.end(), {0x82, static_cast<uint8_t>(ALength >> 8), static_cast<uint8_t>(ALength)});
+    } else {
+        // Every message fits one UDP datagram, so the three-octet form is the largest needed.
+        ADest.insert(ADest.end(), {0x83, static_cast<uint8_t>(ALength >> 16), static_cast<uint8_t>(ALength >> 8),
+                                   static_cast<uint8_t>(ALength)});
+    }
+}
+
 TBytes BerLength(uint32_t ALength)
 {
-    if (ALength < 0x80)
-        return {static_cast<uint8_t>(ALength)};
-    if (ALength <= 0xFF)
-        return {0x81, static_cast<uint8_t>(ALength)};
-    if (ALength <= 0xFFFF)
-        return {0x82, static_cast<uint8_t>(ALength >> 8), static_cast<uint8_t>(ALength)};
-    // Every message fits one UDP datagram, so the three-octet form is the largest needed.
-    return {0x83, static_cast<uint8_t>(ALength >> 16), static_cast<uint8_t>(ALength >> 8),
-            static_cast<uint8_t>(ALength)};
+    TBytes result;
+    BerAppendLength(result, ALength);
+    return result;
+}
+
+void BerAppendTlv(TBytes& ADest, uint8_t ATag, TByteView AContent)
+{
+    ADest.reserve(ADest.size() + AContent.size() + 5);
+    ADest.push_back(ATag);
+    BerAppendLength(ADest, static_cast<uint32_t>(AContent.size()));
+    BerAppend(ADest, AContent);
 }
 
 TBytes BerTlv(uint8_t ATag, TByteView AContent)
 {
-    const TBytes length = BerLength(static_cast<uint32_t>(AContent.size()));
     TBytes result;
-    result.reserve(1 + length.size() + AContent.size());
-    result.push_back(ATag);
-    BerAppend(result, length);
-    BerAppend(result, AContent);
+    BerAppendTlv(result, ATag, AContent);
     return result;
 }
 
@@ -71,12 +86,19 @@ TBytes BerOid(std::string_view AOid)
     const std::vector<uint32_t> arcs = OidToArcs(AOid);
     if (arcs.size() < 2)
         throw ESnmpError(Format("Ungültige OID: \"%.*s\"", static_cast<int>(AOid.size()), AOid.data()));
-    TBytes content;
-    content.reserve(arcs.size() + 4);
-    BerSubId(content, arcs[0] * 40u + arcs[1]);
+    TBytes result;
+    result.reserve(arcs.size() * 2 + 8);
+    result.push_back(BerTag::ObjectId);
+    result.push_back(0);   // short length, fixed below when the content is longer
+    BerSubId(result, arcs[0] * 40u + arcs[1]);
     for (size_t i = 2; i < arcs.size(); ++i)
-        BerSubId(content, arcs[i]);
-    return BerTlv(BerTag::ObjectId, content);
+        BerSubId(result, arcs[i]);
+    const auto length = static_cast<uint32_t>(result.size() - 2);
+    if (length < 0x80) {
+        result[1] = static_cast<uint8_t>(length);
+        return result;
+    }
+    return BerTlv(BerTag::ObjectId, TByteView(result).subspan(2));
 }
 
 void BerReadHeader(TByteView AData, int32_t& APos, uint8_t& ATag, int32_t& ALength)
@@ -135,8 +157,11 @@ uint64_t BerToUInt64(TByteView AData, int32_t AStart, int32_t ACount)
 
 std::string BerOidToText(TByteView AData, int32_t AStart, int32_t ACount)
 {
+    // At most 20 digits and a dot per sub-identifier, plus the split first one.
+    char buffer[512];
     std::string text;
-    text.reserve(static_cast<size_t>(ACount > 0 ? ACount : 0) * 3);
+    char* out = buffer;
+    char* const limit = buffer + sizeof(buffer) - 48;
     uint64_t acc = 0;
     bool first = true;
     for (int32_t i = 0; i < ACount; ++i) {
@@ -145,19 +170,22 @@ std::string BerOidToText(TByteView AData, int32_t AStart, int32_t ACount)
         if (b & 0x80)
             continue;
         if (first) {
-            if (acc < 40)
-                text = "0." + std::to_string(acc);
-            else if (acc < 80)
-                text = "1." + std::to_string(acc - 40);
-            else
-                text = "2." + std::to_string(acc - 80);
+            const uint64_t top = acc < 40 ? 0 : acc < 80 ? 1 : 2;
+            *out++ = static_cast<char>('0' + top);
+            *out++ = '.';
+            out = std::to_chars(out, limit + 48, acc - 40 * top).ptr;
             first = false;
         } else {
-            text += '.';
-            text += std::to_string(acc);
+            *out++ = '.';
+            out = std::to_chars(out, limit + 48, acc).ptr;
+        }
+        if (out >= limit) {
+            text.append(buffer, out);
+            out = buffer;
         }
         acc = 0;
     }
+    text.append(buffer, out);
     return text;
 }
 

@@ -22,6 +22,9 @@ void BerAppend(TBytes& ADest, TByteView ASource);
 void BerAppendByte(TBytes& ADest, uint8_t AByte);
 TBytes BerLength(uint32_t ALength);                 // the length octets alone
 TBytes BerTlv(uint8_t ATag, TByteView AContent);
+// In-place forms of BerLength and BerTlv for building a message without temporaries.
+void BerAppendLength(TBytes& ADest, uint32_t ALength);
+void BerAppendTlv(TBytes& ADest, uint8_t ATag, TByteView AContent);
 TBytes BerInteger(int64_t AValue);
 void BerSubId(TBytes& ADest, uint32_t AValue);      // appends one OID sub-identifier
 TBytes BerOid(std::string_view AOid);

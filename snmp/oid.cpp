@@ -10,51 +10,49 @@ namespace Snmp {
 
 namespace {
 
-[[noreturn]] void RaiseInvalidOid(std::string_view AText)
+std::string_view NormalizedView(std::string_view AText)
 {
-    throw ESnmpError(Format("Ungültige OID: \"%.*s\"", static_cast<int>(AText.size()), AText.data()));
-}
-
-bool IsAllDigits(std::string_view APart)
-{
-    return !APart.empty() && std::all_of(APart.begin(), APart.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-} // namespace
-
-std::string NormalizeOid(std::string_view AText)
-{
-    auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+    const auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
     while (!AText.empty() && isBlank(AText.front()))
         AText.remove_prefix(1);
     while (!AText.empty() && isBlank(AText.back()))
         AText.remove_suffix(1);
     while (!AText.empty() && AText.front() == '.')
         AText.remove_prefix(1);
-    return std::string(AText);
+    return AText;
+}
+
+[[noreturn]] void RaiseInvalidOid(std::string_view AText)
+{
+    throw ESnmpError(Format("Ungültige OID: \"%.*s\"", static_cast<int>(AText.size()), AText.data()));
+}
+
+} // namespace
+
+std::string NormalizeOid(std::string_view AText)
+{
+    return std::string(NormalizedView(AText));
 }
 
 std::vector<uint32_t> OidToArcs(std::string_view AText)
 {
-    const std::string text = NormalizeOid(AText);
+    const std::string_view text = NormalizedView(AText);
     std::vector<uint32_t> arcs;
     if (text.empty())
         return arcs;
     arcs.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '.')) + 1);
-    size_t start = 0;
+    const char* p = text.data();
+    const char* const end = p + text.size();
     for (;;) {
-        const size_t dot = text.find('.', start);
-        const std::string_view part(text.data() + start, (dot == std::string::npos ? text.size() : dot) - start);
         uint32_t arc = 0;
-        if (!IsAllDigits(part))
-            RaiseInvalidOid(AText);
-        const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), arc);
-        if (ec != std::errc() || end != part.data() + part.size())
+        const auto [stop, ec] = std::from_chars(p, end, arc);
+        // from_chars accepts no sign or space, so only digits were consumed.
+        if (ec != std::errc() || stop == p || (stop != end && *stop != '.'))
             RaiseInvalidOid(AText);
         arcs.push_back(arc);
-        if (dot == std::string::npos)
+        if (stop == end)
             break;
-        start = dot + 1;
+        p = stop + 1;
     }
     return arcs;
 }
@@ -73,8 +71,8 @@ int32_t CompareOids(std::string_view A, std::string_view B)
 
 bool OidInSubtree(std::string_view AOid, std::string_view ARoot)
 {
-    const std::string oid = NormalizeOid(AOid);
-    const std::string root = NormalizeOid(ARoot);
+    const std::string_view oid = NormalizedView(AOid);
+    const std::string_view root = NormalizedView(ARoot);
     return oid.size() > root.size() && oid.compare(0, root.size(), root) == 0 && oid[root.size()] == '.';
 }
 

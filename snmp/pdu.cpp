@@ -12,19 +12,20 @@ TBytes BuildPdu(uint8_t ATag, int32_t ARequestId, int32_t A, int32_t B,
 {
     static constexpr uint8_t kNull[] = {BerTag::Null, 0x00};
     TBytes list;
-    list.reserve(AOids.size() * 20);
+    list.reserve(AOids.size() * 24);
     for (size_t i = 0; i < AOids.size(); ++i) {
-        TBytes binding = BerOid(AOids[i]);
-        if (i < AValues.size())
-            BerAppend(binding, AValues[i]);
-        else
-            BerAppend(binding, kNull);
-        BerAppend(list, BerTlv(BerTag::Sequence, binding));
+        const TBytes oid = BerOid(AOids[i]);
+        const TByteView value = i < AValues.size() ? TByteView(AValues[i]) : TByteView(kNull);
+        list.push_back(BerTag::Sequence);
+        BerAppendLength(list, static_cast<uint32_t>(oid.size() + value.size()));
+        BerAppend(list, oid);
+        BerAppend(list, value);
     }
     TBytes content = BerInteger(ARequestId);
+    content.reserve(content.size() + list.size() + 20);
     BerAppend(content, BerInteger(A));
     BerAppend(content, BerInteger(B));
-    BerAppend(content, BerTlv(BerTag::Sequence, list));
+    BerAppendTlv(content, BerTag::Sequence, list);
     return BerTlv(ATag, content);
 }
 
@@ -46,6 +47,8 @@ TParsedPdu ParsePdu(TByteView AData, int32_t& APos)
 
     length = BerExpect(AData, APos, BerTag::Sequence);
     const int32_t listEnd = APos + length;
+    // A binding takes at least ten bytes on the wire; reserving by that avoids regrowth.
+    pdu.Bindings.reserve(static_cast<size_t>(length / 10));
     while (APos < listEnd) {
         length = BerExpect(AData, APos, BerTag::Sequence);
         const int32_t bindEnd = APos + length;

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/app_skin.h"
+
+#include <array>
+#include <cstdint>
+
+namespace App {
+
+class TIniFile;
+
+enum class TCsvSeparator : uint8_t { csvSemicolon, csvComma, csvTab };
+
+// Indexed by TCsvSeparator: the settings dialog's texts, the settings file's texts, the characters.
+inline constexpr std::array<const char*, 3> CsvSeparatorCaptions = {"Semikolon ( ; )", "Komma ( , )", "Tabulator"};
+inline constexpr std::array<const char*, 3> CsvSeparatorKeys = {"Semikolon", "Komma", "Tabulator"};
+inline constexpr std::array<char, 3> CsvSeparatorChars = {';', ',', '\t'};
+
+// Program-wide options, kept in the sections "Optionen" and "Darstellung" of the settings file.
+struct TAppOptions {
+    int32_t TimeoutMs = 1500;
+    int32_t Retries = 1;
+    int32_t MaxRepetitions = 25;
+    int32_t HistorySize = 3600;
+    int32_t WarnPct = 50;
+    int32_t AlarmPct = 80;
+    bool AutoStart = false;
+    TCsvSeparator CsvSeparator = TCsvSeparator::csvSemicolon;
+    TAppSkin Skin = TAppSkin::skDark;
+
+    static TAppOptions Defaults();
+    // Replaces every field: missing keys and unreadable values give the defaults, then Validate.
+    void Load(const TIniFile& AIni);
+    // Sets the nine values in AIni without validating; writing the file is the caller's business.
+    void Save(TIniFile& AIni) const;
+    // Clamps the numbers into their ranges; AlarmPct never ends below WarnPct.
+    void Validate();
+    // ';' for every value other than csvComma and csvTab.
+    char CsvSeparatorChar() const;
+
+    bool operator==(const TAppOptions&) const = default;
+};
+
+} // namespace App

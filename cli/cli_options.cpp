@@ -1,5 +1,8 @@
 #include "cli/cli_options.h"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <charconv>
 #include <fstream>
 #include <functional>
@@ -17,7 +20,12 @@ const char* const UsageText =
     "Verbindungsoptionen:\n"
     "  --host H (Pflicht)  --port P (161)  --version 1|2c|3 (2c)\n"
     "  --community C (public)  --community-file F (erste Zeile von F ist die Community)\n"
-    "  --timeout MS (2000)  --retries N (1)  --max-repetitions N (25)\n";
+    "  --timeout MS (2000)  --retries N (1)  --max-repetitions N (25)\n"
+    "SNMPv3:\n"
+    "  --user U  --context C\n"
+    "  --auth-protocol none|MD5|SHA-1|SHA-224|SHA-256|SHA-384|SHA-512  --auth-password-file F\n"
+    "  --priv-protocol none|DES|AES-128|AES-192|AES-256|AES-192-C|AES-256-C  --priv-password-file F\n"
+    "  (Passwörter stehen in der ersten Zeile der Datei F)\n";
 
 namespace {
 
@@ -41,6 +49,27 @@ std::string ReadFirstLine(const std::string& AOption, const std::string& APath)
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
     return line;
+}
+
+// Protocol names as the connection panel shows them, letter case ignored; "none" and the
+// panel's "keine" both mean no protocol, and the " (Cisco)" suffix may be left off.
+template <typename TProtocol, size_t N>
+TProtocol ParseProtocol(const std::string& AOption, const std::string& AText, const std::array<const char*, N>& ANames)
+{
+    const auto lower = [](std::string AValue) {
+        std::transform(AValue.begin(), AValue.end(), AValue.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return AValue;
+    };
+    const std::string wanted = lower(AText);
+    if (wanted == "none")
+        return TProtocol{};
+    for (size_t i = 0; i < N; ++i) {
+        std::string name = lower(ANames[i]);
+        if (wanted == name || wanted + " (cisco)" == name)
+            return static_cast<TProtocol>(i);
+    }
+    throw EUsageError("Unbekanntes Protokoll für " + AOption + ": \"" + AText + "\"");
 }
 
 Snmp::TSnmpVersion ParseVersion(const std::string& AText)
@@ -90,6 +119,18 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& AArgs)
         {"--community-file", [&](auto& o, auto& v) { options.Community = ReadFirstLine(o, v); }},
         {"--timeout", [&](auto& o, auto& v) { options.TimeoutMs = static_cast<int32_t>(ParseNumber(o, v, 1, 600000)); }},
         {"--retries", [&](auto& o, auto& v) { options.Retries = static_cast<int32_t>(ParseNumber(o, v, 0, 100)); }},
+        {"--user", [&](auto&, auto& v) { options.UserName = v; }},
+        {"--context", [&](auto&, auto& v) { options.ContextName = v; }},
+        {"--auth-protocol",
+         [&](auto& o, auto& v) {
+             options.AuthProtocol = ParseProtocol<Snmp::TSnmpAuthProtocol>(o, v, Snmp::AuthProtocolNames);
+         }},
+        {"--priv-protocol",
+         [&](auto& o, auto& v) {
+             options.PrivProtocol = ParseProtocol<Snmp::TSnmpPrivProtocol>(o, v, Snmp::PrivProtocolNames);
+         }},
+        {"--auth-password-file", [&](auto& o, auto& v) { options.AuthPassword = ReadFirstLine(o, v); }},
+        {"--priv-password-file", [&](auto& o, auto& v) { options.PrivPassword = ReadFirstLine(o, v); }},
         {"--max-repetitions",
          [&](auto& o, auto& v) { options.MaxRepetitions = static_cast<int32_t>(ParseNumber(o, v, 1, 10000)); }},
     };

@@ -23,6 +23,12 @@ struct TCliOptions {
     int32_t TimeoutMs = 2000;
     int32_t Retries = 1;
     int32_t MaxRepetitions = 25;
+    std::string UserName;
+    Snmp::TSnmpAuthProtocol AuthProtocol = Snmp::TSnmpAuthProtocol::authNone;
+    std::string AuthPassword;
+    Snmp::TSnmpPrivProtocol PrivProtocol = Snmp::TSnmpPrivProtocol::privNone;
+    std::string PrivPassword;
+    std::string ContextName;
     std::string Command;
     std::vector<std::string> Arguments;
 };

@@ -34,6 +34,12 @@ void Configure(Snmp::TSnmpClient& AClient, const Cli::TCliOptions& AOptions)
     AClient.SetTimeout(AOptions.TimeoutMs);
     AClient.SetRetries(AOptions.Retries);
     AClient.SetMaxRepetitions(AOptions.MaxRepetitions);
+    AClient.SetUserName(AOptions.UserName);
+    AClient.SetAuthProtocol(AOptions.AuthProtocol);
+    AClient.SetAuthPassword(AOptions.AuthPassword);
+    AClient.SetPrivProtocol(AOptions.PrivProtocol);
+    AClient.SetPrivPassword(AOptions.PrivPassword);
+    AClient.SetContextName(AOptions.ContextName);
 }
 
 std::vector<Snmp::TSnmpVarBind> Run(const Cli::TCliOptions& AOptions)

@@ -6,8 +6,17 @@ target_compile_options(tarnwell_common INTERFACE
 target_compile_definitions(tarnwell_common INTERFACE
   QT_NO_CAST_FROM_ASCII QT_NO_CONTEXTLESS_CONNECT
   TARNWELL_VERSION="${PROJECT_VERSION}")
+# Tables computed at compile time (the AES S-box) need more constant-evaluation steps than
+# clang allows by default.
+target_compile_options(tarnwell_common INTERFACE $<$<CXX_COMPILER_ID:Clang>:-fconstexpr-steps=100000000>)
 if(TARNWELL_WERROR)
   target_compile_options(tarnwell_common INTERFACE -Werror)
+endif()
+if(TARNWELL_FUZZ)
+  # Coverage instrumentation everywhere; the fuzz targets themselves link the libFuzzer driver.
+  target_compile_options(tarnwell_common INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(tarnwell_common INTERFACE -fsanitize=address,undefined)
 endif()
 if(TARNWELL_SANITIZE)
   target_compile_options(tarnwell_common INTERFACE

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite twice: optimised, then with AddressSanitizer + UBSan.
+# Builds and runs the whole test suite twice (optimised, then with AddressSanitizer + UBSan),
+# then fuzzes the response parsers for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,3 +12,11 @@ for preset in default asan; do
   cmake --build --preset "$preset"
   ctest --preset "$preset"
 done
+
+echo "=== fuzz ==="
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+corpus=$(mktemp -d)
+trap 'rm -rf "$corpus"' EXIT
+build/fuzz/tests/fuzz/fuzz_responses -max_total_time="${TARNWELL_FUZZ_SECONDS:-60}" -print_final_stats=1 \
+  "$corpus" tests/fuzz/corpus

@@ -1,5 +1,6 @@
 #include "snmp/client.h"
 
+#include "snmp/crypto/wipe.h"
 #include "snmp/pdu.h"
 #include "snmp/random.h"
 #include "snmp/text_format.h"
@@ -12,9 +13,17 @@ namespace {
 constexpr int32_t kLastRequestId = 0x7FFFFFF0;
 }
 
-TSnmpClient::TSnmpClient() : FRequestId(static_cast<int32_t>(RandomInt(100000)) + 1) {}
+TSnmpClient::TSnmpClient()
+    : FRequestId(static_cast<int32_t>(RandomInt(100000)) + 1),
+      FSalt((uint64_t{RandomInt(2147483647)} << 32) | RandomInt(2147483647))
+{
+}
 
-TSnmpClient::~TSnmpClient() = default;
+TSnmpClient::~TSnmpClient()
+{
+    Wipe(FAuthKey);
+    Wipe(FPrivKey);
+}
 
 void TSnmpClient::SetHost(const std::string& AHost)
 {
@@ -89,7 +98,7 @@ std::vector<TSnmpVarBind> TSnmpClient::Execute(uint8_t APduTag, const std::vecto
     if (AOids.empty())
         return {};
     if (FVersion == TSnmpVersion::snmpV3)
-        throw ESnmpError("SNMPv3 wird von dieser Version noch nicht unterstützt");
+        return ExecuteV3(APduTag, AOids, AValues, A, B);
     const int32_t id = NextRequestId();
     const TBytes pdu = BuildPdu(APduTag, id, A, B, AOids, AValues);
     return ExecuteV12(pdu, id);

@@ -6,6 +6,7 @@
 #include "snmp/udp_socket.h"
 #include "snmp/varbind.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -63,6 +64,20 @@ public:
     std::vector<TSnmpVarBind> Walk(const std::string& ARootOid);
 
 protected:
+    // One received SNMPv3 message as far as the exchange needs it.
+    struct TV3Response {
+        uint8_t Flags = 0;
+        TBytes EngineId;
+        int32_t Boots = 0;
+        int32_t Time = 0;
+        bool Authentic = false;
+        uint8_t PduTag = 0;
+        int64_t ReqId = 0;
+        int32_t ErrStatus = 0;
+        int32_t ErrIndex = 0;
+        std::vector<TSnmpVarBind> Binds;
+    };
+
     int32_t NextRequestId();
     // Sends ARequest up to Retries+1 times, each attempt waiting Timeout ms for a datagram the
     // matcher accepts. True when one was accepted.
@@ -72,7 +87,22 @@ protected:
     std::vector<TSnmpVarBind> Execute(uint8_t APduTag, const std::vector<std::string>& AOids,
                                       const std::vector<TBytes>& AValues, int32_t A, int32_t B);
 
+    // The SNMPv3 path: engine discovery, keys, message building and checking.
+    std::vector<TSnmpVarBind> ExecuteV3(uint8_t APduTag, const std::vector<std::string>& AOids,
+                                        const std::vector<TBytes>& AValues, int32_t A, int32_t B);
+    void DiscoverEngine();
+    TBytes BuildV3Message(int32_t AMsgId, TByteView APdu, uint8_t AFlags, TByteView AEngineId, int32_t ABoots,
+                          int32_t ATime, const std::string& AUserName, const std::string& AContextName);
+    bool ParseV3Response(TByteView ADatagram, int32_t AExpectedMsgId, TV3Response& AResponse) const;
+    uint8_t SecurityFlags() const;
+    void SyncEngineTime(int32_t ABoots, int32_t ATime);
+    int32_t EngineTimeNow() const;
+    void UpdateKeys();
+
     int32_t FRequestId;
+    uint64_t FSalt;
+    // How often UpdateKeys derived keys, so the cache can be checked from outside.
+    uint32_t FKeyDerivations = 0;
 
 private:
     TUdpSocket FUdp;
@@ -88,7 +118,15 @@ private:
     TSnmpAuthProtocol FAuthProtocol = TSnmpAuthProtocol::authNone;
     TSnmpPrivProtocol FPrivProtocol = TSnmpPrivProtocol::privNone;
     TBytes FEngineId;
+    int32_t FEngineBoots = 0;
+    int32_t FEngineTime = 0;
+    std::chrono::steady_clock::time_point FEngineSync;
     std::string FKeySig;
+    TBytes FAuthKey;
+    TBytes FPrivKey;
 };
+
+// German text for the counter OID of an SNMPv3 report.
+std::string ReportMessage(const std::string& AOid);
 
 } // namespace Snmp

@@ -17,7 +17,10 @@ TestSupport::TProcessResult Cli(std::vector<std::string> AArgs)
 
 class CliAgent : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { FAgent = new TSnmpdAgent(); }
+    static void SetUpTestSuite()
+    {
+        FAgent = new TSnmpdAgent("createUser clitest SHA-256 Auth-Pass-1 AES-256-C Priv-Pass-2\nrwuser clitest priv\n");
+    }
     static void TearDownTestSuite()
     {
         delete FAgent;
@@ -55,6 +58,8 @@ TEST(CliUsage, BadCommandLinesPrintTheUsageAndExitWith2)
         {{"--host", "h", "walk", "1.3", "1.4"}, "Befehl walk braucht genau eine Wurzel-OID"},
         {{"--host", "h", "--colour", "x", "get", "1.3"}, "Unbekannte Option: --colour"},
         {{"--host"}, "Option --host braucht einen Wert"},
+        {{"--host", "h", "--auth-protocol", "SHA-3", "get", "1.3"}, "Unbekanntes Protokoll für --auth-protocol: \"SHA-3\""},
+        {{"--host", "h", "--priv-protocol", "AES-512", "get", "1.3"}, "Unbekanntes Protokoll für --priv-protocol: \"AES-512\""},
         {{"--host", "h", "--community-file", "/nonexistent/community", "get", "1.3"},
          "Datei für --community-file kann nicht gelesen werden: /nonexistent/community"},
     };
@@ -118,4 +123,31 @@ TEST_F(CliAgent, SetReadsTheCommunityFromAFileAndPrintsTheReturnedBinding)
     const auto refused = Run({"set", "1.3.6.1.2.1.31.1.1.1.18.1", "x"});
     EXPECT_EQ(refused.ExitCode, 1);
     EXPECT_EQ(refused.Stderr, "SNMP-Fehler: noAccess (Index 1)\n");
+}
+
+TEST_F(CliAgent, SnmpV3CredentialsComeFromFilesAndNeverShow)
+{
+    TestSupport::TTempDir dir;
+    TestSupport::WriteTextFile(dir.File("auth"), "Auth-Pass-1\n");
+    TestSupport::WriteTextFile(dir.File("priv"), "Priv-Pass-2\n");
+    const std::vector<std::string> v3 = {"--version", "3", "--user", "clitest", "--auth-protocol", "sha-256",
+                                         "--auth-password-file", dir.File("auth"), "--priv-protocol",
+                                         "aes-256-c (cisco)", "--priv-password-file", dir.File("priv")};
+    auto args = v3;
+    args.insert(args.end(), {"get", "1.3.6.1.2.1.1.5.0"});
+    const auto get = Run(args);
+    ASSERT_EQ(get.ExitCode, 0) << get.Stderr;
+    EXPECT_EQ(get.Stdout, "1.3.6.1.2.1.1.5.0\tOCTET STRING\ttarnwell-test\n");
+
+    TestSupport::WriteTextFile(dir.File("priv"), "Falsches-Kennwort\n");
+    args = v3;
+    args.insert(args.end(), {"--timeout", "300", "--retries", "0", "get", "1.3.6.1.2.1.1.5.0"});
+    const auto wrong = Run(args);
+    EXPECT_EQ(wrong.ExitCode, 1);
+    EXPECT_EQ(wrong.Stderr.find("Falsches-Kennwort"), std::string::npos);
+    EXPECT_EQ(wrong.Stderr.find("Auth-Pass-1"), std::string::npos);
+    // The agent cannot decrypt the request: it stays silent or reports a decryption error.
+    EXPECT_TRUE(wrong.Stderr.find("Passwörter prüfen") != std::string::npos ||
+                wrong.Stderr.find("Entschlüsselung fehlgeschlagen") != std::string::npos)
+        << wrong.Stderr;
 }

@@ -1,0 +1,373 @@
+// The SNMPv3 side of TSnmpClient: USM messages, engine discovery, keys and reports.
+#include "snmp/client.h"
+
+#include "snmp/ber.h"
+#include "snmp/crypto/aes.h"
+#include "snmp/crypto/byte_order.h"
+#include "snmp/crypto/des.h"
+#include "snmp/crypto/hmac.h"
+#include "snmp/crypto/protocol_facts.h"
+#include "snmp/crypto/usm_keys.h"
+#include "snmp/crypto/wipe.h"
+#include "snmp/oid.h"
+#include "snmp/pdu.h"
+#include "snmp/text_format.h"
+
+#include <algorithm>
+#include <openssl/crypto.h>
+
+namespace Snmp {
+
+namespace {
+
+constexpr uint8_t kFlagAuth = 0x01;
+constexpr uint8_t kFlagPriv = 0x02;
+constexpr uint8_t kFlagReportable = 0x04;
+constexpr int32_t kMsgMaxSize = 65507;
+constexpr int32_t kUsmSecurityModel = 3;
+constexpr int kMaxPasses = 3;
+
+constexpr const char* kUnknownEngineId = "1.3.6.1.6.3.15.1.1.4.0";
+constexpr const char* kNotInTimeWindow = "1.3.6.1.6.3.15.1.1.2.0";
+
+TByteView Utf8Bytes(const std::string& AText)
+{
+    return TByteView(reinterpret_cast<const uint8_t*>(AText.data()), AText.size());
+}
+
+// Reads an INTEGER element and moves past it.
+int64_t ReadInteger(TByteView AData, int32_t& APos)
+{
+    const int32_t length = BerExpect(AData, APos, BerTag::Integer);
+    const int64_t value = BerToInt64(AData, APos, length);
+    APos += length;
+    return value;
+}
+
+// Reads an OCTET STRING element and moves past it; AValueStart receives its first byte's offset.
+TByteView ReadOctets(TByteView AData, int32_t& APos, int32_t* AValueStart = nullptr)
+{
+    const int32_t length = BerExpect(AData, APos, BerTag::OctetString);
+    if (AValueStart != nullptr)
+        *AValueStart = APos;
+    const TByteView value = AData.subspan(static_cast<size_t>(APos), static_cast<size_t>(length));
+    APos += length;
+    return value;
+}
+
+bool SameBytes(TByteView A, TByteView B)
+{
+    return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin());
+}
+
+TBytes Concat(TByteView A, TByteView B)
+{
+    TBytes result(A.begin(), A.end());
+    BerAppend(result, B);
+    return result;
+}
+
+void Discard(TBytes& ABytes)
+{
+    Wipe(ABytes);
+    ABytes.clear();
+}
+
+} // namespace
+
+std::string ReportMessage(const std::string& AOid)
+{
+    if (AOid == "1.3.6.1.6.3.15.1.1.1.0")
+        return "SNMPv3: Die Sicherheitsstufe wird für diesen Benutzer nicht unterstützt "
+               "(Auth-/Priv-Einstellung prüfen).";
+    if (AOid == "1.3.6.1.6.3.15.1.1.3.0")
+        return "SNMPv3: Unbekannter Benutzername.";
+    if (AOid == "1.3.6.1.6.3.15.1.1.5.0")
+        return "SNMPv3: Authentifizierung fehlgeschlagen - Auth-Passwort oder Auth-Protokoll falsch.";
+    if (AOid == "1.3.6.1.6.3.15.1.1.6.0")
+        return "SNMPv3: Entschlüsselung fehlgeschlagen - Privacy-Passwort oder Privacy-Protokoll falsch.";
+    if (AOid == kNotInTimeWindow)
+        return "SNMPv3: Zeitsynchronisation mit dem Agenten fehlgeschlagen (notInTimeWindow).";
+    if (AOid == kUnknownEngineId)
+        return "SNMPv3: Engine-ID des Agenten unbekannt.";
+    if (AOid == "1.3.6.1.6.3.12.1.5.0" || AOid == "1.3.6.1.6.3.12.1.4.0")
+        return "SNMPv3: Unbekannter oder nicht verfügbarer Kontext.";
+    return "SNMPv3: Der Agent meldet einen Fehler (Report " + AOid + ").";
+}
+
+uint8_t TSnmpClient::SecurityFlags() const
+{
+    if (FAuthProtocol == TSnmpAuthProtocol::authNone)
+        return kFlagReportable;
+    if (FPrivProtocol == TSnmpPrivProtocol::privNone)
+        return kFlagReportable | kFlagAuth;
+    return kFlagReportable | kFlagAuth | kFlagPriv;
+}
+
+void TSnmpClient::SyncEngineTime(int32_t ABoots, int32_t ATime)
+{
+    FEngineBoots = ABoots;
+    FEngineTime = ATime;
+    FEngineSync = std::chrono::steady_clock::now();
+}
+
+int32_t TSnmpClient::EngineTimeNow() const
+{
+    const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - FEngineSync);
+    return static_cast<int32_t>(FEngineTime + elapsed.count());
+}
+
+void TSnmpClient::UpdateKeys()
+{
+    const std::string signature =
+        Format("%d|%d|%s|%s|%s", static_cast<int>(FAuthProtocol), static_cast<int>(FPrivProtocol),
+               FAuthPassword.c_str(), FPrivPassword.c_str(),
+               BytesToHex(FEngineId, 0, static_cast<int32_t>(FEngineId.size())).c_str());
+    if (signature == FKeySig)
+        return;
+    Discard(FAuthKey);
+    Discard(FPrivKey);
+    if (FAuthProtocol != TSnmpAuthProtocol::authNone) {
+        if (FAuthPassword.empty())
+            throw ESnmpAuthError("SNMPv3: Kein Auth-Passwort angegeben.");
+        FAuthKey = LocalizeKey(FAuthProtocol, PasswordToKey(FAuthProtocol, Utf8Bytes(FAuthPassword)), FEngineId);
+        if (FPrivProtocol != TSnmpPrivProtocol::privNone) {
+            if (FPrivPassword.empty())
+                throw ESnmpAuthError("SNMPv3: Kein Privacy-Passwort angegeben.");
+            FPrivKey = DerivePrivKey(FAuthProtocol, FPrivProtocol, Utf8Bytes(FPrivPassword), FEngineId);
+        }
+    }
+    ++FKeyDerivations;
+    FKeySig = signature;
+}
+
+TBytes TSnmpClient::BuildV3Message(int32_t AMsgId, TByteView APdu, uint8_t AFlags, TByteView AEngineId,
+                                   int32_t ABoots, int32_t ATime, const std::string& AUserName,
+                                   const std::string& AContextName)
+{
+    TBytes scoped;
+    BerAppendTlv(scoped, BerTag::OctetString, AEngineId);
+    BerAppendTlv(scoped, BerTag::OctetString, Utf8Bytes(AContextName));
+    BerAppend(scoped, APdu);
+    scoped = BerTlv(BerTag::Sequence, scoped);
+
+    TBytes msgData;
+    TBytes privParams;
+    if (AFlags & kFlagPriv) {
+        ++FSalt;
+        TBytes ciphertext;
+        if (FPrivProtocol == TSnmpPrivProtocol::privDES) {
+            privParams = Concat(UInt32BE(static_cast<uint32_t>(ABoots)), UInt32BE(static_cast<uint32_t>(FSalt)));
+            TBytes iv(FPrivKey.begin() + 8, FPrivKey.begin() + 16);
+            for (size_t i = 0; i < 8; ++i)
+                iv[i] ^= privParams[i];
+            ciphertext = DesCbcEncrypt(FPrivKey, iv, scoped);
+        } else {
+            privParams = UInt64BE(FSalt);
+            const TBytes iv = Concat(Concat(UInt32BE(static_cast<uint32_t>(ABoots)),
+                                            UInt32BE(static_cast<uint32_t>(ATime))),
+                                     privParams);
+            ciphertext = AesCfbEncrypt(FPrivKey, iv, scoped);
+        }
+        msgData = BerTlv(BerTag::OctetString, ciphertext);
+    } else {
+        msgData = std::move(scoped);
+    }
+
+    const size_t authLength = (AFlags & kFlagAuth) ? AuthParamLength(FAuthProtocol) : 0;
+    TBytes usm;
+    BerAppendTlv(usm, BerTag::OctetString, AEngineId);
+    BerAppend(usm, BerInteger(ABoots));
+    BerAppend(usm, BerInteger(ATime));
+    BerAppendTlv(usm, BerTag::OctetString, Utf8Bytes(AUserName));
+    const size_t authInUsm = usm.size() + 2;   // tag and one length octet: L is at most 48
+    BerAppendTlv(usm, BerTag::OctetString, TBytes(authLength, 0));
+    BerAppendTlv(usm, BerTag::OctetString, privParams);
+    const TBytes usmElement = BerTlv(BerTag::Sequence, usm);
+    const TBytes securityParameters = BerTlv(BerTag::OctetString, usmElement);
+
+    TBytes global = BerInteger(AMsgId);
+    BerAppend(global, BerInteger(kMsgMaxSize));
+    BerAppendTlv(global, BerTag::OctetString, TBytes{AFlags});
+    BerAppend(global, BerInteger(kUsmSecurityModel));
+
+    TBytes body = BerInteger(3);
+    BerAppendTlv(body, BerTag::Sequence, global);
+    const size_t securityInBody = body.size();
+    BerAppend(body, securityParameters);
+    BerAppend(body, msgData);
+    TBytes message = BerTlv(BerTag::Sequence, body);
+
+    if (authLength > 0) {
+        const size_t offset = (message.size() - body.size()) + securityInBody +
+                              (securityParameters.size() - usmElement.size()) + (usmElement.size() - usm.size()) +
+                              authInUsm;
+        TBytes mac = HmacBytes(FAuthProtocol, message, FAuthKey);
+        std::copy_n(mac.begin(), authLength, message.begin() + static_cast<std::ptrdiff_t>(offset));
+        Discard(mac);
+    }
+    return message;
+}
+
+bool TSnmpClient::ParseV3Response(TByteView ADatagram, int32_t AExpectedMsgId, TV3Response& R) const
+{
+    R = TV3Response{};
+    int32_t pos = 0;
+    BerExpect(ADatagram, pos, BerTag::Sequence);
+    if (ReadInteger(ADatagram, pos) != 3)
+        return false;
+    BerExpect(ADatagram, pos, BerTag::Sequence);
+    if (ReadInteger(ADatagram, pos) != AExpectedMsgId)
+        return false;
+    ReadInteger(ADatagram, pos);
+    const TByteView flags = ReadOctets(ADatagram, pos);
+    if (flags.empty())
+        return false;
+    R.Flags = flags[0];
+    if (ReadInteger(ADatagram, pos) != kUsmSecurityModel)
+        return false;
+
+    const int32_t securityLength = BerExpect(ADatagram, pos, BerTag::OctetString);
+    const int32_t securityEnd = pos + securityLength;
+    BerExpect(ADatagram, pos, BerTag::Sequence);
+    const TByteView engineId = ReadOctets(ADatagram, pos);
+    R.EngineId.assign(engineId.begin(), engineId.end());
+    R.Boots = static_cast<int32_t>(ReadInteger(ADatagram, pos));
+    R.Time = static_cast<int32_t>(ReadInteger(ADatagram, pos));
+    ReadOctets(ADatagram, pos);
+    int32_t authStart = 0;
+    const TByteView authParams = ReadOctets(ADatagram, pos, &authStart);
+    const TByteView privParams = ReadOctets(ADatagram, pos);
+    pos = securityEnd;
+
+    if (R.Flags & kFlagAuth) {
+        if (FAuthKey.empty() || authParams.size() != AuthParamLength(FAuthProtocol) ||
+            !SameBytes(R.EngineId, FEngineId))
+            return false;
+        TBytes copy(ADatagram.begin(), ADatagram.end());
+        std::fill_n(copy.begin() + authStart, authParams.size(), uint8_t{0});
+        TBytes mac = HmacBytes(FAuthProtocol, copy, FAuthKey);
+        const bool equal = CRYPTO_memcmp(mac.data(), authParams.data(), authParams.size()) == 0;
+        Discard(mac);
+        if (!equal)
+            return false;
+        R.Authentic = true;
+    }
+
+    TBytes decrypted;
+    TByteView plaintext;
+    if (R.Flags & kFlagPriv) {
+        if (!R.Authentic || FPrivKey.empty() || privParams.size() != 8)
+            return false;
+        const TByteView ciphertext = ReadOctets(ADatagram, pos);
+        if (FPrivProtocol == TSnmpPrivProtocol::privDES) {
+            TBytes iv(FPrivKey.begin() + 8, FPrivKey.begin() + 16);
+            for (size_t i = 0; i < 8; ++i)
+                iv[i] ^= privParams[i];
+            decrypted = DesCbcDecrypt(FPrivKey, iv, ciphertext);
+        } else {
+            const TBytes iv = Concat(Concat(UInt32BE(static_cast<uint32_t>(R.Boots)),
+                                            UInt32BE(static_cast<uint32_t>(R.Time))),
+                                     privParams);
+            decrypted = AesCfbDecrypt(FPrivKey, iv, ciphertext);
+        }
+        plaintext = decrypted;
+    } else {
+        plaintext = ADatagram.subspan(static_cast<size_t>(pos));
+    }
+
+    int32_t inner = 0;
+    BerExpect(plaintext, inner, BerTag::Sequence);
+    ReadOctets(plaintext, inner);
+    ReadOctets(plaintext, inner);
+    TParsedPdu pdu = ParsePdu(plaintext, inner);
+    Wipe(decrypted);
+    R.PduTag = pdu.Tag;
+    R.ReqId = pdu.RequestId;
+    R.ErrStatus = pdu.ErrorStatus;
+    R.ErrIndex = pdu.ErrorIndex;
+    R.Binds = std::move(pdu.Bindings);
+    return true;
+}
+
+void TSnmpClient::DiscoverEngine()
+{
+    const int32_t msgId = NextRequestId();
+    const int32_t requestId = NextRequestId();
+    const TBytes pdu = BuildPdu(PduTag::GetRequest, requestId, 0, 0, {});
+    const TBytes message = BuildV3Message(msgId, pdu, kFlagReportable, {}, 0, 0, {}, {});
+    TV3Response response;
+    const bool accepted = SendReceive(message, [&](TByteView ADatagram) {
+        try {
+            return ParseV3Response(ADatagram, msgId, response);
+        } catch (...) {
+            return false;
+        }
+    });
+    if (!accepted)
+        throw TimeoutError();
+    if (response.EngineId.empty())
+        throw ESnmpAuthError("SNMPv3: Der Agent hat keine Engine-ID geliefert.");
+    FEngineId = response.EngineId;
+    SyncEngineTime(response.Boots, response.Time);
+}
+
+std::vector<TSnmpVarBind> TSnmpClient::ExecuteV3(uint8_t APduTag, const std::vector<std::string>& AOids,
+                                                 const std::vector<TBytes>& AValues, int32_t A, int32_t B)
+{
+    if (FUserName.empty())
+        throw ESnmpAuthError("SNMPv3: Kein Benutzername angegeben.");
+    if (FPrivProtocol != TSnmpPrivProtocol::privNone && FAuthProtocol == TSnmpAuthProtocol::authNone)
+        throw ESnmpAuthError("SNMPv3: Verschlüsselung (Priv) erfordert Authentifizierung (Auth).");
+    if (FEngineId.empty())
+        DiscoverEngine();
+
+    for (int pass = 0; pass < kMaxPasses; ++pass) {
+        UpdateKeys();
+        const int32_t msgId = NextRequestId();
+        const int32_t requestId = NextRequestId();
+        const TBytes pdu = BuildPdu(APduTag, requestId, A, B, AOids, AValues);
+        const uint8_t flags = SecurityFlags();
+        const TBytes message =
+            BuildV3Message(msgId, pdu, flags, FEngineId, FEngineBoots, EngineTimeNow(), FUserName, FContextName);
+        TV3Response response;
+        const bool accepted = SendReceive(message, [&](TByteView ADatagram) {
+            try {
+                if (!ParseV3Response(ADatagram, msgId, response))
+                    return false;
+                // A report may come at a lower security level; anything else must be protected as
+                // the request was, or a forged answer could pass for the agent's.
+                const uint8_t level = kFlagAuth | kFlagPriv;
+                return response.PduTag == PduTag::Report ||
+                       ((response.Flags & level) == (flags & level) && (response.Authentic || !(flags & kFlagAuth)));
+            } catch (...) {
+                return false;
+            }
+        });
+        if (!accepted)
+            throw TimeoutError();
+        if (response.Authentic)
+            SyncEngineTime(response.Boots, response.Time);
+        if (response.PduTag == PduTag::Report) {
+            const std::string oid = response.Binds.empty() ? std::string() : NormalizeOid(response.Binds[0].Oid);
+            if (oid == kUnknownEngineId) {
+                FEngineId = response.EngineId;
+                SyncEngineTime(response.Boots, response.Time);
+                continue;
+            }
+            if (oid == kNotInTimeWindow) {
+                SyncEngineTime(response.Boots, response.Time);
+                continue;
+            }
+            throw ESnmpAuthError(ReportMessage(oid));
+        }
+        if (response.PduTag != PduTag::Response)
+            throw ESnmpError(Format("SNMPv3: Unerwarteter PDU-Typ $%.2X", response.PduTag));
+        if (response.ErrStatus != 0)
+            throw ESnmpError::CreateStatus(response.ErrStatus, response.ErrIndex);
+        return std::move(response.Binds);
+    }
+    throw ESnmpAuthError(ReportMessage(kNotInTimeWindow));
+}
+
+} // namespace Snmp

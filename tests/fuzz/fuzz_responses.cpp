@@ -1,0 +1,100 @@
+// libFuzzer target: arbitrary datagrams into the v1/v2c and SNMPv3 response parsers.
+// The first byte picks the path:
+//   0: the v1/v2c parser;
+//   1: the SNMPv3 parser on the raw datagram (header, USM parameters, verification);
+//   2: the rest is wrapped as the PDU of an authentic (and, by the next byte, encrypted)
+//      message, so decryption and scoped-PDU decoding see fuzzed plaintext.
+#include "snmp/ber.h"
+#include "snmp/client.h"
+#include "snmp/pdu.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <memory>
+
+namespace {
+
+class TFuzzClient : public Snmp::TSnmpClient {
+public:
+    explicit TFuzzClient(Snmp::TSnmpPrivProtocol APriv)
+    {
+        SetVersion(Snmp::TSnmpVersion::snmpV3);
+        SetUserName("fuzz");
+        SetAuthProtocol(APriv == Snmp::TSnmpPrivProtocol::privDES ? Snmp::TSnmpAuthProtocol::authMD5
+                                                                   : Snmp::TSnmpAuthProtocol::authSHA256);
+        SetAuthPassword("fuzz-auth-password");
+        SetPrivProtocol(APriv);
+        SetPrivPassword("fuzz-priv-password");
+        UpdateKeys();
+    }
+
+    void ParseRaw(Snmp::TByteView AData) const
+    {
+        TV3Response response;
+        ParseV3Response(AData, MessageIdOf(AData), response);
+    }
+
+    void ParseWrapped(Snmp::TByteView APdu)
+    {
+        const Snmp::TBytes message = BuildV3Message(77, APdu, SecurityFlags(), EngineId(), 3, 1234, "fuzz", "");
+        TV3Response response;
+        ParseV3Response(message, 77, response);
+    }
+
+private:
+    // The message id the datagram carries, so that parsing goes past the id check.
+    static int32_t MessageIdOf(Snmp::TByteView AData)
+    {
+        try {
+            int32_t pos = 0;
+            Snmp::BerExpect(AData, pos, 0x30);
+            pos += Snmp::BerExpect(AData, pos, 0x02);
+            Snmp::BerExpect(AData, pos, 0x30);
+            const int32_t length = Snmp::BerExpect(AData, pos, 0x02);
+            return static_cast<int32_t>(Snmp::BerToInt64(AData, pos, length));
+        } catch (const std::exception&) {
+            return 0;
+        }
+    }
+};
+
+TFuzzClient& Client(size_t APriv)
+{
+    static const auto clients = [] {
+        std::array<std::unique_ptr<TFuzzClient>, 7> all;
+        for (size_t i = 0; i < all.size(); ++i)
+            all[i] = std::make_unique<TFuzzClient>(static_cast<Snmp::TSnmpPrivProtocol>(i));
+        return all;
+    }();
+    return *clients[APriv % clients.size()];
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize)
+{
+    if (ASize < 2)
+        return 0;
+    const Snmp::TByteView rest(AData + 1, ASize - 1);
+    // Every rejection is an exception the client's matcher swallows; only crashes and
+    // sanitizer reports count.
+    try {
+        switch (AData[0] % 3) {
+        case 0: {
+            Snmp::TParsedPdu pdu;
+            Snmp::ParseV12Response(rest, 1, pdu);
+            break;
+        }
+        case 1:
+            Client(AData[1]).ParseRaw(rest.subspan(1));
+            break;
+        default:
+            Client(AData[1]).ParseWrapped(rest.subspan(1));
+            break;
+        }
+    } catch (const std::exception&) {
+    }
+    return 0;
+}

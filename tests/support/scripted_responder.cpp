@@ -1,6 +1,7 @@
 #include "tests/support/scripted_responder.h"
 
 #include "snmp/ber.h"
+#include "tests/support/loopback_socket.h"
 #include "snmp/pdu.h"
 
 #include <netinet/in.h>
@@ -10,28 +11,11 @@
 
 namespace TestSupport {
 
-namespace {
-
-int BoundLoopbackSocket(uint16_t& APort)
-{
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    socklen_t size = sizeof(address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    APort = ntohs(address.sin_port);
-    return fd;
-}
-
-} // namespace
-
 TScriptedResponder::TScriptedResponder(TScript AScript) : FScript(std::move(AScript))
 {
-    FSocket = BoundLoopbackSocket(FPort);
+    FSocket = BindLoopbackUdp(FPort);
     uint16_t otherPort = 0;
-    FOtherSocket = BoundLoopbackSocket(otherPort);
+    FOtherSocket = BindLoopbackUdp(otherPort);
     FThread = std::thread([this] { Run(); });
 }
 

@@ -1,5 +1,7 @@
 #include "tests/support/snmpd_agent.h"
 
+#include "tests/support/loopback_socket.h"
+
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -15,19 +17,6 @@ namespace TestSupport {
 
 namespace {
 constexpr const char* kSnmpd = "/usr/sbin/snmpd";
-}
-
-uint16_t FreeUdpPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    socklen_t size = sizeof(address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(fd);
-    return ntohs(address.sin_port);
 }
 
 TSnmpdAgent::TSnmpdAgent(const std::string& AExtraConfig)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/loopback_socket.h"
 #include "tests/support/process.h"
 
 #include <cstdint>
@@ -36,8 +37,5 @@ private:
     uint16_t FPort = 0;
     pid_t FPid = -1;
 };
-
-// A UDP port on 127.0.0.1 that was free a moment ago.
-uint16_t FreeUdpPort();
 
 } // namespace TestSupport

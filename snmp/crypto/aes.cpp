@@ -72,8 +72,9 @@ constexpr uint32_t SubWord(uint32_t AWord)
 
 inline uint32_t MixedColumn(uint32_t A0, uint32_t A1, uint32_t A2, uint32_t A3, uint32_t ARoundKey)
 {
-    return RoundTables[0][A0 >> 24] ^ RoundTables[1][(A1 >> 16) & 0xFF] ^ RoundTables[2][(A2 >> 8) & 0xFF] ^
-           RoundTables[3][A3 & 0xFF] ^ ARoundKey;
+    // Two independent halves shorten the dependency chain; CFB cannot overlap blocks.
+    return (RoundTables[0][A0 >> 24] ^ RoundTables[1][(A1 >> 16) & 0xFF]) ^
+           (RoundTables[2][(A2 >> 8) & 0xFF] ^ RoundTables[3][A3 & 0xFF] ^ ARoundKey);
 }
 
 // The last round has no MixColumns.
@@ -83,6 +84,45 @@ inline uint32_t LastColumn(uint32_t A0, uint32_t A1, uint32_t A2, uint32_t A3, u
             uint32_t{SBox[(A2 >> 8) & 0xFF]} << 8 | SBox[A3 & 0xFF]) ^ ARoundKey;
 }
 
+using TAesWords = std::array<uint32_t, 4>;
+
+// The forward cipher in place on the state as four big-endian column words.
+void EncryptWords(const TAesKey& AKey, TAesWords& AState)
+{
+    const auto& w = AKey.Words;
+    uint32_t s0 = AState[0] ^ w[0];
+    uint32_t s1 = AState[1] ^ w[1];
+    uint32_t s2 = AState[2] ^ w[2];
+    uint32_t s3 = AState[3] ^ w[3];
+    size_t k = 4;
+    for (int round = 1; round < AKey.Rounds; ++round, k += 4) {
+        const uint32_t t0 = MixedColumn(s0, s1, s2, s3, w[k]);
+        const uint32_t t1 = MixedColumn(s1, s2, s3, s0, w[k + 1]);
+        const uint32_t t2 = MixedColumn(s2, s3, s0, s1, w[k + 2]);
+        const uint32_t t3 = MixedColumn(s3, s0, s1, s2, w[k + 3]);
+        s0 = t0;
+        s1 = t1;
+        s2 = t2;
+        s3 = t3;
+    }
+    AState = {LastColumn(s0, s1, s2, s3, w[k]), LastColumn(s1, s2, s3, s0, w[k + 1]),
+              LastColumn(s2, s3, s0, s1, w[k + 2]), LastColumn(s3, s0, s1, s2, w[k + 3])};
+}
+
+TAesWords LoadWords(std::span<const uint8_t, 16> ABytes)
+{
+    return {LoadUInt32BE(ABytes.subspan<0, 4>()), LoadUInt32BE(ABytes.subspan<4, 4>()),
+            LoadUInt32BE(ABytes.subspan<8, 4>()), LoadUInt32BE(ABytes.subspan<12, 4>())};
+}
+
+void StoreWords(std::span<uint8_t, 16> ABytes, const TAesWords& AWords)
+{
+    StoreUInt32BE(ABytes.subspan<0, 4>(), AWords[0]);
+    StoreUInt32BE(ABytes.subspan<4, 4>(), AWords[1]);
+    StoreUInt32BE(ABytes.subspan<8, 4>(), AWords[2]);
+    StoreUInt32BE(ABytes.subspan<12, 4>(), AWords[3]);
+}
+
 TBytes AesCfb(TByteView AKey, TByteView AIv, TByteView AInput, TCipherDirection ADirection)
 {
     if (AIv.size() != 16)
@@ -90,18 +130,31 @@ TBytes AesCfb(TByteView AKey, TByteView AIv, TByteView AInput, TCipherDirection 
     TAesKey key = AesExpandKey(AKey);
     TWipeOnExit wipeKey(key.Words);
 
-    TAesBlock feedback{};
-    std::ranges::copy(AIv, feedback.begin());
-    TAesBlock keystream{};
+    TAesWords feedback = LoadWords(AIv.first<16>());
+    TAesWords keystream{};
     TWipeOnExit wipeKeystream(keystream);
     TBytes output(AInput.size());
-    for (size_t pos = 0; pos < AInput.size(); pos += 16) {
-        keystream = AesEncryptBlock(key, feedback);
-        const size_t count = std::min<size_t>(16, AInput.size() - pos);
-        for (size_t i = 0; i < count; ++i) {
-            output[pos + i] = AInput[pos + i] ^ keystream[i];
-            feedback[i] = ADirection == TCipherDirection::cdEncrypt ? output[pos + i] : AInput[pos + i];
+    const size_t whole = AInput.size() / 16 * 16;
+    // Whole segments a word at a time.
+    for (size_t pos = 0; pos < whole; pos += 16) {
+        keystream = feedback;
+        EncryptWords(key, keystream);
+        for (size_t j = 0; j < 4; ++j) {
+            const uint32_t input = LoadUInt32BE(AInput.subspan(pos + 4 * j).first<4>());
+            const uint32_t result = input ^ keystream[j];
+            StoreUInt32BE(std::span(output).subspan(pos + 4 * j).first<4>(), result);
+            feedback[j] = ADirection == TCipherDirection::cdEncrypt ? result : input;
         }
+    }
+    // The last, shorter segment needs no register update.
+    if (whole < AInput.size()) {
+        keystream = feedback;
+        EncryptWords(key, keystream);
+        TAesBlock stream{};
+        TWipeOnExit wipeStream(stream);
+        StoreWords(stream, keystream);
+        for (size_t i = whole; i < AInput.size(); ++i)
+            output[i] = AInput[i] ^ stream[i - whole];
     }
     return output;
 }
@@ -134,28 +187,10 @@ TAesKey AesExpandKey(TByteView AKey)
 
 TAesBlock AesEncryptBlock(const TAesKey& AKey, std::span<const uint8_t, 16> ABlock)
 {
-    const auto& w = AKey.Words;
-    uint32_t s0 = LoadUInt32BE(ABlock.subspan<0, 4>()) ^ w[0];
-    uint32_t s1 = LoadUInt32BE(ABlock.subspan<4, 4>()) ^ w[1];
-    uint32_t s2 = LoadUInt32BE(ABlock.subspan<8, 4>()) ^ w[2];
-    uint32_t s3 = LoadUInt32BE(ABlock.subspan<12, 4>()) ^ w[3];
-    size_t k = 4;
-    for (int round = 1; round < AKey.Rounds; ++round, k += 4) {
-        const uint32_t t0 = MixedColumn(s0, s1, s2, s3, w[k]);
-        const uint32_t t1 = MixedColumn(s1, s2, s3, s0, w[k + 1]);
-        const uint32_t t2 = MixedColumn(s2, s3, s0, s1, w[k + 2]);
-        const uint32_t t3 = MixedColumn(s3, s0, s1, s2, w[k + 3]);
-        s0 = t0;
-        s1 = t1;
-        s2 = t2;
-        s3 = t3;
-    }
+    TAesWords state = LoadWords(ABlock);
+    EncryptWords(AKey, state);
     TAesBlock output;
-    const std::span<uint8_t, 16> out(output);
-    StoreUInt32BE(out.subspan<0, 4>(), LastColumn(s0, s1, s2, s3, w[k]));
-    StoreUInt32BE(out.subspan<4, 4>(), LastColumn(s1, s2, s3, s0, w[k + 1]));
-    StoreUInt32BE(out.subspan<8, 4>(), LastColumn(s2, s3, s0, s1, w[k + 2]));
-    StoreUInt32BE(out.subspan<12, 4>(), LastColumn(s3, s0, s1, s2, w[k + 3]));
+    StoreWords(output, state);
     return output;
 }
 

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "monitor/port_info.h"
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace Snmp {
+
+// A field in double quotes with every inner double quote doubled.
+std::string CsvQuote(std::string_view AText);
+
+// Writes the history of all interfaces, in list order and oldest sample first, as CSV: UTF-8
+// with byte-order mark, CR LF, a header and ten fields a line. With "," as separator the
+// percentages use a decimal point, otherwise the process-wide decimal separator. The file is
+// written beside the target under a temporary name and renamed over it at the end, so a
+// failure leaves an existing file untouched; it raises std::runtime_error naming the file
+// and the reason.
+void WriteCsvFile(const std::string& AFileName, std::span<const TPortInfo> APorts, char ASeparator);
+
+} // namespace Snmp

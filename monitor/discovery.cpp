@@ -1,0 +1,210 @@
+#include "monitor/discovery.h"
+
+#include "monitor/create_client.h"
+#include "monitor/ip_text.h"
+#include "monitor/text_util.h"
+#include "snmp/ber.h"
+#include "snmp/oid.h"
+
+#include <algorithm>
+#include <array>
+
+namespace Snmp {
+
+namespace {
+
+namespace Oids {
+constexpr const char* SysName = "1.3.6.1.2.1.1.5.0";
+constexpr const char* SysDescr = "1.3.6.1.2.1.1.1.0";
+constexpr const char* SysUpTime = "1.3.6.1.2.1.1.3.0";
+constexpr const char* IfDescr = "1.3.6.1.2.1.2.2.1.2";
+constexpr const char* IfSpeed = "1.3.6.1.2.1.2.2.1.5";
+constexpr const char* IfAdminStatus = "1.3.6.1.2.1.2.2.1.7";
+constexpr const char* IfOperStatus = "1.3.6.1.2.1.2.2.1.8";
+constexpr const char* IfName = "1.3.6.1.2.1.31.1.1.1.1";
+constexpr const char* IfAlias = "1.3.6.1.2.1.31.1.1.1.18";
+constexpr const char* IfHighSpeed = "1.3.6.1.2.1.31.1.1.1.15";
+constexpr const char* IfHCInOctets = "1.3.6.1.2.1.31.1.1.1.6";
+constexpr const char* IpAdEntNetMask = "1.3.6.1.2.1.4.20.1.3";
+constexpr const char* IpAdEntIfIndex = "1.3.6.1.2.1.4.20.1.2";
+constexpr const char* IpAddressPrefix = "1.3.6.1.2.1.4.34.1.5";
+constexpr const char* IpAddressIfIndex = "1.3.6.1.2.1.4.34.1.3";
+} // namespace Oids
+
+constexpr int32_t kAddressTypeIpv4 = 1;
+constexpr int32_t kAddressTypeIpv6 = 2;
+
+struct TColumn {
+    const char* Oid;
+    void (*Apply)(TPortInfo& APort, const TSnmpVarBind& ABind);
+};
+
+// ifSpeed saturates at 4 294 967 295 on fast links and ifHighSpeed is rounded to whole Mbit/s
+// on slow ones: the larger of the two wins.
+constexpr std::array<TColumn, 6> kColumns = {{
+    {Oids::IfSpeed, [](TPortInfo& p, const TSnmpVarBind& b) { p.SpeedBps = b.UIntValue; }},
+    {Oids::IfAdminStatus, [](TPortInfo& p, const TSnmpVarBind& b) { p.AdminStatus = static_cast<int32_t>(b.IntValue); }},
+    {Oids::IfOperStatus, [](TPortInfo& p, const TSnmpVarBind& b) { p.OperStatus = static_cast<int32_t>(b.IntValue); }},
+    {Oids::IfName, [](TPortInfo& p, const TSnmpVarBind& b) { p.Name = b.StrValue; }},
+    {Oids::IfAlias, [](TPortInfo& p, const TSnmpVarBind& b) { p.Alias = b.StrValue; }},
+    {Oids::IfHighSpeed, [](TPortInfo& p, const TSnmpVarBind& b) { p.SpeedBps = std::max(p.SpeedBps, b.UIntValue * 1'000'000); }},
+}};
+
+constexpr TColumn kCounter64Column = {
+    Oids::IfHCInOctets, [](TPortInfo& p, const TSnmpVarBind& b) { p.Use64 = p.Use64 || b.ValueType == ValueTag::Counter64; }};
+
+TPortInfo* FindPort(const TPortMap& APorts, int64_t AIfIndex)
+{
+    if (AIfIndex < INT32_MIN || AIfIndex > INT32_MAX)
+        return nullptr;
+    const auto found = APorts.find(static_cast<int32_t>(AIfIndex));
+    return found == APorts.end() ? nullptr : found->second;
+}
+
+void ApplyColumn(TSnmpClient& AClient, const TPortMap& APorts, const TColumn& AColumn)
+{
+    for (const TSnmpVarBind& bind : TryWalk(AClient, AColumn.Oid)) {
+        if (TPortInfo* port = FindPort(APorts, OidLastArc(bind.Oid)))
+            AColumn.Apply(*port, bind);
+    }
+}
+
+void ReadSystemGroup(TSnmpClient& AClient, TDeviceInfo& ADevice)
+{
+    std::vector<TSnmpVarBind> binds;
+    try {
+        binds = AClient.Get({Oids::SysName, Oids::SysDescr, Oids::SysUpTime});
+    } catch (const ESnmpTimeout&) {
+        throw;
+    } catch (const ESnmpAuthError&) {
+        throw;
+    } catch (const ESnmpError&) {
+        // A v1 agent without the system group in its view answers noSuchName.
+        return;
+    }
+    if (binds.size() != 3)
+        return;
+    if (!binds[0].IsException())
+        ADevice.SysName = binds[0].StrValue;
+    if (!binds[1].IsException())
+        ADevice.SysDescr = binds[1].StrValue;
+    if (!binds[2].IsException())
+        ADevice.UptimeTicks = binds[2].UIntValue;
+}
+
+// Text of an ipAddressTable index (type, length, one arc per address byte), or empty when
+// the row is one that is not taken.
+std::string AddressOfIndex(std::string_view AIndex, bool AIpv4TableFound)
+{
+    const auto parts = SplitText(AIndex, ".");
+    if (parts.size() < 2)
+        return {};
+    const int32_t type = IntOrZero(parts[0]);
+    const int32_t length = IntOrZero(parts[1]);
+    if (static_cast<int64_t>(parts.size()) != int64_t{length} + 2)
+        return {};
+    if (type == kAddressTypeIpv6 && length == 16) {
+        std::array<uint8_t, 16> address{};
+        for (size_t i = 0; i < address.size(); ++i)
+            address[i] = static_cast<uint8_t>(IntOrZero(parts[i + 2]) & 0xFF);
+        return Ipv6ToText(address);
+    }
+    if (type == kAddressTypeIpv4 && length == 4 && !AIpv4TableFound)
+        return std::string(parts[2]) + '.' + std::string(parts[3]) + '.' + std::string(parts[4]) + '.' +
+               std::string(parts[5]);
+    return {};
+}
+
+} // namespace
+
+std::vector<TSnmpVarBind> TryWalk(TSnmpClient& AClient, const std::string& ARootOid)
+{
+    try {
+        return AClient.Walk(ARootOid);
+    } catch (const ESnmpTimeout&) {
+        throw;
+    } catch (const ESnmpAuthError&) {
+        throw;
+    } catch (const ESnmpError&) {
+        return {};
+    }
+}
+
+std::string OidSuffix(std::string_view AOid, std::string_view AColumn)
+{
+    const std::string oid = NormalizeOid(AOid);
+    const std::string column = NormalizeOid(AColumn);
+    return oid.size() > column.size() + 1 ? oid.substr(column.size() + 1) : std::string();
+}
+
+void MapIpAddresses(TSnmpClient& AClient, const TPortMap& APorts)
+{
+    std::unordered_map<std::string, int32_t> masks;
+    for (const TSnmpVarBind& bind : TryWalk(AClient, Oids::IpAdEntNetMask))
+        masks[OidSuffix(bind.Oid, Oids::IpAdEntNetMask)] = MaskToPrefixLength(bind.StrValue);
+
+    bool ipv4TableFound = false;
+    for (const TSnmpVarBind& bind : TryWalk(AClient, Oids::IpAdEntIfIndex)) {
+        TPortInfo* port = FindPort(APorts, bind.IntValue);
+        if (port == nullptr)
+            continue;
+        std::string text = OidSuffix(bind.Oid, Oids::IpAdEntIfIndex);
+        const auto mask = masks.find(text);
+        if (mask != masks.end() && mask->second >= 0)
+            text += "/" + std::to_string(mask->second);
+        port->AddIp(text);
+        ipv4TableFound = true;
+    }
+
+    std::unordered_map<std::string, int32_t> prefixes;
+    for (const TSnmpVarBind& bind : TryWalk(AClient, Oids::IpAddressPrefix)) {
+        if (bind.ValueType == BerTag::ObjectId)
+            prefixes[OidSuffix(bind.Oid, Oids::IpAddressPrefix)] = OidLastArc(bind.StrValue);
+    }
+
+    for (const TSnmpVarBind& bind : TryWalk(AClient, Oids::IpAddressIfIndex)) {
+        TPortInfo* port = FindPort(APorts, bind.IntValue);
+        if (port == nullptr)
+            continue;
+        const std::string index = OidSuffix(bind.Oid, Oids::IpAddressIfIndex);
+        std::string text = AddressOfIndex(index, ipv4TableFound);
+        if (text.empty())
+            continue;
+        // Unlike ipAddrTable, a prefix length of 0 here is a null pointer, not a /0 network.
+        const auto prefix = prefixes.find(index);
+        if (prefix != prefixes.end() && prefix->second > 0)
+            text += "/" + std::to_string(prefix->second);
+        port->AddIp(text);
+    }
+}
+
+std::vector<TPortInfo> DiscoverInterfaces(const TSnmpSettings& ASettings, TDeviceInfo& ADevice)
+{
+    ADevice = TDeviceInfo{};
+    const std::unique_ptr<TSnmpClient> client = CreateClient(ASettings);
+    ReadSystemGroup(*client, ADevice);
+
+    const std::vector<TSnmpVarBind> descriptions = client->Walk(Oids::IfDescr);
+    if (descriptions.empty())
+        throw ESnmpError("Das Gerät liefert keine Interfaces (ifTable leer oder nicht freigegeben).");
+    std::vector<TPortInfo> ports(descriptions.size());
+    TPortMap map;
+    map.reserve(descriptions.size());
+    for (size_t i = 0; i < descriptions.size(); ++i) {
+        ports[i].IfIndex = OidLastArc(descriptions[i].Oid);
+        ports[i].Descr = descriptions[i].StrValue;
+        map[ports[i].IfIndex] = &ports[i];
+    }
+
+    for (const TColumn& column : kColumns)
+        ApplyColumn(*client, map, column);
+    if (ASettings.Version != TSnmpVersion::snmpV1)
+        ApplyColumn(*client, map, kCounter64Column);
+    MapIpAddresses(*client, map);
+
+    std::stable_sort(ports.begin(), ports.end(),
+                     [](const TPortInfo& A, const TPortInfo& B) { return A.IfIndex < B.IfIndex; });
+    return ports;
+}
+
+} // namespace Snmp

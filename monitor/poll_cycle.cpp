@@ -1,0 +1,66 @@
+#include "monitor/poll_cycle.h"
+
+#include "monitor/number_format.h"
+#include "monitor/ole_date.h"
+#include "snmp/text_format.h"
+
+#include <algorithm>
+
+namespace Snmp {
+
+std::vector<TPollTarget> PollTargetsOf(std::span<const TPortInfo> APorts)
+{
+    std::vector<TPollTarget> targets;
+    targets.reserve(APorts.size());
+    for (const TPortInfo& port : APorts)
+        targets.push_back({port.IfIndex, port.Use64});
+    return targets;
+}
+
+int32_t ApplyPollResults(std::span<TPortInfo> APorts, std::span<const TPollResult> AResults)
+{
+    int32_t read = 0;
+    const size_t count = std::min(APorts.size(), AResults.size());
+    for (size_t i = 0; i < count; ++i) {
+        if (APorts[i].IfIndex != AResults[i].IfIndex)
+            continue;
+        APorts[i].ApplyResult(AResults[i]);
+        if (AResults[i].Valid)
+            ++read;
+    }
+    return read;
+}
+
+std::string PollStatusText(std::span<const TPortInfo> APorts, int32_t AReadCount, const std::string& AError,
+                           double ATime)
+{
+    const auto up = std::count_if(APorts.begin(), APorts.end(), [](const TPortInfo& p) { return p.OperStatus == 1; });
+    const TPortInfo* best = nullptr;
+    double bestPct = -1;
+    for (const TPortInfo& port : APorts) {
+        if (port.SampleCount <= 0)
+            continue;
+        const double pct = std::max(port.InPct(), port.OutPct());
+        if (pct > bestPct) {
+            best = &port;
+            bestPct = pct;
+        }
+    }
+
+    std::string text = Format("Letzte Abfrage: %s   |   %d/%d Interfaces gelesen, %d up",
+                              FormatTimeText(ATime).c_str(), AReadCount, static_cast<int>(APorts.size()),
+                              static_cast<int>(up));
+    if (best != nullptr)
+        text += Format("   |   höchste Auslastung: %s (%s %%)", best->DisplayName().c_str(),
+                       FormatFixed(bestPct, 1).c_str());
+    if (!AError.empty())
+        text += "   |   FEHLER: " + AError;
+    return text;
+}
+
+std::string PollStartText(int32_t AIntervalMs)
+{
+    return Format("Messung läuft (alle %d s) - erster Wert nach dem zweiten Abfragezyklus ...", AIntervalMs / 1000);
+}
+
+} // namespace Snmp

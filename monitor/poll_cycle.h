@@ -1,0 +1,28 @@
+#pragma once
+
+#include "monitor/port_info.h"
+#include "monitor/records.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace Snmp {
+
+// What the owner of the interface list does with a measurement, shared by the window and the
+// command-line tool.
+
+// One target per interface, in list order; the results of a cycle come back in that order.
+std::vector<TPollTarget> PollTargetsOf(std::span<const TPortInfo> APorts);
+// Applies every result whose position and IfIndex match the list; returns how many of those
+// were valid (the read count).
+int32_t ApplyPollResults(std::span<TPortInfo> APorts, std::span<const TPollResult> AResults);
+// The status line after a cycle: time of the poll (OLE date), read count, interfaces up, the
+// interface with the highest utilisation and the error text.
+std::string PollStatusText(std::span<const TPortInfo> APorts, int32_t AReadCount, const std::string& AError,
+                           double ATime);
+// The status line when a measurement starts.
+std::string PollStartText(int32_t AIntervalMs);
+
+} // namespace Snmp

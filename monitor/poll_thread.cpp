@@ -1,0 +1,161 @@
+#include "monitor/poll_thread.h"
+
+#include "monitor/create_client.h"
+#include "monitor/ole_date.h"
+#include "monitor/tick.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+
+namespace Snmp {
+
+namespace {
+
+constexpr int64_t kMinPauseMs = 50;
+constexpr size_t kColumnsPerTarget = 5;
+
+// Per target, by position: in octets, out octets, in errors, out errors, oper status.
+constexpr std::array<const char*, kColumnsPerTarget> kColumns32 = {
+    "1.3.6.1.2.1.2.2.1.10.", "1.3.6.1.2.1.2.2.1.16.", "1.3.6.1.2.1.2.2.1.14.", "1.3.6.1.2.1.2.2.1.20.",
+    "1.3.6.1.2.1.2.2.1.8."};
+constexpr std::array<const char*, kColumnsPerTarget> kColumns64 = {
+    "1.3.6.1.2.1.31.1.1.1.6.", "1.3.6.1.2.1.31.1.1.1.10.", "1.3.6.1.2.1.2.2.1.14.", "1.3.6.1.2.1.2.2.1.20.",
+    "1.3.6.1.2.1.2.2.1.8."};
+
+} // namespace
+
+int64_t PollWaitMs(int32_t AIntervalMs, int64_t AElapsedMs) noexcept
+{
+    return std::max(AIntervalMs - AElapsedMs, kMinPauseMs);
+}
+
+TPollThread::TPollThread(const TSnmpSettings& ASettings, std::span<const TPollTarget> ATargets, int32_t AIntervalMs,
+                         TPollDataEvent AOnData, TDispatcher ADispatcher)
+    : FSettings(ASettings), FTargets(ATargets.begin(), ATargets.end()),
+      FIntervalMs(std::max(AIntervalMs, MinIntervalMs)), FOnData(std::move(AOnData)),
+      FDispatcher(std::move(ADispatcher)), FAlive(std::make_shared<std::atomic<bool>>(true)),
+      FThread([this] { Execute(); })
+{
+}
+
+TPollThread::~TPollThread()
+{
+    Terminate();
+    FThread.join();
+    FAlive->store(false);
+}
+
+void TPollThread::Terminate()
+{
+    FTerminated.store(true);
+    FWake.Set();
+}
+
+void TPollThread::Execute()
+{
+    RunCycles();
+    FFinished.store(true);
+}
+
+void TPollThread::RunCycles()
+{
+    const std::unique_ptr<TSnmpClient> client = CreateClient(FSettings);
+    while (!FTerminated.load()) {
+        const auto started = std::chrono::steady_clock::now();
+        std::string error;
+        std::vector<TPollResult> results(FTargets.size());
+        for (size_t i = 0; i < FTargets.size(); ++i)
+            results[i].IfIndex = FTargets[i].IfIndex;
+
+        bool abort = false;
+        for (size_t position = 0; position < FTargets.size() && !FTerminated.load() && !abort;) {
+            const size_t count = std::min(FTargets.size() - position, BatchSize);
+            try {
+                PollBatch(*client, position, count, results);
+            } catch (const ESnmpTimeout& e) {
+                // The agent is gone for now; the remaining batches would only wait as well.
+                error = e.what();
+                abort = true;
+            } catch (const std::exception& e) {
+                error = e.what();
+            }
+            position += count;
+        }
+        if (FTerminated.load())
+            return;
+        PostResults(std::move(results), std::move(error));
+
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - started);
+        FWake.WaitFor(std::chrono::milliseconds(PollWaitMs(FIntervalMs, elapsed.count())));
+    }
+}
+
+void TPollThread::PollBatch(TSnmpClient& AClient, size_t AFirst, size_t ACount, std::vector<TPollResult>& AResults)
+{
+    std::vector<std::string> oids;
+    oids.reserve(ACount * kColumnsPerTarget);
+    for (size_t i = AFirst; i < AFirst + ACount; ++i) {
+        const auto& columns = FTargets[i].Use64 ? kColumns64 : kColumns32;
+        const std::string index = std::to_string(FTargets[i].IfIndex);
+        for (const char* column : columns)
+            oids.push_back(column + index);
+    }
+
+    std::vector<TSnmpVarBind> binds;
+    try {
+        binds = AClient.Get(oids);
+    } catch (const ESnmpError& e) {
+        // A v1 agent rejects the whole request (noSuchName) when one interface is missing;
+        // one request per interface isolates it.
+        if (e.ErrorStatus() == 0 || ACount == 1)
+            throw;
+        for (size_t i = AFirst; i < AFirst + ACount; ++i) {
+            try {
+                PollBatch(AClient, i, 1, AResults);
+            } catch (const ESnmpTimeout&) {
+                throw;
+            } catch (const ESnmpAuthError&) {
+                throw;
+            } catch (const ESnmpError&) {
+                // This interface stays invalid for the cycle.
+            }
+        }
+        return;
+    }
+
+    const int64_t tick = Tick();
+    const double time = NowOleDate();
+    if (binds.size() != oids.size())
+        return;
+    for (size_t i = 0; i < ACount; ++i) {
+        const TSnmpVarBind* b = &binds[i * kColumnsPerTarget];
+        TPollResult& r = AResults[AFirst + i];
+        if (b[0].IsException() || b[1].IsException())
+            continue;
+        r.InOctets = b[0].UIntValue;
+        r.OutOctets = b[1].UIntValue;
+        r.ErrValid = !b[2].IsException() && !b[3].IsException();
+        r.InErrors = b[2].UIntValue;
+        r.OutErrors = b[3].UIntValue;
+        if (!b[4].IsException())
+            r.OperStatus = static_cast<int32_t>(b[4].IntValue);
+        r.Tick = tick;
+        r.Time = time;
+        r.Valid = true;
+    }
+}
+
+void TPollThread::PostResults(std::vector<TPollResult> AResults, std::string AError)
+{
+    if (!FOnData)
+        return;
+    // The post holds no pointer to this object, so it is harmless even if it ran late.
+    FDispatcher([alive = FAlive, onData = FOnData, results = std::move(AResults), error = std::move(AError)] {
+        if (alive->load())
+            onData(results, error);
+    });
+}
+
+} // namespace Snmp

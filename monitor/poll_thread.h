@@ -1,0 +1,68 @@
+#pragma once
+
+#include "monitor/auto_reset_event.h"
+#include "monitor/records.h"
+#include "snmp/client.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace Snmp {
+
+// Hands a callable to the thread that owns the results (the UI thread) and returns at once.
+// Must not throw.
+using TDispatcher = std::function<void(std::function<void()>)>;
+
+// Pause after a cycle that started AElapsedMs ago: cycles start AIntervalMs apart, but at
+// least 50 ms lie between the end of one and the start of the next.
+int64_t PollWaitMs(int32_t AIntervalMs, int64_t AElapsedMs) noexcept;
+
+// The background thread of a measurement. Once per interval it reads the octet and error
+// counters and the operational state of every target, eight interfaces per Get, and posts the
+// cycle through the dispatcher. It runs from construction on; destruction asks it to stop,
+// waits for the current request to finish, and discards its posts that have not run yet.
+class TPollThread {
+public:
+    static constexpr size_t BatchSize = 8;
+    static constexpr int32_t MinIntervalMs = 500;
+
+    TPollThread(const TSnmpSettings& ASettings, std::span<const TPollTarget> ATargets, int32_t AIntervalMs,
+                TPollDataEvent AOnData, TDispatcher ADispatcher);
+    ~TPollThread();
+    TPollThread(const TPollThread&) = delete;
+    TPollThread& operator=(const TPollThread&) = delete;
+
+    // Asks the thread to end: a wait ends at once, a request in progress is completed, and no
+    // cycle is posted any more.
+    void Terminate();
+    bool Terminated() const noexcept { return FTerminated.load(); }
+    // The thread body has returned.
+    bool Finished() const noexcept { return FFinished.load(); }
+    int32_t IntervalMs() const noexcept { return FIntervalMs; }
+
+private:
+    void Execute();
+    void RunCycles();
+    void PollBatch(TSnmpClient& AClient, size_t AFirst, size_t ACount, std::vector<TPollResult>& AResults);
+    void PostResults(std::vector<TPollResult> AResults, std::string AError);
+
+    const TSnmpSettings FSettings;
+    const std::vector<TPollTarget> FTargets;
+    const int32_t FIntervalMs;
+    TAutoResetEvent FWake;
+    const TPollDataEvent FOnData;
+    const TDispatcher FDispatcher;
+    // Every post checks it before running; cleared on destruction.
+    const std::shared_ptr<std::atomic<bool>> FAlive;
+    std::atomic<bool> FTerminated{false};
+    std::atomic<bool> FFinished{false};
+    std::thread FThread;   // last: starts once everything above is built
+};
+
+} // namespace Snmp

@@ -1,0 +1,173 @@
+#include "monitor/port_info.h"
+
+#include "monitor/text_util.h"
+#include "monitor/tick.h"
+#include "snmp/text_format.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace Snmp {
+
+namespace {
+
+constexpr uint64_t kMax32 = 0xFFFFFFFFull;
+// Readings closer together than this give rates dominated by timing noise.
+constexpr double kMinIntervalSeconds = 0.05;
+
+std::atomic<int32_t> GHistoryLimit{3600};
+
+double Percent(double ARate, uint64_t ASpeed)
+{
+    return ASpeed == 0 ? 0.0 : ARate / static_cast<double>(ASpeed) * 100.0;
+}
+
+} // namespace
+
+int32_t HistoryLimit() noexcept
+{
+    return GHistoryLimit.load(std::memory_order_relaxed);
+}
+
+void SetHistoryLimit(int32_t ALimit) noexcept
+{
+    GHistoryLimit.store(ALimit, std::memory_order_relaxed);
+}
+
+bool CounterDelta(uint64_t APrevious, uint64_t ACurrent, bool AIs64, uint64_t& ADelta) noexcept
+{
+    if (ACurrent >= APrevious) {
+        ADelta = ACurrent - APrevious;
+        return true;
+    }
+    if (!AIs64 && APrevious <= kMax32) {
+        ADelta = (kMax32 + 1) - (APrevious - ACurrent);
+        return true;
+    }
+    ADelta = 0;
+    return false;
+}
+
+std::string TPortInfo::DisplayName() const
+{
+    return Name.empty() ? Descr : Name;
+}
+
+std::string TPortInfo::Description() const
+{
+    if (!Alias.empty())
+        return Alias;
+    return SameTextAscii(Descr, DisplayName()) ? std::string() : Descr;
+}
+
+void TPortInfo::AddIp(const std::string& AIp)
+{
+    const bool known = std::any_of(IpAddresses.begin(), IpAddresses.end(),
+                                   [&](const std::string& AEntry) { return SameTextAscii(AEntry, AIp); });
+    if (!known)
+        IpAddresses.push_back(AIp);
+}
+
+std::string TPortInfo::IpText() const
+{
+    std::string text;
+    for (const std::string& ip : IpAddresses) {
+        if (!text.empty())
+            text += ", ";
+        text += ip;
+    }
+    return text;
+}
+
+std::string TPortInfo::IpSortKey() const
+{
+    for (const std::string& ip : IpAddresses) {
+        const auto parts = SplitText(ip, "./");
+        if (parts.size() >= 4 && ip.find(':') == std::string::npos)
+            return Format("4 %.3d.%.3d.%.3d.%.3d", IntOrZero(parts[0]), IntOrZero(parts[1]), IntOrZero(parts[2]),
+                          IntOrZero(parts[3]));
+    }
+    return IpAddresses.empty() ? std::string() : "6 " + IpAddresses.front();
+}
+
+double TPortInfo::InPct() const noexcept
+{
+    return Percent(InBps, SpeedBps);
+}
+
+double TPortInfo::OutPct() const noexcept
+{
+    return Percent(OutBps, SpeedBps);
+}
+
+double TPortInfo::AvgIn() const noexcept
+{
+    return SampleCount > 0 ? SumIn / SampleCount : 0.0;
+}
+
+double TPortInfo::AvgOut() const noexcept
+{
+    return SampleCount > 0 ? SumOut / SampleCount : 0.0;
+}
+
+void TPortInfo::ApplyResult(const TPollResult& AResult)
+{
+    if (!AResult.Valid)
+        return;
+    if (AResult.OperStatus > 0)
+        OperStatus = AResult.OperStatus;
+    if (FHasPrev) {
+        const double dt = static_cast<double>(AResult.Tick - FPrevTick) / TickFrequency;
+        uint64_t inDelta = 0;
+        uint64_t outDelta = 0;
+        if (dt > kMinIntervalSeconds && CounterDelta(FPrevIn, AResult.InOctets, Use64, inDelta) &&
+            CounterDelta(FPrevOut, AResult.OutOctets, Use64, outDelta)) {
+            InBps = static_cast<double>(inDelta) * 8.0 / dt;
+            OutBps = static_cast<double>(outDelta) * 8.0 / dt;
+            if (AResult.ErrValid && FPrevErrValid) {
+                uint64_t errDelta = 0;
+                if (CounterDelta(FPrevInErr, AResult.InErrors, false, errDelta))
+                    InErrDelta = errDelta;
+                if (CounterDelta(FPrevOutErr, AResult.OutErrors, false, errDelta))
+                    OutErrDelta = errDelta;
+            }
+            PeakIn = std::max(PeakIn, InBps);
+            PeakOut = std::max(PeakOut, OutBps);
+            SumIn += InBps;
+            SumOut += OutBps;
+            ++SampleCount;
+            History.push_back({AResult.Time, InBps, OutBps});
+            const auto limit = static_cast<size_t>(std::max(HistoryLimit(), 0));
+            if (History.size() > limit)
+                History.erase(History.begin(), History.begin() + static_cast<std::ptrdiff_t>(History.size() - limit));
+        }
+    }
+    FPrevIn = AResult.InOctets;
+    FPrevOut = AResult.OutOctets;
+    FPrevInErr = AResult.InErrors;
+    FPrevOutErr = AResult.OutErrors;
+    FPrevErrValid = AResult.ErrValid;
+    FPrevTick = AResult.Tick;
+    FHasPrev = true;
+}
+
+void TPortInfo::ResetCounters() noexcept
+{
+    FHasPrev = false;
+}
+
+void TPortInfo::ResetStats() noexcept
+{
+    InBps = 0;
+    OutBps = 0;
+    InErrDelta = 0;
+    OutErrDelta = 0;
+    PeakIn = 0;
+    PeakOut = 0;
+    SumIn = 0;
+    SumOut = 0;
+    SampleCount = 0;
+    History.clear();
+}
+
+} // namespace Snmp

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "monitor/records.h"
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace Snmp {
+
+// Samples kept per interface after every append; the window sets it from the options
+// (60 to 86 400). Used on the UI thread.
+int32_t HistoryLimit() noexcept;
+void SetHistoryLimit(int32_t ALimit) noexcept;
+
+// Delta of a counter between two readings. A 32-bit counter (AIs64 false, previous reading
+// within 32 bits) that went backwards wrapped once; anything else that went backwards is a
+// discontinuity and gives false.
+bool CounterDelta(uint64_t APrevious, uint64_t ACurrent, bool AIs64, uint64_t& ADelta) noexcept;
+
+// One interface of the device: what discovery found, and the statistics of the measurement,
+// fed with the poll results on the UI thread. Not synchronised.
+class TPortInfo {
+public:
+    // Oldest first, at most HistoryLimit() samples. A deque so that appending and dropping the
+    // oldest never copy the rest: 500 interfaces at 86 400 samples stay near 24 bytes a sample.
+    using THistory = std::deque<TTrafficSample>;
+
+    int32_t IfIndex = 0;
+    std::string Descr;
+    std::string Name;    // empty without ifXTable
+    std::string Alias;
+    uint64_t SpeedBps = 0;
+    int32_t AdminStatus = 0;
+    int32_t OperStatus = 0;
+    bool Use64 = false;
+    std::vector<std::string> IpAddresses;   // "192.168.1.1/24", in the order added, no duplicates
+    double InBps = 0;
+    double OutBps = 0;
+    uint64_t InErrDelta = 0;
+    uint64_t OutErrDelta = 0;
+    double PeakIn = 0;
+    double PeakOut = 0;
+    double SumIn = 0;
+    double SumOut = 0;
+    int32_t SampleCount = 0;
+    THistory History;
+
+    std::string DisplayName() const;
+    std::string Description() const;
+    // Appends unless the same text (A-Z case ignored) is there.
+    void AddIp(const std::string& AIp);
+    std::string IpText() const;
+    // Empty without addresses, "4 010.000.000.005" for the first IPv4 address, else "6 " and
+    // the first entry: compared case-insensitively, this orders by address.
+    std::string IpSortKey() const;
+    double InPct() const noexcept;
+    double OutPct() const noexcept;
+    double AvgIn() const noexcept;
+    double AvgOut() const noexcept;
+
+    // Folds one poll result into rates, error deltas, peaks, sums and history.
+    void ApplyResult(const TPollResult& AResult);
+    // Forgets the reference reading: the next valid result only becomes the new one.
+    void ResetCounters() noexcept;
+    // Clears the statistics and the history; the reference reading stays.
+    void ResetStats() noexcept;
+
+private:
+    bool FHasPrev = false;
+    bool FPrevErrValid = false;
+    uint64_t FPrevIn = 0;
+    uint64_t FPrevOut = 0;
+    uint64_t FPrevInErr = 0;
+    uint64_t FPrevOutErr = 0;
+    int64_t FPrevTick = 0;
+};
+
+} // namespace Snmp

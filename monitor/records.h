@@ -1,0 +1,67 @@
+#pragma once
+
+#include "snmp/protocols.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Snmp {
+
+// Everything needed to talk to one agent; copied into every worker that builds a client.
+struct TSnmpSettings {
+    std::string Host;
+    uint16_t Port = 161;
+    std::string Community = "public";
+    TSnmpVersion Version = TSnmpVersion::snmpV2c;
+    int32_t TimeoutMs = 1500;
+    int32_t Retries = 1;
+    std::string UserName;
+    TSnmpAuthProtocol AuthProtocol = TSnmpAuthProtocol::authNone;
+    std::string AuthPassword;
+    TSnmpPrivProtocol PrivProtocol = TSnmpPrivProtocol::privNone;
+    std::string PrivPassword;
+    std::string ContextName;
+    int32_t MaxRepetitions = 0;   // 0 or less keeps the client's own default
+};
+
+// Identity of the device as discovery found it; empty or 0 where the agent delivered nothing.
+struct TDeviceInfo {
+    std::string SysName;
+    std::string SysDescr;
+    uint64_t UptimeTicks = 0;   // hundredths of a second
+};
+
+// One interface the poll thread reads.
+struct TPollTarget {
+    int32_t IfIndex = 0;
+    bool Use64 = false;   // the 64-bit high-capacity octet counters
+};
+
+// What one poll cycle learnt about one interface. Only IfIndex is meaningful while Valid is false.
+struct TPollResult {
+    int32_t IfIndex = 0;
+    bool Valid = false;      // both octet counters were delivered
+    bool ErrValid = false;   // both error counters were delivered
+    uint64_t InOctets = 0;
+    uint64_t OutOctets = 0;
+    uint64_t InErrors = 0;
+    uint64_t OutErrors = 0;
+    int32_t OperStatus = 0;  // 0: not delivered
+    int64_t Tick = 0;        // monotonic clock right after the response (see tick.h)
+    double Time = 0;         // local wall-clock time of the same moment (OLE date, see ole_date.h)
+};
+
+// One history point of one interface.
+struct TTrafficSample {
+    double Time = 0;   // local wall-clock time, OLE date; for display only
+    double InBps = 0;
+    double OutBps = 0;
+};
+
+// Delivers one poll cycle: one result per target in target order, and the message of the
+// last failed request (empty when every request succeeded).
+using TPollDataEvent = std::function<void(const std::vector<TPollResult>& AResults, const std::string& AError)>;
+
+} // namespace Snmp

@@ -1,0 +1,52 @@
+#include "monitor/text_util.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace Snmp {
+
+std::vector<std::string_view> SplitText(std::string_view AText, std::string_view ADelimiters)
+{
+    std::vector<std::string_view> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = AText.find_first_of(ADelimiters, start);
+        if (end == std::string_view::npos) {
+            parts.push_back(AText.substr(start));
+            return parts;
+        }
+        parts.push_back(AText.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+int32_t IntOrZero(std::string_view AText)
+{
+    int32_t value = 0;
+    const auto [end, ec] = std::from_chars(AText.data(), AText.data() + AText.size(), value);
+    return ec == std::errc() && end == AText.data() + AText.size() ? value : 0;
+}
+
+namespace {
+
+char LowerAscii(char AChar)
+{
+    return AChar >= 'A' && AChar <= 'Z' ? static_cast<char>(AChar - 'A' + 'a') : AChar;
+}
+
+} // namespace
+
+std::string AsciiLower(std::string_view AText)
+{
+    std::string text(AText);
+    std::transform(text.begin(), text.end(), text.begin(), LowerAscii);
+    return text;
+}
+
+bool SameTextAscii(std::string_view A, std::string_view B)
+{
+    return std::equal(A.begin(), A.end(), B.begin(), B.end(),
+                      [](char a, char b) { return LowerAscii(a) == LowerAscii(b); });
+}
+
+} // namespace Snmp

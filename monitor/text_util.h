@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Snmp {
+
+// Parts of AText between any of the delimiter characters; empty parts are kept.
+std::vector<std::string_view> SplitText(std::string_view AText, std::string_view ADelimiters);
+// A decimal 32-bit integer, or 0 when the whole text is not one.
+int32_t IntOrZero(std::string_view AText);
+// Copy with the ASCII letters A-Z lowered; every other byte stays.
+std::string AsciiLower(std::string_view AText);
+// Equal when only the letter case of A-Z differs.
+bool SameTextAscii(std::string_view A, std::string_view B);
+
+} // namespace Snmp

@@ -1,0 +1,131 @@
+#include "tests/monitor/fake_mib_agent.h"
+
+#include "snmp/ber.h"
+#include "snmp/oid.h"
+#include "snmp/varbind.h"
+
+namespace MonitorTest {
+
+using namespace Snmp;
+
+namespace {
+
+TBytes UnsignedTlv(uint8_t ATag, uint64_t AValue)
+{
+    TBytes content;
+    do {
+        content.insert(content.begin(), static_cast<uint8_t>(AValue & 0xFF));
+        AValue >>= 8;
+    } while (AValue != 0);
+    if (content.front() & 0x80)
+        content.insert(content.begin(), 0x00);
+    return BerTlv(ATag, content);
+}
+
+std::string OidText(const std::vector<uint32_t>& AArcs)
+{
+    std::string text;
+    for (const uint32_t arc : AArcs)
+        text += (text.empty() ? "" : ".") + std::to_string(arc);
+    return text;
+}
+
+int64_t MessageVersion(const TBytes& ARequest)
+{
+    int32_t pos = 0;
+    BerExpect(ARequest, pos, BerTag::Sequence);
+    const int32_t length = BerExpect(ARequest, pos, BerTag::Integer);
+    return BerToInt64(ARequest, pos, length);
+}
+
+std::map<std::vector<uint32_t>, TBytes> ToRows(TFakeMibAgent::TTable ATable)
+{
+    std::map<std::vector<uint32_t>, TBytes> rows;
+    for (auto& [oid, value] : ATable)
+        rows[OidToArcs(oid)] = std::move(value);
+    return rows;
+}
+
+} // namespace
+
+TBytes Str(const std::string& AText)
+{
+    return BerTlv(BerTag::OctetString, TByteView(reinterpret_cast<const uint8_t*>(AText.data()), AText.size()));
+}
+TBytes Int(int64_t AValue) { return BerInteger(AValue); }
+TBytes Counter32(uint32_t AValue) { return UnsignedTlv(ValueTag::Counter32, AValue); }
+TBytes Gauge32(uint32_t AValue) { return UnsignedTlv(ValueTag::Gauge32, AValue); }
+TBytes Counter64(uint64_t AValue) { return UnsignedTlv(ValueTag::Counter64, AValue); }
+TBytes OidValue(const std::string& AOid) { return BerOid(AOid); }
+TBytes IpAddress(uint8_t A, uint8_t B, uint8_t C, uint8_t D)
+{
+    const uint8_t bytes[] = {A, B, C, D};
+    return BerTlv(ValueTag::IpAddress, bytes);
+}
+TBytes NoSuchInstance() { return {ValueTag::NoSuchInstance, 0x00}; }
+
+TParsedPdu RequestPdu(const TBytes& ARequest)
+{
+    int32_t pos = 0;
+    BerExpect(ARequest, pos, BerTag::Sequence);
+    pos += BerExpect(ARequest, pos, BerTag::Integer);
+    pos += BerExpect(ARequest, pos, BerTag::OctetString);
+    return ParsePdu(ARequest, pos);
+}
+
+TFakeMibAgent::TFakeMibAgent(TTable ATable, TOverride AOverride)
+    : FRows(ToRows(std::move(ATable))), FOverride(std::move(AOverride)),
+      FResponder([this](const TBytes& ARequest, size_t ANumber) {
+          TReplies answer = Answer(ARequest);
+          return FOverride ? FOverride(RequestPdu(ARequest), ANumber, std::move(answer)) : answer;
+      })
+{
+}
+
+TSnmpSettings TFakeMibAgent::Settings(TSnmpVersion AVersion) const
+{
+    TSnmpSettings settings;
+    settings.Host = "127.0.0.1";
+    settings.Port = Port();
+    settings.Version = AVersion;
+    settings.TimeoutMs = 300;
+    settings.Retries = 0;
+    return settings;
+}
+
+std::vector<TParsedPdu> TFakeMibAgent::Requests() const
+{
+    std::vector<TParsedPdu> pdus;
+    for (const TBytes& request : FResponder.Requests())
+        pdus.push_back(RequestPdu(request));
+    return pdus;
+}
+
+TFakeMibAgent::TReplies TFakeMibAgent::Answer(const TBytes& ARequest) const
+{
+    const bool v1 = MessageVersion(ARequest) == 0;
+    const TParsedPdu pdu = RequestPdu(ARequest);
+    const auto id = static_cast<int32_t>(pdu.RequestId);
+    std::vector<std::string> oids;
+    std::vector<TBytes> values;
+    const int32_t rounds = pdu.Tag == PduTag::GetBulkRequest ? pdu.ErrorIndex : 1;
+    for (size_t i = 0; i < pdu.Bindings.size(); ++i) {
+        std::vector<uint32_t> last = OidToArcs(pdu.Bindings[i].Oid);
+        for (int32_t r = 0; r < rounds; ++r) {
+            const auto next = pdu.Tag == PduTag::GetRequest ? FRows.find(last) : FRows.upper_bound(last);
+            if (next == FRows.end()) {
+                if (v1)
+                    return {{TestSupport::ResponseV2c(id, {pdu.Bindings[i].Oid}, {}, 2, static_cast<int32_t>(i + 1))}};
+                oids.push_back(OidText(last));
+                values.push_back(pdu.Tag == PduTag::GetRequest ? NoSuchInstance() : TBytes{ValueTag::EndOfMibView, 0});
+                break;
+            }
+            oids.push_back(OidText(next->first));
+            values.push_back(next->second);
+            last = next->first;
+        }
+    }
+    return {{TestSupport::ResponseV2c(id, oids, values)}};
+}
+
+} // namespace MonitorTest

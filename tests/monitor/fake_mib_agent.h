@@ -1,0 +1,53 @@
+#pragma once
+
+#include "monitor/records.h"
+#include "snmp/bytes.h"
+#include "snmp/pdu.h"
+#include "tests/support/scripted_responder.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace MonitorTest {
+
+// Encoded values (complete TLVs) for the agent's table.
+Snmp::TBytes Str(const std::string& AText);
+Snmp::TBytes Int(int64_t AValue);
+Snmp::TBytes Counter32(uint32_t AValue);
+Snmp::TBytes Gauge32(uint32_t AValue);
+Snmp::TBytes Counter64(uint64_t AValue);
+Snmp::TBytes OidValue(const std::string& AOid);
+Snmp::TBytes IpAddress(uint8_t A, uint8_t B, uint8_t C, uint8_t D);
+Snmp::TBytes NoSuchInstance();
+
+// The PDU of a v1/v2c request datagram.
+Snmp::TParsedPdu RequestPdu(const Snmp::TBytes& ARequest);
+
+// A v1/v2c agent on loopback over a table of OIDs: answers Get, GetNext and GetBulk like
+// Net-SNMP would (v1: noSuchName for the whole request; v2c: exceptions per binding). The
+// optional override gets every request with the agent's answer and returns what is sent.
+class TFakeMibAgent {
+public:
+    using TTable = std::map<std::string, Snmp::TBytes>;   // dotted OID -> value
+    using TReplies = std::vector<TestSupport::TReply>;
+    using TOverride = std::function<TReplies(const Snmp::TParsedPdu& APdu, size_t ANumber, TReplies AAnswer)>;
+
+    explicit TFakeMibAgent(TTable ATable, TOverride AOverride = {});
+
+    uint16_t Port() const { return FResponder.Port(); }
+    // Settings for this agent: short time-out, no retries.
+    Snmp::TSnmpSettings Settings(Snmp::TSnmpVersion AVersion = Snmp::TSnmpVersion::snmpV2c) const;
+    std::vector<Snmp::TParsedPdu> Requests() const;
+
+private:
+    TReplies Answer(const Snmp::TBytes& ARequest) const;
+
+    std::map<std::vector<uint32_t>, Snmp::TBytes> FRows;
+    TOverride FOverride;
+    TestSupport::TScriptedResponder FResponder;
+};
+
+} // namespace MonitorTest

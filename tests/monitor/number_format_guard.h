@@ -1,0 +1,19 @@
+#pragma once
+
+#include "monitor/number_format.h"
+
+namespace MonitorTest {
+
+// Sets the process-wide number format for one test and restores the default afterwards.
+class TNumberFormatGuard {
+public:
+    explicit TNumberFormatGuard(const char* ADecimal, const char* ATime = ":")
+    {
+        Snmp::SetNumberFormat({ADecimal, ATime});
+    }
+    ~TNumberFormatGuard() { Snmp::SetNumberFormat({}); }
+    TNumberFormatGuard(const TNumberFormatGuard&) = delete;
+    TNumberFormatGuard& operator=(const TNumberFormatGuard&) = delete;
+};
+
+} // namespace MonitorTest

@@ -1,0 +1,344 @@
+// The poll thread against a scripted agent: batching, fall-back, failures, timing, shut-down.
+#include "monitor/poll_thread.h"
+#include "snmp/oid.h"
+#include "snmp/pdu.h"
+#include "tests/monitor/fake_mib_agent.h"
+#include "tests/monitor/post_box.h"
+#include "tests/support/hex.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace Snmp;
+using namespace MonitorTest;
+using namespace std::chrono_literals;
+using TReplies = TFakeMibAgent::TReplies;
+
+namespace {
+
+constexpr int32_t kLongInterval = 60'000;
+
+struct TCycle {
+    std::vector<TPollResult> Results;
+    std::string Error;
+};
+
+// Counters of interfaces 1..ACount, values derived from the index; AMissing has no rows.
+TFakeMibAgent::TTable CounterTable(int32_t ACount, int32_t AMissing = 0)
+{
+    TFakeMibAgent::TTable table;
+    for (int32_t i = 1; i <= ACount; ++i) {
+        if (i == AMissing)
+            continue;
+        const std::string n = "." + std::to_string(i);
+        const auto u = static_cast<uint32_t>(i);
+        table["1.3.6.1.2.1.2.2.1.10" + n] = Counter32(1000 * u);
+        table["1.3.6.1.2.1.2.2.1.16" + n] = Counter32(2000 * u);
+        table["1.3.6.1.2.1.2.2.1.14" + n] = Counter32(u);
+        table["1.3.6.1.2.1.2.2.1.20" + n] = Counter32(2 * u);
+        table["1.3.6.1.2.1.2.2.1.8" + n] = Int(i % 2 == 1 ? 1 : 2);
+        table["1.3.6.1.2.1.31.1.1.1.6" + n] = Counter64(1'000'000'000'000 + u);
+        table["1.3.6.1.2.1.31.1.1.1.10" + n] = Counter64(2'000'000'000'000 + u);
+    }
+    return table;
+}
+
+// Interfaces 1..ACount; the even ones use the 64-bit counters.
+std::vector<TPollTarget> Targets(int32_t ACount)
+{
+    std::vector<TPollTarget> targets;
+    for (int32_t i = 1; i <= ACount; ++i)
+        targets.push_back({i, i % 2 == 0});
+    return targets;
+}
+
+TPollDataEvent Collect(std::vector<TCycle>& ACycles)
+{
+    return [&ACycles](const std::vector<TPollResult>& AResults, const std::string& AError) {
+        ACycles.push_back({AResults, AError});
+    };
+}
+
+bool Mentions(const TParsedPdu& APdu, int32_t AIfIndex)
+{
+    return std::any_of(APdu.Bindings.begin(), APdu.Bindings.end(),
+                       [&](const TSnmpVarBind& b) { return OidLastArc(b.Oid) == AIfIndex; });
+}
+
+TReplies Status(const TParsedPdu& APdu, int32_t AStatus)
+{
+    return {{TestSupport::ResponseV2c(static_cast<int32_t>(APdu.RequestId), {APdu.Bindings.at(0).Oid}, {}, AStatus, 1)}};
+}
+
+// Runs one cycle against the agent and returns it.
+TCycle OneCycle(const TFakeMibAgent& AAgent, int32_t ATargets, TSnmpVersion AVersion = TSnmpVersion::snmpV2c)
+{
+    TPostBox box;
+    std::vector<TCycle> cycles;
+    TPollThread thread(AAgent.Settings(AVersion), Targets(ATargets), kLongInterval, Collect(cycles), box.Dispatcher());
+    EXPECT_TRUE(box.WaitPending(1));
+    box.RunPending();
+    return cycles.empty() ? TCycle{} : cycles.front();
+}
+
+std::string ValidPattern(const TCycle& ACycle)
+{
+    std::string pattern;
+    for (const TPollResult& r : ACycle.Results)
+        pattern += r.Valid ? '1' : '0';
+    return pattern;
+}
+
+std::string TimeoutText(const TFakeMibAgent& AAgent)
+{
+    return "Zeitüberschreitung: keine Antwort von 127.0.0.1:" + std::to_string(AAgent.Port()) +
+           " (Host, Community und SNMP-Version prüfen)";
+}
+
+} // namespace
+
+TEST(PollThread, IntervalAndWaitRules)
+{
+    EXPECT_EQ(PollWaitMs(2000, 300), 1700);
+    EXPECT_EQ(PollWaitMs(2000, 2500), 50);
+    EXPECT_EQ(PollWaitMs(2000, 1960), 50);
+    EXPECT_EQ(PollWaitMs(500, 0), 500);
+
+    const TFakeMibAgent agent(CounterTable(1));
+    TPostBox box;
+    for (const auto& [asked, used] : {std::pair{200, 500}, {499, 500}, {500, 500}, {2000, 2000}}) {
+        TPollThread thread(agent.Settings(), {}, asked, {}, box.Dispatcher());
+        EXPECT_EQ(thread.IntervalMs(), used) << asked;
+    }
+}
+
+TEST(PollThread, TwentyTargetsGoOutInBatchesOfEightEightAndFour)
+{
+    const TFakeMibAgent agent(CounterTable(20));
+    const TCycle cycle = OneCycle(agent, 20);
+    EXPECT_EQ(cycle.Error, "");
+    ASSERT_EQ(cycle.Results.size(), 20u);
+
+    const auto requests = agent.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].Bindings.size(), 40u);
+    EXPECT_EQ(requests[1].Bindings.size(), 40u);
+    EXPECT_EQ(requests[2].Bindings.size(), 20u);
+    const std::vector<std::string> first = {
+        "1.3.6.1.2.1.2.2.1.10.1", "1.3.6.1.2.1.2.2.1.16.1", "1.3.6.1.2.1.2.2.1.14.1", "1.3.6.1.2.1.2.2.1.20.1",
+        "1.3.6.1.2.1.2.2.1.8.1", "1.3.6.1.2.1.31.1.1.1.6.2", "1.3.6.1.2.1.31.1.1.1.10.2", "1.3.6.1.2.1.2.2.1.14.2",
+        "1.3.6.1.2.1.2.2.1.20.2", "1.3.6.1.2.1.2.2.1.8.2"};
+    for (size_t i = 0; i < first.size(); ++i)
+        EXPECT_EQ(requests[0].Bindings[i].Oid, first[i]);
+    for (size_t r = 0; r < requests.size(); ++r) {
+        for (size_t b = 0; b < requests[r].Bindings.size(); ++b)
+            EXPECT_EQ(OidLastArc(requests[r].Bindings[b].Oid), static_cast<int32_t>(r * 8 + b / 5 + 1)) << r << "/" << b;
+    }
+
+    for (size_t i = 0; i < 20; ++i) {
+        const TPollResult& r = cycle.Results[i];
+        const auto n = static_cast<uint64_t>(i + 1);
+        EXPECT_EQ(r.IfIndex, static_cast<int32_t>(n));
+        EXPECT_TRUE(r.Valid);
+        EXPECT_TRUE(r.ErrValid);
+        EXPECT_EQ(r.InOctets, n % 2 == 0 ? 1'000'000'000'000 + n : 1000 * n);
+        EXPECT_EQ(r.OutOctets, n % 2 == 0 ? 2'000'000'000'000 + n : 2000 * n);
+        EXPECT_EQ(r.InErrors, n);
+        EXPECT_EQ(r.OutErrors, 2 * n);
+        EXPECT_EQ(r.OperStatus, n % 2 == 1 ? 1 : 2);
+        EXPECT_GT(r.Time, 40000.0);
+        EXPECT_EQ(r.Tick, cycle.Results[i / 8 * 8].Tick) << "one reading per batch";
+    }
+    EXPECT_LE(cycle.Results[7].Tick, cycle.Results[8].Tick);
+}
+
+TEST(PollThread, NoSuchNameOfAV1AgentFallsBackToOneRequestPerInterface)
+{
+    const TFakeMibAgent agent(CounterTable(20, 5));
+    const TCycle cycle = OneCycle(agent, 20, TSnmpVersion::snmpV1);
+    EXPECT_EQ(cycle.Error, "");
+    EXPECT_EQ(ValidPattern(cycle), "11110111111111111111");
+    const auto requests = agent.Requests();
+    ASSERT_EQ(requests.size(), 11u) << "batch, eight single requests, two batches";
+    for (size_t i = 1; i <= 8; ++i) {
+        EXPECT_EQ(requests[i].Bindings.size(), 5u);
+        EXPECT_TRUE(Mentions(requests[i], static_cast<int32_t>(i)));
+    }
+    EXPECT_EQ(requests[9].Bindings.size(), 40u);
+}
+
+TEST(PollThread, FailuresOfACycle)
+{
+    struct Case {
+        const char* Name;
+        int32_t Targets;
+        std::function<TReplies(const TParsedPdu&, size_t, TReplies)> Override;
+        const char* Valid;
+        bool Timeout;            // the error text is the time-out message
+        const char* Error;       // otherwise this one
+        size_t Requests;
+    };
+    const auto garbage = TReplies{{TestSupport::Hex("30 03 02 01")}, {TestSupport::Hex("30 84 FF FF FF FF")}};
+    const Case cases[] = {
+        {"time-out in the first batch skips the others", 20,
+         [](const TParsedPdu&, size_t n, TReplies a) { return n == 0 ? TReplies{} : a; },
+         "00000000000000000000", true, "", 1},
+        {"time-out in the second batch", 20,
+         [](const TParsedPdu&, size_t n, TReplies a) { return n == 1 ? TReplies{} : a; },
+         "11111111000000000000", true, "", 2},
+        {"garbage is no answer", 20,
+         [&](const TParsedPdu&, size_t n, TReplies a) { return n == 0 ? garbage : a; },
+         "00000000000000000000", true, "", 1},
+        {"fewer bindings than asked", 20,
+         [](const TParsedPdu& p, size_t n, TReplies a) {
+             return n == 1 ? TReplies{{TestSupport::ResponseV2c(static_cast<int32_t>(p.RequestId), {p.Bindings[0].Oid},
+                                                                {Counter32(1)})}}
+                           : a;
+         },
+         "11111111000000001111", false, "", 3},
+        {"error status isolates the interface", 20,
+         [](const TParsedPdu& p, size_t, TReplies a) { return Mentions(p, 10) ? Status(p, 5) : a; },
+         "11111111101111111111", false, "", 11},
+        {"time-out during the fall-back", 20,
+         [](const TParsedPdu& p, size_t, TReplies a) {
+             if (Mentions(p, 10))
+                 return Status(p, 5);
+             return Mentions(p, 12) && p.Bindings.size() == 5 ? TReplies{} : a;
+         },
+         "11111111101000000000", true, "", 6},
+        {"a single-interface batch reports its error", 17,
+         [](const TParsedPdu& p, size_t, TReplies a) { return Mentions(p, 17) ? Status(p, 5) : a; },
+         "11111111111111110", false, "SNMP-Fehler: genErr (Index 1)", 3},
+    };
+    for (const Case& c : cases) {
+        const TFakeMibAgent agent(CounterTable(20), c.Override);
+        const TCycle cycle = OneCycle(agent, c.Targets);
+        EXPECT_EQ(ValidPattern(cycle), c.Valid) << c.Name;
+        EXPECT_EQ(cycle.Error, c.Timeout ? TimeoutText(agent) : c.Error) << c.Name;
+        EXPECT_EQ(agent.Requests().size(), c.Requests) << c.Name;
+    }
+}
+
+TEST(PollThread, GapsInsideAResponseStayPerInterface)
+{
+    // Interface 3 vanished, interface 4 lost its error counters, interface 5 its status.
+    TFakeMibAgent::TTable table = CounterTable(8);
+    for (const char* column : {"10", "16", "14", "20", "8"})
+        table.erase(std::string("1.3.6.1.2.1.2.2.1.") + column + ".3");
+    table.erase("1.3.6.1.2.1.2.2.1.20.4");
+    table.erase("1.3.6.1.2.1.2.2.1.8.5");
+    const TFakeMibAgent agent(table);
+    const TCycle cycle = OneCycle(agent, 8);
+    EXPECT_EQ(cycle.Error, "");
+    EXPECT_EQ(ValidPattern(cycle), "11011111");
+    EXPECT_FALSE(cycle.Results[3].ErrValid);
+    EXPECT_EQ(cycle.Results[3].InOctets, 1'000'000'000'004u);
+    EXPECT_TRUE(cycle.Results[4].ErrValid);
+    EXPECT_EQ(cycle.Results[4].OperStatus, 0);
+    EXPECT_EQ(cycle.Results[2].IfIndex, 3);
+    EXPECT_EQ(cycle.Results[2].InOctets, 0u);
+}
+
+TEST(PollThread, ZeroTargetsPostEmptyCyclesWithoutRequests)
+{
+    const TFakeMibAgent agent(CounterTable(1));
+    const TCycle cycle = OneCycle(agent, 0);
+    EXPECT_TRUE(cycle.Results.empty());
+    EXPECT_EQ(cycle.Error, "");
+    EXPECT_TRUE(agent.Requests().empty());
+}
+
+TEST(PollThread, CyclesStartAnIntervalApartFromStartToStart)
+{
+    struct Case { std::chrono::milliseconds Delay; int64_t MinGapMs; int64_t MaxGapMs; };
+    // Three requests a cycle. 150 ms each: the cycle takes 450 ms and the next starts 500 ms
+    // after the first (waiting a full interval after the end would give 950 ms). 250 ms each:
+    // the cycle outlasts the interval and the next starts after the 50 ms pause.
+    const Case cases[] = {{150ms, 450, 750}, {250ms, 790, 1100}};
+    for (const Case& c : cases) {
+        std::mutex lock;
+        std::vector<std::chrono::steady_clock::time_point> arrivals;
+        const TFakeMibAgent agent(CounterTable(20), [&](const TParsedPdu&, size_t, TReplies AAnswer) {
+            {
+                const std::lock_guard guard(lock);
+                arrivals.push_back(std::chrono::steady_clock::now());
+            }
+            AAnswer.at(0).Delay = c.Delay;
+            return AAnswer;
+        });
+        TPostBox box;
+        std::vector<TCycle> cycles;
+        {
+            TPollThread thread(agent.Settings(), Targets(20), 500, Collect(cycles), box.Dispatcher());
+            ASSERT_TRUE(box.WaitPending(2));
+        }
+        const std::lock_guard guard(lock);
+        ASSERT_GE(arrivals.size(), 4u);
+        const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(arrivals[3] - arrivals[0]).count();
+        EXPECT_GE(gap, c.MinGapMs) << c.Delay.count();
+        EXPECT_LE(gap, c.MaxGapMs) << c.Delay.count();
+    }
+}
+
+TEST(PollThread, TerminationEndsTheWaitAtOnce)
+{
+    const TFakeMibAgent agent(CounterTable(4));
+    TPostBox box;
+    std::vector<TCycle> cycles;
+    auto thread = std::make_unique<TPollThread>(agent.Settings(), Targets(4), kLongInterval, Collect(cycles),
+                                                box.Dispatcher());
+    ASSERT_TRUE(box.WaitPending(1));
+    const auto started = std::chrono::steady_clock::now();
+    thread.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << "the 60 s wait was cut short";
+    EXPECT_EQ(agent.Requests().size(), 1u);
+}
+
+TEST(PollThread, TerminationDuringARequestFinishesItWithoutPosting)
+{
+    const TFakeMibAgent agent(CounterTable(20), [](const TParsedPdu&, size_t n, TReplies AAnswer) {
+        if (n == 0)
+            AAnswer.at(0).Delay = 400ms;
+        return AAnswer;
+    });
+    TPostBox box;
+    std::vector<TCycle> cycles;
+    TPollThread thread(agent.Settings(), Targets(20), kLongInterval, Collect(cycles), box.Dispatcher());
+    while (agent.Requests().empty())
+        std::this_thread::sleep_for(5ms);
+    thread.Terminate();
+    EXPECT_TRUE(thread.Terminated());
+    for (int i = 0; i < 400 && !thread.Finished(); ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(thread.Finished());
+    EXPECT_EQ(agent.Requests().size(), 1u) << "the remaining batches are not sent";
+    EXPECT_EQ(box.Pending(), 0u) << "no cycle is posted after termination";
+}
+
+TEST(PollThread, PostsOfADestroyedThreadNeverRun)
+{
+    const TFakeMibAgent agent(CounterTable(2));
+    TPostBox box;
+    std::vector<TCycle> cycles;
+    auto thread = std::make_unique<TPollThread>(agent.Settings(), Targets(2), 500, Collect(cycles), box.Dispatcher());
+    ASSERT_TRUE(box.WaitPending(1));
+    EXPECT_EQ(box.RunPending(), 1u);
+    EXPECT_EQ(cycles.size(), 1u) << "a post of a living thread runs";
+    ASSERT_TRUE(box.WaitPending(1));
+    thread.reset();
+    EXPECT_EQ(box.RunPending(), 1u);
+    EXPECT_EQ(cycles.size(), 1u) << "the pending post was discarded";
+}
+
+TEST(PollThread, WithoutACallbackNothingIsPosted)
+{
+    const TFakeMibAgent agent(CounterTable(12));
+    TPostBox box;
+    {
+        TPollThread thread(agent.Settings(), Targets(12), 500, {}, box.Dispatcher());
+        while (agent.Requests().size() < 4)
+            std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_EQ(box.Pending(), 0u);
+}

@@ -1,0 +1,258 @@
+// Rates, error deltas, peaks, history and the descriptive helpers of one interface.
+#include "monitor/port_info.h"
+#include "monitor/tick.h"
+
+#include <gtest/gtest.h>
+
+using namespace Snmp;
+
+namespace {
+
+constexpr int64_t kSecond = TickFrequency;
+
+TPollResult Reading(int64_t ATick, uint64_t AIn, uint64_t AOut, int32_t AOperStatus = 1)
+{
+    TPollResult r;
+    r.IfIndex = 7;
+    r.Valid = true;
+    r.ErrValid = true;
+    r.InOctets = AIn;
+    r.OutOctets = AOut;
+    r.OperStatus = AOperStatus;
+    r.Tick = ATick;
+    r.Time = 45000.0 + static_cast<double>(ATick) / kSecond / 86400.0;
+    return r;
+}
+
+TPollResult WithErrors(TPollResult AResult, uint64_t AIn, uint64_t AOut, bool AValid = true)
+{
+    AResult.InErrors = AIn;
+    AResult.OutErrors = AOut;
+    AResult.ErrValid = AValid;
+    return AResult;
+}
+
+// Restores the module-wide limit after a test that changes it.
+class HistoryLimitTest : public ::testing::Test {
+protected:
+    void TearDown() override { SetHistoryLimit(3600); }
+};
+
+} // namespace
+
+TEST(CounterDelta, WrapsOnlyThirtyTwoBitCounters)
+{
+    struct Case { uint64_t Previous; uint64_t Current; bool Is64; bool Ok; uint64_t Delta; };
+    const Case cases[] = {
+        {100, 150, false, true, 50},
+        {100, 100, true, true, 0},
+        {4'294'967'000, 1'000, false, true, 1'296},
+        {4'294'967'295, 0, false, true, 1},
+        {4'294'967'000, 1'000, true, false, 0},
+        {5'000'000'000, 1'000, false, false, 0},
+        {UINT64_MAX, 0, true, false, 0},
+        {0, UINT64_MAX, true, true, UINT64_MAX},
+    };
+    for (const Case& c : cases) {
+        uint64_t delta = 12345;
+        EXPECT_EQ(CounterDelta(c.Previous, c.Current, c.Is64, delta), c.Ok) << c.Previous << " -> " << c.Current;
+        EXPECT_EQ(delta, c.Delta) << c.Previous << " -> " << c.Current;
+    }
+}
+
+TEST(PortInfo, FirstReadingIsOnlyTheReference)
+{
+    TPortInfo port;
+    port.ApplyResult(Reading(0, 1000, 2000, 1));
+    EXPECT_EQ(port.InBps, 0);
+    EXPECT_EQ(port.OutBps, 0);
+    EXPECT_EQ(port.SampleCount, 0);
+    EXPECT_TRUE(port.History.empty());
+    EXPECT_EQ(port.OperStatus, 1);
+
+    port.ApplyResult(Reading(kSecond, 1'001'000, 2000));
+    EXPECT_DOUBLE_EQ(port.InBps, 8'000'000);
+    EXPECT_DOUBLE_EQ(port.OutBps, 0);
+    EXPECT_EQ(port.SampleCount, 1);
+    ASSERT_EQ(port.History.size(), 1u);
+    EXPECT_DOUBLE_EQ(port.History[0].InBps, 8'000'000);
+    EXPECT_DOUBLE_EQ(port.History[0].Time, Reading(kSecond, 0, 0).Time);
+}
+
+TEST(PortInfo, ReadingsCloserThanFiftyMillisecondsOnlyMoveTheReference)
+{
+    TPortInfo port;
+    port.ApplyResult(Reading(0, 0, 0));
+    port.ApplyResult(Reading(40 * kSecond / 1000, 5'000, 5'000));
+    EXPECT_EQ(port.SampleCount, 0);
+    port.ApplyResult(Reading(40 * kSecond / 1000 + kSecond, 130'000, 5'000));
+    EXPECT_EQ(port.SampleCount, 1);
+    EXPECT_DOUBLE_EQ(port.InBps, 1'000'000);   // (130 000 - 5 000) * 8 over that second
+    EXPECT_DOUBLE_EQ(port.OutBps, 0);
+}
+
+TEST(PortInfo, CounterDiscontinuitiesGiveNoSampleButANewReference)
+{
+    struct Case { bool Use64; uint64_t First; uint64_t Second; bool Sample; };
+    const Case cases[] = {
+        {false, 4'294'967'000, 1'000, true},      // one 32-bit wrap
+        {true, 4'294'967'000, 1'000, false},      // 64-bit counter went backwards
+        {false, 6'000'000'000, 1'000, false},     // reading beyond 32 bits went backwards
+    };
+    for (const Case& c : cases) {
+        TPortInfo port;
+        port.Use64 = c.Use64;
+        port.ApplyResult(Reading(0, c.First, 0));
+        port.ApplyResult(Reading(kSecond, c.Second, 0));
+        EXPECT_EQ(port.SampleCount, c.Sample ? 1 : 0) << c.First;
+        port.ApplyResult(Reading(2 * kSecond, c.Second + 125, 0));
+        EXPECT_DOUBLE_EQ(port.InBps, 1000) << "measures on from the new value, " << c.First;
+    }
+}
+
+TEST(PortInfo, InvalidResultsChangeNothing)
+{
+    TPortInfo port;
+    port.OperStatus = 2;
+    port.ApplyResult(Reading(0, 0, 0, 0));
+    EXPECT_EQ(port.OperStatus, 2) << "status 0 means not delivered";
+
+    TPollResult invalid = Reading(kSecond / 2, 999'999, 999'999, 1);
+    invalid.Valid = false;
+    port.ApplyResult(invalid);
+    EXPECT_EQ(port.OperStatus, 2);
+    EXPECT_EQ(port.SampleCount, 0);
+
+    port.ApplyResult(Reading(kSecond, 1'000, 0, 5));
+    EXPECT_EQ(port.OperStatus, 5);
+    EXPECT_DOUBLE_EQ(port.InBps, 8'000) << "the invalid reading did not become the reference";
+}
+
+TEST(PortInfo, ErrorDeltasNeedErrorCountersInBothReadings)
+{
+    TPortInfo port;
+    port.ApplyResult(WithErrors(Reading(0, 0, 0), 10, 20));
+    port.ApplyResult(WithErrors(Reading(kSecond, 100, 100), 13, 21));
+    EXPECT_EQ(port.InErrDelta, 3u);
+    EXPECT_EQ(port.OutErrDelta, 1u);
+
+    port.ApplyResult(WithErrors(Reading(2 * kSecond, 200, 200), 50, 50, false));
+    EXPECT_EQ(port.InErrDelta, 3u) << "this reading has no error counters";
+    port.ApplyResult(WithErrors(Reading(3 * kSecond, 300, 300), 60, 60));
+    EXPECT_EQ(port.InErrDelta, 3u) << "the reference reading had none";
+    EXPECT_EQ(port.OutErrDelta, 1u);
+    port.ApplyResult(WithErrors(Reading(4 * kSecond, 400, 400), 4'294'967'295, 61));
+    EXPECT_EQ(port.InErrDelta, 4'294'967'235u);
+    EXPECT_EQ(port.OutErrDelta, 1u);
+    port.ApplyResult(WithErrors(Reading(5 * kSecond, 500, 500), 4, 62));
+    EXPECT_EQ(port.InErrDelta, 5u) << "error counters wrap at 32 bits";
+    EXPECT_EQ(port.SampleCount, 5);
+}
+
+TEST(PortInfo, UtilisationPeaksSumsAndAverages)
+{
+    TPortInfo port;
+    port.SpeedBps = 100'000'000;
+    port.ApplyResult(Reading(0, 0, 0));
+    port.ApplyResult(Reading(kSecond, 1'000'000, 18'750'000));
+    EXPECT_DOUBLE_EQ(port.InPct(), 8);
+    EXPECT_DOUBLE_EQ(port.OutPct(), 150) << "not clamped";
+    port.ApplyResult(Reading(2 * kSecond, 4'000'000, 18'750'000));
+    EXPECT_DOUBLE_EQ(port.InBps, 24'000'000);
+    EXPECT_DOUBLE_EQ(port.PeakIn, 24'000'000);
+    EXPECT_DOUBLE_EQ(port.PeakOut, 150'000'000);
+    EXPECT_DOUBLE_EQ(port.SumIn, 32'000'000);
+    EXPECT_DOUBLE_EQ(port.AvgIn(), 16'000'000);
+    EXPECT_DOUBLE_EQ(port.AvgOut(), 75'000'000);
+
+    port.SpeedBps = 0;
+    EXPECT_EQ(port.InPct(), 0);
+    EXPECT_EQ(TPortInfo().AvgIn(), 0);
+}
+
+TEST(PortInfo, ResetsKeepOrDropTheReference)
+{
+    TPortInfo port;
+    port.ApplyResult(Reading(0, 0, 0));
+    port.ApplyResult(Reading(kSecond, 1000, 1000));
+    port.ResetStats();
+    EXPECT_EQ(port.SampleCount, 0);
+    EXPECT_EQ(port.PeakIn, 0);
+    EXPECT_EQ(port.SumOut, 0);
+    EXPECT_TRUE(port.History.empty());
+    port.ApplyResult(Reading(2 * kSecond, 2000, 2000));
+    EXPECT_EQ(port.SampleCount, 1) << "the reference reading stayed";
+
+    port.ResetCounters();
+    port.ApplyResult(Reading(3 * kSecond, 3000, 3000));
+    EXPECT_EQ(port.SampleCount, 1) << "only a new reference";
+    EXPECT_DOUBLE_EQ(port.InBps, 8000) << "statistics stay";
+}
+
+TEST_F(HistoryLimitTest, OldestSamplesAreDroppedAtTheLimit)
+{
+    SetHistoryLimit(60);
+    TPortInfo port;
+    for (int64_t i = 0; i <= 61; ++i)
+        port.ApplyResult(Reading(i * kSecond, static_cast<uint64_t>(i) * 1000, 0));
+    ASSERT_EQ(port.History.size(), 60u);
+    EXPECT_DOUBLE_EQ(port.History.front().Time, Reading(2 * kSecond, 0, 0).Time) << "sample 1 of 61 dropped";
+    EXPECT_DOUBLE_EQ(port.History.back().Time, Reading(61 * kSecond, 0, 0).Time);
+
+    SetHistoryLimit(3600);
+    for (int64_t i = 62; i < 200; ++i)
+        port.ApplyResult(Reading(i * kSecond, static_cast<uint64_t>(i) * 1000, 0));
+    EXPECT_EQ(port.History.size(), 198u);
+    SetHistoryLimit(60);
+    port.ApplyResult(Reading(200 * kSecond, 200'000, 0));
+    ASSERT_EQ(port.History.size(), 60u) << "a lowered limit trims in one step";
+    EXPECT_DOUBLE_EQ(port.History.front().Time, Reading(141 * kSecond, 0, 0).Time);
+    EXPECT_EQ(port.SampleCount, 200);
+}
+
+TEST(PortInfo, NamesDescriptionsAndAddresses)
+{
+    struct Case { const char* Name; const char* Descr; const char* Alias; const char* Display; const char* Description; };
+    const Case cases[] = {
+        {"port1", "Port 1 uplink", "", "port1", "Port 1 uplink"},
+        {"", "Port 1 uplink", "", "Port 1 uplink", ""},
+        {"GI0/1", "gi0/1", "", "GI0/1", ""},
+        {"port1", "Port 1 uplink", "Serverraum", "port1", "Serverraum"},
+        {"", "eth0", "WAN", "eth0", "WAN"},
+    };
+    for (const Case& c : cases) {
+        TPortInfo port;
+        port.Name = c.Name;
+        port.Descr = c.Descr;
+        port.Alias = c.Alias;
+        EXPECT_EQ(port.DisplayName(), c.Display) << c.Name << "/" << c.Descr;
+        EXPECT_EQ(port.Description(), c.Description) << c.Name << "/" << c.Descr;
+    }
+
+    TPortInfo port;
+    EXPECT_EQ(port.IpText(), "");
+    port.AddIp("192.168.1.1/24");
+    port.AddIp("192.168.1.1/24");
+    port.AddIp("FE80::1/64");
+    port.AddIp("fe80::1/64");
+    EXPECT_EQ(port.IpAddresses.size(), 2u);
+    EXPECT_EQ(port.IpText(), "192.168.1.1/24, FE80::1/64");
+}
+
+TEST(PortInfo, IpSortKeyOrdersByFirstIpv4Address)
+{
+    struct Case { std::vector<std::string> Addresses; const char* Key; };
+    const Case cases[] = {
+        {{}, ""},
+        {{"fe80::1/64", "10.0.0.5/8"}, "4 010.000.000.005"},
+        {{"fe80::1/64"}, "6 fe80::1/64"},
+        {{"192.168.1.20"}, "4 192.168.001.020"},
+        {{"10.0.x.1/8"}, "4 010.000.000.001"},
+        {{"2001:db8::1.2.3.4"}, "6 2001:db8::1.2.3.4"},
+    };
+    for (const Case& c : cases) {
+        TPortInfo port;
+        port.IpAddresses = c.Addresses;
+        EXPECT_EQ(port.IpSortKey(), c.Key);
+    }
+}

@@ -9,6 +9,9 @@ namespace App {
 
 // The program's four looks. Ordinals are what the skin menu's tags and the settings dialog's
 // selector index hold.
+// Colours are 32-bit ARGB values, AARRGGBB.
+using TAlphaColor = uint32_t;
+
 enum class TAppSkin : uint8_t { skLight, skDark, skDarkBlue, skDarkOrange };
 
 inline constexpr std::array<TAppSkin, 4> AllSkins = {TAppSkin::skLight, TAppSkin::skDark,

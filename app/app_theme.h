@@ -1,0 +1,31 @@
+#pragma once
+
+#include "app/app_skin.h"
+
+namespace App {
+
+// The skin in force; skLight until ApplySkin makes another one current.
+TAppSkin CurrentSkin();
+bool IsDarkSkin();
+
+// Makes the skin the whole application's look (QApplication must exist; UI thread only).
+// The light skin is the Fusion style with its standard palette; a dark skin whose style cannot
+// be loaded leaves the light look and skLight current, without any message.
+void ApplySkin(TAppSkin ASkin);
+
+// Colours the program paints itself, for the skin in force.
+TAlphaColor AccentColor();
+TAlphaColor UtilOkColor();
+TAlphaColor ChartBackColor();
+TAlphaColor ChartGridColor();
+TAlphaColor ChartFrameColor();
+TAlphaColor ChartAxisTextColor();
+TAlphaColor ChartTitleColor();
+TAlphaColor ChartHintColor();
+TAlphaColor ChartInColor();
+TAlphaColor ChartOutColor();
+TAlphaColor HeaderBackColor();
+TAlphaColor HeaderTitleColor();
+TAlphaColor SecondaryTextColor();
+
+} // namespace App

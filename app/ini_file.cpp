@@ -1,16 +1,16 @@
 #include "app/ini_file.h"
 
+#include "app/atomic_file.h"
 #include "app/text_util.h"
 #include "app/user_paths.h"
 
 #include <cerrno>
 #include <charconv>
 #include <fcntl.h>
+#include <optional>
 #include <stdexcept>
-#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
-#include <utility>
 
 namespace App {
 
@@ -28,17 +28,14 @@ bool IsBlankLine(std::string_view ARaw)
     return Trim(ARaw).empty();
 }
 
-// "[Name]", anything after the closing bracket ignored.
-bool ParseHeader(std::string_view ARaw, std::string& AName)
+// The name of a "[Name]" line, anything after the closing bracket ignored; none for other lines.
+std::optional<std::string> HeaderName(std::string_view ARaw)
 {
     const std::string_view text = Trim(ARaw);
-    if (text.empty() || text.front() != '[')
-        return false;
     const size_t close = text.find(']');
-    if (close == std::string_view::npos)
-        return false;
-    AName = Trim(text.substr(1, close - 1));
-    return true;
+    if (text.empty() || text.front() != '[' || close == std::string_view::npos)
+        return std::nullopt;
+    return std::string(Trim(text.substr(1, close - 1)));
 }
 
 void CheckName(std::string_view AName, std::string_view AForbidden)
@@ -48,51 +45,6 @@ void CheckName(std::string_view AName, std::string_view AForbidden)
                      || AName.find_first_of("\r\n") != std::string_view::npos;
     if (bad)
         throw std::invalid_argument("Ungültiger Name in der INI-Datei: \"" + std::string(AName) + "\"");
-}
-
-// A closed descriptor of a file that is removed again unless it was kept.
-class TTempFile {
-public:
-    explicit TTempFile(std::string APath, int AFd) : FPath(std::move(APath)), FFd(AFd) {}
-    ~TTempFile()
-    {
-        if (FFd >= 0)
-            ::close(FFd);
-        if (!FKept)
-            ::unlink(FPath.c_str());
-    }
-    TTempFile(const TTempFile&) = delete;
-    TTempFile& operator=(const TTempFile&) = delete;
-
-    int Fd() const { return FFd; }
-    const std::string& Path() const { return FPath; }
-    // Closing reports late write errors (network file systems), so it is checked.
-    bool Close()
-    {
-        const int fd = FFd;
-        FFd = -1;
-        return ::close(fd) == 0;
-    }
-    void Keep() { FKept = true; }
-
-private:
-    std::string FPath;
-    int FFd;
-    bool FKept = false;
-};
-
-bool WriteAll(int AFd, std::string_view AData)
-{
-    while (!AData.empty()) {
-        const ssize_t written = ::write(AFd, AData.data(), AData.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        AData.remove_prefix(static_cast<size_t>(written));
-    }
-    return true;
 }
 
 } // namespace
@@ -137,9 +89,8 @@ TIniFile TIniFile::FromText(std::string_view AText)
                 eolKnown = true;
             }
         }
-        std::string name;
-        if (ParseHeader(raw, name))
-            ini.FSections.push_back({std::move(name), TLine{std::string(raw), std::string(eol), {}, {}}, {}});
+        if (std::optional<std::string> name = HeaderName(raw))
+            ini.FSections.push_back({std::move(*name), TLine{std::string(raw), std::string(eol), {}, {}}, {}});
         else if (ini.FSections.empty())
             ini.FPreamble.push_back(ParseLine(raw, eol));
         else
@@ -196,24 +147,9 @@ std::string TIniFile::Text() const
 
 void TIniFile::SaveToFile(const std::filesystem::path& APath) const
 {
-    const std::string text = Text();
-    const std::filesystem::path folder = APath.has_parent_path() ? APath.parent_path() : std::filesystem::path(".");
-    CreatePrivateDirectories(folder);
-    std::string pattern = (folder / ("." + APath.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0)
-        throw FileError("Einstellungsdatei kann nicht angelegt werden:", pattern);
-    TTempFile temp(pattern, fd);
-    if (::fchmod(temp.Fd(), 0600) != 0 || !WriteAll(temp.Fd(), text) || ::fsync(temp.Fd()) != 0 || !temp.Close())
-        throw FileError("Einstellungsdatei kann nicht geschrieben werden:", temp.Path());
-    if (::rename(temp.Path().c_str(), APath.c_str()) != 0)
-        throw FileError("Einstellungsdatei kann nicht ersetzt werden:", APath);
-    temp.Keep();
-    // Makes the rename itself durable; the new file is complete either way.
-    if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    if (APath.has_parent_path())
+        CreatePrivateDirectories(APath.parent_path());
+    WriteFileAtomically(APath, Text(), TAtomicWrite::Replace);
 }
 
 const TIniFile::TLine* TIniFile::FindValue(std::string_view ASection, std::string_view AKey) const

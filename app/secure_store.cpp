@@ -1,5 +1,6 @@
 #include "app/secure_store.h"
 
+#include "app/atomic_file.h"
 #include "app/user_paths.h"
 
 #include <openssl/crypto.h>
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -53,6 +55,7 @@ struct TEncodeCtxFree {
     void operator()(EVP_ENCODE_CTX* ACtx) const { EVP_ENCODE_CTX_free(ACtx); }
 };
 
+// A file descriptor closed when the object goes.
 class TFd {
 public:
     explicit TFd(int AFd) : FFd(AFd) {}
@@ -64,12 +67,6 @@ public:
     TFd(const TFd&) = delete;
     TFd& operator=(const TFd&) = delete;
     int Get() const { return FFd; }
-    bool Close()
-    {
-        const int fd = FFd;
-        FFd = -1;
-        return ::close(fd) == 0;
-    }
 
 private:
     int FFd;
@@ -107,26 +104,20 @@ bool ReadKey(const std::filesystem::path& APath, TKey& AKey)
     return true;
 }
 
-// Writes a fresh key to a temporary file and links it into place, so that the key file is never
-// seen half written and two processes starting at once end up with the same key.
+// A fresh key is linked into place complete, so that it is never seen half written and two
+// processes starting at once end up with the same key.
 bool CreateKey(const std::filesystem::path& APath, TKey& AKey)
 {
     CreatePrivateDirectories(APath.parent_path());
     if (RAND_bytes(AKey.Data(), static_cast<int>(KeySize)) != 1)
         return false;
-    std::string pattern = (APath.parent_path() / ".key.XXXXXX").string();
-    TFd fd(::mkostemp(pattern.data(), O_CLOEXEC));
-    if (fd.Get() < 0)
-        return false;
-    const bool written = ::fchmod(fd.Get(), 0600) == 0
-                         && ::write(fd.Get(), AKey.Data(), KeySize) == static_cast<ssize_t>(KeySize)
-                         && ::fsync(fd.Get()) == 0 && fd.Close();
-    const bool linked = written && ::link(pattern.c_str(), APath.c_str()) == 0;
-    const int linkError = errno;
-    ::unlink(pattern.c_str());
-    if (linked)
+    try {
+        WriteFileAtomically(APath, std::string_view(reinterpret_cast<const char*>(AKey.Data()), KeySize),
+                            TAtomicWrite::CreateOnly);
         return true;
-    return written && linkError == EEXIST && ReadKey(APath, AKey);
+    } catch (const std::system_error& e) {
+        return e.code() == std::errc::file_exists && ReadKey(APath, AKey);
+    }
 }
 
 bool ObtainKey(TKey& AKey, bool ACreate)

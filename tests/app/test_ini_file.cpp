@@ -1,3 +1,4 @@
+#include "app/atomic_file.h"
 #include "app/ini_file.h"
 #include "app/user_paths.h"
 #include "tests/app/scoped_env.h"
@@ -285,4 +286,24 @@ TEST(UserPaths, FollowTheXdgVariables)
         EXPECT_EQ(IniPath(), std::filesystem::path(dir.File(".config/Tarnwell.ini"))) << value;
         EXPECT_EQ(UserDataDir(), std::filesystem::path(dir.File(".local/share"))) << value;
     }
+}
+
+TEST(AtomicFile, CreateOnlyNeverReplacesAndLeavesNoTemporaryFile)
+{
+    const TTempDir dir;
+    const std::string path = dir.File("key");
+    WriteFileAtomically(path, "erster", TAtomicWrite::CreateOnly);
+    EXPECT_EQ(ReadTextFile(path), "erster");
+    EXPECT_EQ(ModeOf(path), 0600u);
+    try {
+        WriteFileAtomically(path, "zweiter", TAtomicWrite::CreateOnly);
+        ADD_FAILURE() << "an existing file was replaced";
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code(), std::errc::file_exists);
+    }
+    EXPECT_EQ(ReadTextFile(path), "erster");
+    WriteFileAtomically(path, "dritter", TAtomicWrite::Replace);
+    EXPECT_EQ(ReadTextFile(path), "dritter");
+    EXPECT_EQ(EntriesIn(dir.Path()), 1u);
+    EXPECT_THROW(WriteFileAtomically(dir.File("fehlt/key"), "x", TAtomicWrite::Replace), std::system_error);
 }

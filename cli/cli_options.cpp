@@ -17,6 +17,9 @@ const char* const UsageText =
     "  tarnwell-cli [Verbindungsoptionen] getbulk [--max-repetitions N] OID...\n"
     "  tarnwell-cli [Verbindungsoptionen] walk ROOT\n"
     "  tarnwell-cli [Verbindungsoptionen] set OID TEXT\n"
+    "  tarnwell-cli [Verbindungsoptionen] discover [--json]\n"
+    "  tarnwell-cli [Verbindungsoptionen] watch [--interval S (5)] [--count N] [--json]\n"
+    "               [--csv DATEI] [--csv-separator semicolon|comma|tab (semicolon)]\n"
     "Verbindungsoptionen:\n"
     "  --host H (Pflicht)  --port P (161)  --version 1|2c|3 (2c)\n"
     "  --community C (public)  --community-file F (erste Zeile von F ist die Community)\n"
@@ -27,8 +30,6 @@ const char* const UsageText =
     "  --priv-protocol none|DES|AES-128|AES-192|AES-256|AES-192-C|AES-256-C  --priv-password-file F\n"
     "  (Passwörter stehen in der ersten Zeile der Datei F)\n";
 
-namespace {
-
 int64_t ParseNumber(const std::string& AOption, const std::string& AText, int64_t AMin, int64_t AMax)
 {
     int64_t value = 0;
@@ -37,6 +38,14 @@ int64_t ParseNumber(const std::string& AOption, const std::string& AText, int64_
         throw EUsageError("Ungültiger Wert für " + AOption + ": \"" + AText + "\" (erlaubt " +
                           std::to_string(AMin) + " bis " + std::to_string(AMax) + ")");
     return value;
+}
+
+namespace {
+
+// These commands read their own options (discover_command.cpp, watch_command.cpp).
+bool CommandReadsOwnOptions(const std::string& ACommand)
+{
+    return ACommand == "discover" || ACommand == "watch";
 }
 
 std::string ReadFirstLine(const std::string& AOption, const std::string& APath)
@@ -98,7 +107,7 @@ void CheckArguments(const TCliOptions& AOptions)
     } else if (command == "set") {
         if (count != 2)
             throw EUsageError("Befehl set braucht eine OID und einen Text");
-    } else {
+    } else if (!CommandReadsOwnOptions(command)) {
         throw EUsageError("Unbekannter Befehl: \"" + command + "\"");
     }
     if (AOptions.Host.empty())
@@ -152,6 +161,10 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& AArgs)
                 hasValue = true;
             }
             const auto setter = setters.find(name);
+            if (setter == setters.end() && CommandReadsOwnOptions(options.Command)) {
+                options.Arguments.push_back(arg);
+                continue;
+            }
             if (setter == setters.end())
                 throw EUsageError("Unbekannte Option: " + name);
             if (!hasValue) {

@@ -36,6 +36,10 @@ struct TCliOptions {
 extern const char* const UsageText;
 
 // Parses argv (without the program name). Raises EUsageError for anything it cannot use.
+// Options of discover and watch that are not connection options stay in Arguments for the
+// command to read.
 TCliOptions ParseCommandLine(const std::vector<std::string>& AArgs);
+// A decimal number in AMin..AMax, else EUsageError naming the option.
+int64_t ParseNumber(const std::string& AOption, const std::string& AText, int64_t AMin, int64_t AMax);
 
 } // namespace Cli

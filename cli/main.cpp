@@ -1,6 +1,8 @@
 // tarnwell-cli: the scripting face of the SNMP engine.
 #include "cli/cli_options.h"
+#include "cli/discover_command.h"
 #include "cli/value_type_name.h"
+#include "cli/watch_command.h"
 #include "snmp/client.h"
 
 #include <cstdio>
@@ -58,6 +60,12 @@ std::vector<Snmp::TSnmpVarBind> Run(const Cli::TCliOptions& AOptions)
     return {client.SetString(AOptions.Arguments[0], AOptions.Arguments[1])};
 }
 
+int UsageFailure(const Cli::EUsageError& AError)
+{
+    std::cerr << AError.what() << "\n\n" << Cli::UsageText;
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -66,12 +74,17 @@ int main(int argc, char** argv)
     try {
         options = Cli::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const Cli::EUsageError& error) {
-        std::cerr << error.what() << "\n\n" << Cli::UsageText;
-        return 2;
+        return UsageFailure(error);
     }
     try {
+        if (options.Command == "discover")
+            return Cli::RunDiscover(options);
+        if (options.Command == "watch")
+            return Cli::RunWatch(options);
         PrintBindings(Run(options));
         return 0;
+    } catch (const Cli::EUsageError& error) {
+        return UsageFailure(error);
     } catch (const std::exception& error) {
         std::cerr << error.what() << '\n';
         return 1;

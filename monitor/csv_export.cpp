@@ -31,6 +31,7 @@ std::string ReasonText(int AErrno)
     case EISDIR: return "Der Name bezeichnet einen Ordner";
     case ENOTDIR: return "Ein Teil des Pfades ist kein Ordner";
     case ENAMETOOLONG: return "Der Dateiname ist zu lang";
+    case EFBIG: return "Die Datei ist zu groß";
     case EIO: return "Ein-/Ausgabefehler";
     default: return Format("Systemfehler %d (%s)", AErrno, std::strerror(AErrno));
     }

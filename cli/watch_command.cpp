@@ -1,0 +1,136 @@
+#include "cli/watch_command.h"
+
+#include "cli/command_options.h"
+#include "cli/connection_settings.h"
+#include "cli/event_loop.h"
+#include "monitor/csv_export.h"
+#include "monitor/discovery.h"
+#include "monitor/ole_date.h"
+#include "monitor/poll_cycle.h"
+#include "monitor/poll_thread.h"
+#include "snmp/text_format.h"
+
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+namespace Cli {
+
+namespace {
+
+struct TWatchOptions {
+    int32_t IntervalSeconds = 5;
+    std::optional<int64_t> Count;
+    bool Json = false;
+    std::string CsvFile;
+    char CsvSeparator = ';';
+};
+
+char ParseSeparator(const std::string& AText)
+{
+    static const std::map<std::string, char> separators = {{"semicolon", ';'}, {"comma", ','}, {"tab", '\t'}};
+    const auto found = separators.find(AText);
+    if (found == separators.end())
+        throw EUsageError("Ungültiger Wert für --csv-separator: \"" + AText + "\" (erlaubt semicolon, comma, tab)");
+    return found->second;
+}
+
+TWatchOptions ParseWatchOptions(const TCliOptions& AOptions)
+{
+    const auto options = ParseCommandOptions(AOptions.Command, AOptions.Arguments, {"--json"},
+                                             {"--interval", "--count", "--csv", "--csv-separator"});
+    TWatchOptions watch;
+    watch.Json = options.contains("--json");
+    for (const auto& [name, value] : options) {
+        if (name == "--interval")
+            watch.IntervalSeconds = static_cast<int32_t>(ParseNumber(name, value, 1, 60));
+        else if (name == "--count")
+            watch.Count = ParseNumber(name, value, 1, INT32_MAX);
+        else if (name == "--csv")
+            watch.CsvFile = value;
+        else if (name == "--csv-separator")
+            watch.CsvSeparator = ParseSeparator(value);
+    }
+    if (watch.CsvFile.empty() && options.contains("--csv-separator"))
+        throw EUsageError("--csv-separator gilt nur zusammen mit --csv");
+    return watch;
+}
+
+// Local time with its UTC offset, "2024-05-01T09:05:03+02:00".
+std::string IsoLocalTime()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const long offset = local.tm_gmtoff / 60;
+    return Snmp::Format("%04d-%02d-%02dT%02d:%02d:%02d%c%02ld:%02ld", local.tm_year + 1900, local.tm_mon + 1,
+                        local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, offset < 0 ? '-' : '+',
+                        std::labs(offset) / 60, std::labs(offset) % 60);
+}
+
+nlohmann::ordered_json CycleJson(const std::vector<Snmp::TPortInfo>& APorts,
+                                 const std::vector<Snmp::TPollResult>& AResults, const std::string& AError)
+{
+    nlohmann::ordered_json interfaces = nlohmann::ordered_json::array();
+    for (size_t i = 0; i < APorts.size(); ++i) {
+        const Snmp::TPortInfo& port = APorts[i];
+        const bool valid = i < AResults.size() && AResults[i].IfIndex == port.IfIndex && AResults[i].Valid;
+        interfaces.push_back({{"ifIndex", port.IfIndex},
+                              {"valid", valid},
+                              {"inBps", port.InBps},
+                              {"outBps", port.OutBps},
+                              {"inPct", port.InPct()},
+                              {"outPct", port.OutPct()},
+                              {"inErrDelta", port.InErrDelta},
+                              {"outErrDelta", port.OutErrDelta},
+                              {"operStatus", port.OperStatus},
+                              {"samples", port.SampleCount}});
+    }
+    return {{"time", IsoLocalTime()}, {"error", AError}, {"interfaces", std::move(interfaces)}};
+}
+
+} // namespace
+
+int RunWatch(const TCliOptions& AOptions)
+{
+    const TWatchOptions watch = ParseWatchOptions(AOptions);
+    const Snmp::TSnmpSettings settings = ConnectionSettings(AOptions);
+    Snmp::TDeviceInfo device;
+    std::vector<Snmp::TPortInfo> ports = Snmp::DiscoverInterfaces(settings, device);
+    // The first cycle only takes the reference readings.
+    for (Snmp::TPortInfo& port : ports)
+        port.ResetCounters();
+
+    const int32_t intervalMs = watch.IntervalSeconds * 1000;
+    if (!watch.Json)
+        std::cout << Snmp::PollStartText(intervalMs) << std::endl;
+    TEventLoop loop;
+    int64_t cycles = 0;
+    {
+        const auto onData = [&](const std::vector<Snmp::TPollResult>& AResults, const std::string& AError) {
+            const int32_t read = Snmp::ApplyPollResults(ports, AResults);
+            if (watch.Json)
+                std::cout << CycleJson(ports, AResults, AError).dump(-1, ' ', false,
+                                                                     nlohmann::json::error_handler_t::replace);
+            else
+                std::cout << Snmp::PollStatusText(ports, read, AError, Snmp::NowOleDate());
+            std::cout << std::endl;
+            if (watch.Count && ++cycles >= *watch.Count)
+                loop.Quit();
+        };
+        // Leaving the block ends the thread after its current request and drops its pending posts.
+        const Snmp::TPollThread thread(settings, Snmp::PollTargetsOf(ports), intervalMs, onData, loop.Dispatcher());
+        loop.Run();
+    }
+
+    if (!watch.CsvFile.empty()) {
+        Snmp::WriteCsvFile(watch.CsvFile, ports, watch.CsvSeparator);
+        if (!watch.Json)
+            std::cout << "Exportiert: " << std::filesystem::absolute(watch.CsvFile).string() << std::endl;
+    }
+    return 0;
+}
+
+} // namespace Cli

@@ -1,0 +1,215 @@
+#include "tests/monitor/netns_device.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <sched.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace MonitorTest {
+
+namespace {
+
+constexpr const char* kPrefix = "tarnwell-";
+constexpr const char* kSnmpd = "/usr/sbin/snmpd";
+
+void Check(const TestSupport::TProcessResult& AResult, const std::string& AWhat)
+{
+    if (AResult.ExitCode != 0)
+        throw std::runtime_error(AWhat + " failed: " + AResult.Stderr);
+}
+
+void Ip(const std::vector<std::string>& AArgs)
+{
+    std::vector<std::string> argv = {"ip"};
+    argv.insert(argv.end(), AArgs.begin(), AArgs.end());
+    std::string what;
+    for (const std::string& arg : argv)
+        what += arg + " ";
+    Check(TestSupport::RunProcess(argv), what);
+}
+
+// Namespaces left behind by test processes that died before cleaning up.
+void RemoveStaleNamespaces()
+{
+    std::istringstream names(TestSupport::RunProcess({"ip", "netns", "list"}).Stdout);
+    std::string line;
+    while (std::getline(names, line)) {
+        const std::string name = line.substr(0, line.find(' '));
+        if (!name.starts_with(kPrefix))
+            continue;
+        const pid_t owner = static_cast<pid_t>(std::atol(name.c_str() + std::string(kPrefix).size()));
+        if (owner > 0 && owner != ::getpid() && ::kill(owner, 0) != 0 && errno == ESRCH)
+            TestSupport::RunProcess({"ip", "netns", "del", name});
+    }
+}
+
+std::string NamespaceName(const char* ARole)
+{
+    static int counter = 0;
+    return kPrefix + std::to_string(::getpid()) + "-" + std::to_string(++counter) + "-" + ARole;
+}
+
+} // namespace
+
+std::string TNetnsDevice::Unavailable()
+{
+    if (::geteuid() != 0)
+        return "needs root for network namespaces";
+    for (const char* tool : {kSnmpd, "/usr/bin/snmpbulkwalk", "/usr/bin/snmpset", "/usr/bin/snmpget"}) {
+        if (!std::filesystem::exists(tool))
+            return std::string(tool) + " is not installed";
+    }
+    const std::string probe = NamespaceName("probe");
+    const auto added = TestSupport::RunProcess({"ip", "netns", "add", probe});
+    if (added.ExitCode != 0)
+        return "ip netns is not available: " + added.Stderr;
+    const auto veth = TestSupport::RunProcess({"ip", "-n", probe, "link", "add", "name", "p0", "type", "veth", "peer", "name", "p1"});
+    TestSupport::RunProcess({"ip", "netns", "del", probe});
+    if (veth.ExitCode != 0)
+        return "veth links are not available: " + veth.Stderr;
+    return {};
+}
+
+TNetnsDevice::TNetnsDevice(int32_t AVethPairs, int32_t ABridges)
+    : FName(NamespaceName("dev")), FPeerName(NamespaceName("peer"))
+{
+    RemoveStaleNamespaces();
+    try {
+        Build(AVethPairs, ABridges);
+        StartAgent();
+    } catch (...) {
+        Remove();
+        throw;
+    }
+}
+
+TNetnsDevice::~TNetnsDevice()
+{
+    Remove();
+}
+
+void TNetnsDevice::Remove()
+{
+    if (FAgentPid > 0) {
+        ::kill(FAgentPid, SIGTERM);
+        int status = 0;
+        ::waitpid(FAgentPid, &status, 0);
+        FAgentPid = -1;
+    }
+    // Deleting a namespace destroys its interfaces, the pairs that reach into the other one too.
+    TestSupport::RunProcess({"ip", "netns", "del", FName});
+    TestSupport::RunProcess({"ip", "netns", "del", FPeerName});
+}
+
+void TNetnsDevice::Build(int32_t AVethPairs, int32_t ABridges)
+{
+    Ip({"netns", "add", FName});
+    Ip({"netns", "add", FPeerName});
+    // Addresses are usable at once, so the agent never sees them change while it is read.
+    Check(TestSupport::RunProcess(Inside({"sysctl", "-qw", "net.ipv6.conf.all.accept_dad=0",
+                                          "net.ipv6.conf.default.accept_dad=0"})),
+          "sysctl");
+
+    std::ostringstream batch;
+    batch << "link set lo up\n";
+    for (int32_t i = 1; i <= AVethPairs; ++i)
+        batch << "link add name v" << i << "a type veth peer name v" << i << "b\n";
+    for (int32_t b = 1; b <= ABridges; ++b)
+        batch << "link add name br" << b << " type bridge\n";
+    for (int32_t i = 1; i <= AVethPairs; ++i) {
+        if (ABridges > 0 && i % 4 == 0)
+            batch << "link set v" << i << "b master br" << (i / 4 - 1) % ABridges + 1 << "\n";
+        if (i % 5 == 0)
+            batch << "address add 10." << i / 250 + 1 << "." << i % 250 << ".1/24 dev v" << i << "a\n";
+        if (i % 7 == 0)
+            batch << "address add fd00:" << i << "::1/64 dev v" << i << "a\n";
+        if (i % 3 == 0)
+            batch << "link set v" << i << "a up\nlink set v" << i << "b up\n";
+    }
+    for (int32_t b = 1; b <= ABridges; b += 2)
+        batch << "link set br" << b << " up\n";
+    batch << "link add name tA type veth peer name tB\n"
+             "link add name brT type bridge\n"
+             "link add name tC type veth peer name tD\n"
+             "link set tD netns "
+          << FPeerName << "\n"
+          << "link set tB master brT\nlink set tC master brT\n"
+             "address add "
+          << SenderAddress << "/24 dev tA\n"
+          << "link set tA up\nlink set tB up\nlink set tC up\nlink set brT up\n";
+    const std::string batchFile = FDir.File("device.ip");
+    TestSupport::WriteTextFile(batchFile, batch.str());
+    Ip({"-n", FName, "-batch", batchFile});
+
+    TestSupport::WriteTextFile(FDir.File("peer.ip"), std::string("link set lo up\naddress add ") + PeerAddress +
+                                                         "/24 dev tD\nlink set tD up\n");
+    Ip({"-n", FPeerName, "-batch", FDir.File("peer.ip")});
+}
+
+void TNetnsDevice::StartAgent()
+{
+    const std::string conf = FDir.File("snmpd.conf");
+    const std::string persist = FDir.File("persist");
+    const std::string log = FDir.File("snmpd.log");
+    std::filesystem::create_directory(persist);
+    TestSupport::WriteTextFile(conf, "agentAddress udp:127.0.0.1:161\n"
+                                     "rocommunity public 127.0.0.1\n"
+                                     "rwcommunity private 127.0.0.1\n"
+                                     "sysName tarnwell-netns\n");
+    FAgentPid = ::fork();
+    if (FAgentPid < 0)
+        throw std::runtime_error("fork failed");
+    if (FAgentPid == 0) {
+        ::setenv("SNMP_PERSISTENT_DIR", persist.c_str(), 1);
+        ::setenv("MIBS", "", 1);
+        ::execlp("ip", "ip", "netns", "exec", FName.c_str(), kSnmpd, "-f", "-C", "-c", conf.c_str(), "-Lf",
+                 log.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const auto probe = Run({"snmpget", "-v2c", "-c", "public", "-t", "0.2", "-r", "0", Target(), "1.3.6.1.2.1.1.5.0"});
+        if (probe.ExitCode == 0)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    throw std::runtime_error("snmpd in the namespace did not start:\n" + TestSupport::ReadTextFile(log));
+}
+
+std::vector<std::string> TNetnsDevice::Inside(const std::vector<std::string>& AArgv) const
+{
+    std::vector<std::string> argv = {"ip", "netns", "exec", FName};
+    argv.insert(argv.end(), AArgv.begin(), AArgv.end());
+    return argv;
+}
+
+TestSupport::TProcessResult TNetnsDevice::Run(const std::vector<std::string>& AArgv) const
+{
+    return TestSupport::RunProcess(Inside(AArgv), {{"MIBS", ""}});
+}
+
+void TNetnsDevice::EnterNamespace(const std::string& AName)
+{
+    const int fd = ::open(("/var/run/netns/" + AName).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw std::runtime_error("namespace " + AName + " cannot be opened");
+    const int rc = ::setns(fd, CLONE_NEWNET);
+    ::close(fd);
+    if (rc != 0)
+        throw std::runtime_error("setns into " + AName + " failed");
+}
+
+void TNetnsDevice::SetCounterCacheOneSecond() const
+{
+    Check(Run({"snmpset", "-v2c", "-c", "private", Target(), "1.3.6.1.4.1.8072.1.5.3.1.2.1.3.6.1.2.1.2.2", "i", "1"}),
+          "snmpset nsCacheTimeout");
+}
+
+} // namespace MonitorTest

@@ -1,0 +1,252 @@
+// A realistic device: a network namespace with some 400 interfaces and its own snmpd.
+// `discover` must agree with snmpbulkwalk, and `watch` must measure real traffic of a known size.
+#include "tests/monitor/netns_device.h"
+#include "tests/monitor/reference_interfaces.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <future>
+#include <map>
+#include <netinet/in.h>
+#include <numeric>
+#include <sstream>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace MonitorTest;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int32_t kVethPairs = 200;
+constexpr int32_t kBridges = 10;
+
+// UDP datagrams of a fixed size at a fixed pace from the device's port tA to the peer
+// namespace, with a receiver there so that nothing comes back but what the kernel sends.
+class TTraffic {
+public:
+    static constexpr size_t Payload = 1200;
+    // On the wire of a veth: payload, UDP 8, IPv4 20 and Ethernet 14 bytes.
+    static constexpr size_t WireBytes = Payload + 8 + 20 + 14;
+    static constexpr int32_t PerSecond = 1000;
+
+    TTraffic(const TNetnsDevice& ADevice)
+    {
+        std::promise<void> bound;
+        auto ready = bound.get_future();
+        FReceiver = std::thread([this, &ADevice, &bound] { Receive(ADevice.PeerName(), bound); });
+        ready.get();
+        FSender = std::thread([this, &ADevice] { Send(ADevice.Name()); });
+    }
+    ~TTraffic() { Stop(); }
+
+    void Stop()
+    {
+        FStop = true;
+        if (FSender.joinable())
+            FSender.join();
+        if (FReceiver.joinable())
+            FReceiver.join();
+    }
+    uint64_t Sent() const { return FSent; }
+    double Seconds() const { return FSeconds; }
+
+private:
+    void Receive(const std::string& ANamespace, std::promise<void>& ABound)
+    {
+        TNetnsDevice::EnterNamespace(ANamespace);
+        const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(9999);
+        inet_pton(AF_INET, TNetnsDevice::PeerAddress, &address.sin_addr);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        const timeval timeout{0, 100'000};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+        ABound.set_value();
+        char buffer[2048];
+        while (!FStop)
+            ::recv(fd, buffer, sizeof(buffer), 0);
+        ::close(fd);
+    }
+
+    void Send(const std::string& ANamespace)
+    {
+        TNetnsDevice::EnterNamespace(ANamespace);
+        const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in peer{};
+        peer.sin_family = AF_INET;
+        peer.sin_port = htons(9999);
+        inet_pton(AF_INET, TNetnsDevice::PeerAddress, &peer.sin_addr);
+        const std::vector<char> payload(Payload, 'x');
+        const auto started = std::chrono::steady_clock::now();
+        auto next = started;
+        while (!FStop) {
+            // Ten datagrams every 10 ms on an absolute schedule, so a late slot is made up.
+            for (int i = 0; i < PerSecond / 100; ++i) {
+                if (::sendto(fd, payload.data(), payload.size(), 0, reinterpret_cast<sockaddr*>(&peer), sizeof(peer)) ==
+                    static_cast<ssize_t>(Payload))
+                    ++FSent;
+            }
+            next += 10ms;
+            std::this_thread::sleep_until(next);
+        }
+        FSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        ::close(fd);
+    }
+
+    std::atomic<bool> FStop{false};
+    std::atomic<uint64_t> FSent{0};
+    std::atomic<double> FSeconds{0};
+    std::thread FReceiver;
+    std::thread FSender;
+};
+
+std::vector<nlohmann::json> JsonLines(const std::string& AText)
+{
+    std::vector<nlohmann::json> lines;
+    std::istringstream stream(AText);
+    std::string line;
+    while (std::getline(stream, line))
+        lines.push_back(nlohmann::json::parse(line));
+    return lines;
+}
+
+class NetnsDevice : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        FUnavailable = TNetnsDevice::Unavailable();
+        if (FUnavailable.empty())
+            FDevice = new TNetnsDevice(kVethPairs, kBridges);
+    }
+    static void TearDownTestSuite()
+    {
+        delete FDevice;
+        FDevice = nullptr;
+    }
+    void SetUp() override
+    {
+        if (FDevice == nullptr)
+            GTEST_SKIP() << "realistic device not built: " << FUnavailable;
+    }
+
+    static TestSupport::TProcessResult Cli(const std::vector<std::string>& AArgs)
+    {
+        std::vector<std::string> argv = {TARNWELL_CLI, "--host", "127.0.0.1"};
+        argv.insert(argv.end(), AArgs.begin(), AArgs.end());
+        return FDevice->Run(argv);
+    }
+
+    static std::map<std::string, int32_t> IfIndexByName(const nlohmann::json& ADiscovery)
+    {
+        std::map<std::string, int32_t> indexes;
+        for (const auto& row : ADiscovery.at("interfaces"))
+            indexes[row.at("descr").get<std::string>()] = row.at("ifIndex").get<int32_t>();
+        return indexes;
+    }
+
+    static std::string FUnavailable;
+    static TNetnsDevice* FDevice;
+};
+
+std::string NetnsDevice::FUnavailable;
+TNetnsDevice* NetnsDevice::FDevice = nullptr;
+
+} // namespace
+
+TEST_F(NetnsDevice, DiscoverAgreesWithSnmpbulkwalk)
+{
+    const auto result = Cli({"discover", "--json"});
+    ASSERT_EQ(result.ExitCode, 0) << result.Stderr;
+    const auto json = nlohmann::json::parse(result.Stdout);
+    const auto ports = FromDiscoverJson(json);
+    EXPECT_EQ(ports, ReferenceInterfaces(FDevice->Inside({}), TNetnsDevice::Target()));
+    EXPECT_EQ(json.at("device").at("sysName"), "tarnwell-netns");
+
+    ASSERT_GE(ports.size(), size_t{2 * kVethPairs + kBridges + 4});
+    size_t ipv4 = 0;
+    size_t ipv6 = 0;
+    for (const TReferencePort& port : ports) {
+        for (const std::string& ip : port.Ip)
+            ++(ip.find(':') == std::string::npos ? ipv4 : ipv6);
+    }
+    EXPECT_GE(ipv4, size_t{kVethPairs / 5});
+    EXPECT_GE(ipv6, size_t{kVethPairs / 7});
+    const auto tA = IfIndexByName(json).at("tA");
+    const auto row = std::find_if(ports.begin(), ports.end(), [&](const TReferencePort& p) { return p.IfIndex == tA; });
+    ASSERT_NE(row, ports.end());
+    EXPECT_EQ(row->Ip.front(), std::string(TNetnsDevice::SenderAddress) + "/24");
+    EXPECT_TRUE(row->Use64);
+}
+
+TEST_F(NetnsDevice, WatchMeasuresTrafficOnBothEndsOfAVethPair)
+{
+    const auto discovery = Cli({"discover", "--json"});
+    ASSERT_EQ(discovery.ExitCode, 0) << discovery.Stderr;
+    const auto indexes = IfIndexByName(nlohmann::json::parse(discovery.Stdout));
+    const int32_t sender = indexes.at("tA");
+    const int32_t receiver = indexes.at("tB");
+    const int32_t goneA = indexes.at("v3a");
+    const int32_t goneB = indexes.at("v3b");
+    FDevice->SetCounterCacheOneSecond();
+
+    TTraffic traffic(*FDevice);
+    std::this_thread::sleep_for(1s);
+    // A pair that is up vanishes in the middle of the measurement.
+    auto removal = std::async(std::launch::async, [] {
+        std::this_thread::sleep_for(6500ms);
+        return TestSupport::RunProcess({"ip", "-n", FDevice->Name(), "link", "del", "v3a"});
+    });
+    const auto watch = Cli({"watch", "--interval", "1", "--count", "13", "--json"});
+    traffic.Stop();
+    EXPECT_EQ(removal.get().ExitCode, 0);
+    ASSERT_EQ(watch.ExitCode, 0) << watch.Stderr;
+    const auto cycles = JsonLines(watch.Stdout);
+    ASSERT_EQ(cycles.size(), 13u);
+
+    const double sentPerSecond = static_cast<double>(traffic.Sent()) / traffic.Seconds();
+    EXPECT_NEAR(sentPerSecond, TTraffic::PerSecond, TTraffic::PerSecond * 0.02) << "the sender kept its pace";
+    const double expectedBps = sentPerSecond * TTraffic::WireBytes * 8;
+
+    // The last ten samples: ten seconds at 1 s.
+    std::vector<double> out;
+    std::vector<double> in;
+    for (size_t c = 3; c < cycles.size(); ++c) {
+        for (const auto& row : cycles[c].at("interfaces")) {
+            if (row.at("ifIndex") == sender)
+                out.push_back(row.at("outBps").get<double>());
+            if (row.at("ifIndex") == receiver)
+                in.push_back(row.at("inBps").get<double>());
+        }
+    }
+    ASSERT_EQ(out.size(), 10u);
+    ASSERT_EQ(in.size(), 10u);
+    const double outAverage = std::accumulate(out.begin(), out.end(), 0.0) / 10;
+    const double inAverage = std::accumulate(in.begin(), in.end(), 0.0) / 10;
+    EXPECT_NEAR(outAverage, expectedBps, expectedBps * 0.05) << "out on tA";
+    EXPECT_NEAR(inAverage, expectedBps, expectedBps * 0.05) << "in on tB";
+
+    // Net-SNMP keeps the rows of a removed interface, now down; the measurement goes on
+    // without an error and every interface keeps being read.
+    for (const auto& cycle : cycles) {
+        EXPECT_EQ(cycle.at("error"), "");
+        for (const auto& row : cycle.at("interfaces"))
+            EXPECT_TRUE(row.at("valid").get<bool>()) << row.at("ifIndex");
+    }
+    const auto gone = [&](const nlohmann::json& ARow) { return ARow.at("ifIndex") == goneA || ARow.at("ifIndex") == goneB; };
+    for (const auto& row : cycles.front().at("interfaces")) {
+        if (gone(row)) {
+            EXPECT_EQ(row.at("operStatus"), 1);
+        }
+    }
+    for (const auto& row : cycles.back().at("interfaces")) {
+        if (gone(row)) {
+            EXPECT_EQ(row.at("operStatus"), 2);
+            EXPECT_EQ(row.at("samples"), 12);
+        }
+    }
+}

@@ -1,23 +1,24 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds Tarnwell, starts a local demo agent and shows its interfaces.
+# Installs what is needed, builds Tarnwell, starts a local demo agent with some traffic and
+# opens the window measuring it. Closing the window stops the agent.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/install-deps.sh
 cmake --preset default >/dev/null
-cmake --build --preset default
+cmake --build --preset default --target tarnwell tarnwell-cli
 
+source scripts/demo_agent.sh
 port=${TARNWELL_DEMO_PORT:-16161}
 work=$(mktemp -d)
-trap 'kill "$(cat "$work/snmpd.pid" 2>/dev/null)" 2>/dev/null || true; rm -rf "$work"' EXIT
-sed "s/@PORT@/$port/" resources/demo/snmpd.conf > "$work/snmpd.conf"
-SNMP_PERSISTENT_DIR="$work" MIBS= /usr/sbin/snmpd -C -c "$work/snmpd.conf" -p "$work/snmpd.pid" -Lf "$work/snmpd.log"
-
-cli=build/default/cli/tarnwell-cli
-for _ in $(seq 50); do
-  "$cli" --host 127.0.0.1 --port "$port" --timeout 200 --retries 0 get 1.3.6.1.2.1.1.5.0 >/dev/null 2>&1 && break
-  sleep 0.1
-done
+trap 'stop_demo_agent "$work"; rm -rf "$work"' EXIT
+start_demo_agent "$port" "$work"
 echo "Demo-Agent auf 127.0.0.1:$port (Community public)"
-"$cli" --host 127.0.0.1 --port "$port" get 1.3.6.1.2.1.1.5.0 1.3.6.1.2.1.1.1.0 1.3.6.1.2.1.1.3.0
-"$cli" --host 127.0.0.1 --port "$port" walk 1.3.6.1.2.1.2.2.1
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "Kein Bildschirm gefunden (DISPLAY nicht gesetzt): zeige die Messung auf der Konsole." >&2
+  build/default/cli/tarnwell-cli --host 127.0.0.1 --port "$port" watch --interval 1 --count 5
+  exit 0
+fi
+# The demo keeps its settings in its own folder, so the user's own settings stay untouched.
+XDG_CONFIG_HOME="$work/config" build/default/tarnwell --autostart

@@ -1,7 +1,7 @@
 #include "app/atomic_file.h"
 #include "app/ini_file.h"
 #include "app/user_paths.h"
-#include "tests/app/scoped_env.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/process.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "app/secure_store.h"
-#include "tests/app/scoped_env.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/process.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-// The theme works on a QApplication; the offscreen platform needs no display.
+// Widget tests run on a QApplication; the offscreen platform needs no display.
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");

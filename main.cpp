@@ -1,0 +1,62 @@
+// Tarnwell: live interface load of switches and routers over SNMP.
+#include "monitor/number_format.h"
+#include "ui/dialogs.h"
+#include "ui/main_form.h"
+#include "ui/qt_text.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QThreadPool>
+
+#include <memory>
+
+namespace {
+
+// "-autostart", "--autostart" or "/autostart", letter case ignored.
+bool HasAutoStartSwitch(const QStringList& AArguments)
+{
+    for (qsizetype i = 1; i < AArguments.size(); ++i) {
+        for (const QString& form : {QStringLiteral("-autostart"), QStringLiteral("--autostart"), QStringLiteral("/autostart")})
+            if (AArguments[i].compare(form, Qt::CaseInsensitive) == 0)
+                return true;
+    }
+    return false;
+}
+
+// The user's decimal and time separators, for every number and time the program shows.
+Snmp::TNumberFormat SystemNumberFormat()
+{
+    const QLocale locale = QLocale::system();
+    Snmp::TNumberFormat format;
+    format.DecimalSeparator = Ui::Std(locale.decimalPoint());
+    const QString time = locale.timeFormat(QLocale::ShortFormat);
+    const qsizetype hour = time.indexOf(QLatin1Char('h'), 0, Qt::CaseInsensitive);
+    for (qsizetype i = hour + 1; hour >= 0 && i < time.size(); ++i) {
+        if (!time[i].isLetter()) {
+            format.TimeSeparator = Ui::Std(QString(time[i]));
+            break;
+        }
+    }
+    return format;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tarnwell"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Tarnwell"));
+    QApplication::setApplicationVersion(QStringLiteral(TARNWELL_VERSION));
+    Snmp::SetNumberFormat(SystemNumberFormat());
+
+    int result = 0;
+    {
+        Ui::TfrmMain window(std::make_shared<Ui::TQtDialogs>(), HasAutoStartSwitch(QApplication::arguments()));
+        window.show();
+        result = QApplication::exec();
+    }
+    // A load or a description change may still be running; its result is dropped.
+    QThreadPool::globalInstance()->waitForDone();
+    return result;
+}

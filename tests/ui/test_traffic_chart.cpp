@@ -1,0 +1,188 @@
+// The history chart rendered into an image of known size.
+#include "app/app_theme.h"
+#include "ui/traffic_chart.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+using namespace Ui;
+
+namespace {
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 270;
+// Plot rectangle of that size.
+constexpr int kLeft = 92;
+constexpr int kTop = 30;
+constexpr int kRight = kWidth - 16;
+constexpr int kBottom = kHeight - 24;
+
+QImage Render(TTrafficChart& AChart, int AWidth = kWidth, int AHeight = kHeight)
+{
+    AChart.resize(AWidth, AHeight);
+    QImage image(AWidth, AHeight, QImage::Format_ARGB32);
+    image.fill(Qt::magenta);
+    AChart.render(&image);
+    return image;
+}
+
+Snmp::TPortInfo Port(uint64_t ASpeed, std::initializer_list<std::pair<double, double>> ASamples)
+{
+    Snmp::TPortInfo port;
+    port.IfIndex = 3;
+    port.Descr = "eth0";
+    port.SpeedBps = ASpeed;
+    double time = 46000.5;
+    for (const auto& [in, out] : ASamples) {
+        port.History.push_back({time, in, out});
+        time += 1.0 / 86400;
+    }
+    return port;
+}
+
+bool Near(QRgb A, QRgb B, int ATolerance = 24)
+{
+    return std::abs(qRed(A) - qRed(B)) <= ATolerance && std::abs(qGreen(A) - qGreen(B)) <= ATolerance &&
+           std::abs(qBlue(A) - qBlue(B)) <= ATolerance;
+}
+
+// Pixels in the column range whose colour is close to AColour.
+int CountColour(const QImage& AImage, QRgb AColour, int AX0, int AX1, int AY0, int AY1)
+{
+    int count = 0;
+    for (int y = AY0; y < AY1; ++y)
+        for (int x = AX0; x < AX1; ++x)
+            count += Near(AImage.pixel(x, y), AColour, 12) ? 1 : 0;
+    return count;
+}
+
+// Topmost row of the plot (and the line above it) where a series colour appears; the rate
+// texts above the plot use the same colours and are left out.
+int TopOfSeries(const QImage& AImage, QRgb AColour)
+{
+    for (int y = kTop - 3; y < kHeight; ++y)
+        for (int x = kLeft + 5; x < kRight - 5; ++x)
+            if (Near(AImage.pixel(x, y), AColour, 40))
+                return y;
+    return -1;
+}
+
+class ChartPaint : public ::testing::Test {
+protected:
+    void SetUp() override { App::ApplySkin(App::TAppSkin::skLight); }
+};
+
+} // namespace
+
+TEST(NiceCeilingTest, RoundsUpToOneTwoFiveOrTen)
+{
+    const std::pair<double, double> cases[] = {{0, 1}, {-5, 1}, {0.3, 0.5}, {1, 1}, {1.01, 2}, {2, 2}, {4.9, 5},
+                                               {5.01, 10}, {7.77e6, 1e7}, {1e9, 1e9}, {1.5e9, 2e9}, {999, 1000}};
+    for (const auto& [value, expected] : cases)
+        EXPECT_DOUBLE_EQ(NiceCeiling(value), expected) << value;
+}
+
+TEST_F(ChartPaint, WithoutSelectionOnlyBackgroundAndHint)
+{
+    TTrafficChart chart;
+    const QImage image = Render(chart);
+    const QRgb back = App::ChartBackColor();
+    EXPECT_EQ(image.pixel(0, 0), back);
+    EXPECT_EQ(image.pixel(kWidth - 1, kHeight - 1), back);
+    EXPECT_EQ(image.pixel(kLeft, kBottom), back) << "no frame without a selection";
+    EXPECT_GT(CountColour(image, App::ChartHintColor(), 0, kWidth, kHeight / 2 - 10, kHeight / 2 + 10), 20)
+        << "the hint text is drawn in the middle";
+}
+
+TEST_F(ChartPaint, TooSmallBoxShowsOnlyTheBackground)
+{
+    const Snmp::TPortInfo port = Port(1000000, {{1e5, 2e5}, {3e5, 4e5}});
+    TTrafficChart chart;
+    chart.SetPort(&port);
+    const QImage image = Render(chart, 92 + 16 + 59, 200);
+    for (int y = 0; y < image.height(); y += 3)
+        for (int x = 0; x < image.width(); x += 3)
+            ASSERT_EQ(image.pixel(x, y), App::ChartBackColor()) << x << "," << y;
+}
+
+TEST_F(ChartPaint, FewerThanTwoSamplesDrawAxesButNoSeries)
+{
+    const Snmp::TPortInfo port = Port(1000000, {{5e5, 5e5}});
+    TTrafficChart chart;
+    chart.SetPort(&port);
+    const QImage image = Render(chart);
+    EXPECT_TRUE(Near(image.pixel(kLeft, (kTop + kBottom) / 2), App::ChartFrameColor())) << "frame";
+    EXPECT_TRUE(Near(image.pixel(kLeft + 40, kTop + (kBottom - kTop) / 4), App::ChartGridColor())) << "grid line";
+    EXPECT_EQ(CountColour(image, App::ChartInColor(), kLeft + 1, kRight, kTop + 1, kBottom), 0);
+    EXPECT_GT(CountColour(image, App::ChartHintColor(), kLeft, kRight, (kTop + kBottom) / 2 - 8,
+                          (kTop + kBottom) / 2 + 8), 20)
+        << "\"Warte auf Messwerte ...\"";
+    EXPECT_EQ(CountColour(image, App::ChartAxisTextColor(), kLeft, kRight, kBottom + 2, kHeight), 0)
+        << "no time labels";
+}
+
+TEST_F(ChartPaint, AutomaticScaleRoundsThePeakUp)
+{
+    // 7.4 Mbit/s peak: the axis goes to 10 Mbit/s, so the peak sits at 74 % of the plot height.
+    const Snmp::TPortInfo port = Port(0, {{7.4e6, 0}, {7.4e6, 0}, {7.4e6, 0}});
+    TTrafficChart chart;
+    chart.SetPort(&port);
+    const QImage image = Render(chart);
+    const int expected = kBottom - static_cast<int>(0.74 * (kBottom - kTop));
+    EXPECT_NEAR(TopOfSeries(image, App::ChartInColor()), expected, 2);
+    EXPECT_GT(CountColour(image, App::ChartAxisTextColor(), kLeft, kRight, kBottom + 2, kHeight), 10)
+        << "time labels and sample count";
+}
+
+TEST_F(ChartPaint, SpeedScaleAndClippingAtTheTop)
+{
+    // Half the port speed sits in the middle; three times the speed is drawn at the top edge.
+    Snmp::TPortInfo half = Port(1000000000, {{5e8, 0}, {5e8, 0}});
+    TTrafficChart chart;
+    chart.SetScaleSpeed(true);
+    chart.SetPort(&half);
+    EXPECT_NEAR(TopOfSeries(Render(chart), App::ChartInColor()), (kTop + kBottom) / 2, 2);
+
+    Snmp::TPortInfo over = Port(1000000000, {{3e9, 0}, {3e9, 0}});
+    chart.SetPort(&over);
+    const int top = TopOfSeries(Render(chart), App::ChartInColor());
+    EXPECT_GE(top, kTop - 1);
+    EXPECT_LE(top, kTop + 1);
+
+    // Without a known speed the speed scale falls back to the automatic one.
+    Snmp::TPortInfo unknown = Port(0, {{5e8, 0}, {5e8, 0}});
+    chart.SetPort(&unknown);
+    const int expected = kBottom - static_cast<int>(0.5 * (kBottom - kTop));   // 5e8 * 1.05 -> 1e9
+    EXPECT_NEAR(TopOfSeries(Render(chart), App::ChartInColor()), expected, 2);
+}
+
+TEST_F(ChartPaint, IdleHistoryUsesTheSmallestScale)
+{
+    // All zero: the scale is 1000 bit/s and the line lies on the bottom edge.
+    const Snmp::TPortInfo port = Port(0, {{0, 0}, {0, 0}, {0, 0}});
+    TTrafficChart chart;
+    chart.SetPort(&port);
+    const QImage image = Render(chart);
+    EXPECT_GE(TopOfSeries(image, App::ChartOutColor()), kBottom - 2);
+}
+
+TEST_F(ChartPaint, ALongHistoryKeepsEverySpikeVisible)
+{
+    // 20 000 samples on a 676-pixel plot: one spike to the top must still reach the top.
+    Snmp::TPortInfo port = Port(1000000, {});
+    for (int i = 0; i < 20000; ++i)
+        port.History.push_back({46000.5 + i / 86400.0, i == 12345 ? 1e6 : 1e5, 0});
+    TTrafficChart chart;
+    chart.SetScaleSpeed(true);
+    chart.SetPort(&port);
+    const QImage image = Render(chart);
+    const int top = TopOfSeries(image, App::ChartInColor());
+    EXPECT_GE(top, kTop - 1);
+    EXPECT_LE(top, kTop + 1);
+    // The line at 10 % runs across the whole width.
+    const int baseline = kBottom - (kBottom - kTop) / 10;
+    for (const int x : {kLeft + 10, (kLeft + kRight) / 2, kRight - 10})
+        EXPECT_GT(CountColour(image, App::ChartInColor(), x, x + 1, baseline - 2, baseline + 3), 0) << x;
+}

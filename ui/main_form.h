@@ -1,0 +1,141 @@
+#pragma once
+
+#include "app/app_options.h"
+#include "app/app_skin.h"
+#include "monitor/poll_thread.h"
+#include "monitor/port_info.h"
+#include "monitor/records.h"
+#include "ui/connection_panel.h"
+#include "ui/dialogs.h"
+
+#include <QMainWindow>
+
+#include <array>
+#include <functional>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QModelIndex;
+class QPushButton;
+class QTableView;
+class QWidget;
+
+namespace Ui {
+
+class TPortTableModel;
+class TTrafficChart;
+
+// The main window: connection panel, command buttons, interface grid, history chart, menu and
+// status line. Everything here runs on the UI thread; workers and the poll thread post back.
+class TfrmMain : public QMainWindow {
+public:
+    // AAutoStart: the command line asked for a measurement right after start-up.
+    TfrmMain(std::shared_ptr<IDialogs> ADialogs, bool AAutoStart);
+    ~TfrmMain() override;
+
+    std::string InfoText() const;
+
+private:
+    // Start-up and the panel (main_form.cpp).
+    void BuildLayout();
+    void BuildMenu();
+    void LoadSettings();
+    void SaveSettings();
+    bool ReadSettings(Snmp::TSnmpSettings& ASettings);
+    TConnectionInput PanelInput() const;
+    void UpdateControls();
+    void SetStatus(const QString& AText);
+    void ApplyOptions();
+    void ChangeSkin(App::TAppSkin ASkin);
+    void EditSettings();
+    void OpenIniFile();
+    void ShowMessage(const QString& AText);
+    void Guarded(const std::function<void()>& AAction);
+
+    // Loading interfaces (main_form_load.cpp).
+    void LoadInterfaces(bool AAutoStart);
+    void InterfacesLoaded(std::vector<Snmp::TPortInfo> APorts, bool ASucceeded, const Snmp::TDeviceInfo& ADevice,
+                          const std::string& AKey, const std::string& AError, bool AAutoStart);
+
+    // Measurement and grid (main_form_measure.cpp).
+    void StartPolling();
+    void StopPolling();
+    void PurgeOldThreads();
+    void OnPollData(const std::vector<Snmp::TPollResult>& AResults, const std::string& AError);
+    void RefreshGrid();
+    void SortVisible();
+    void UpdateSortHeaders();
+    void HeaderClicked(int AColumn);
+    void CellSelected(const QModelIndex& ACurrent);
+    void ResetStatistics();
+    void SelectPort(Snmp::TPortInfo* APort);
+
+    // Export (main_form_export.cpp).
+    void ExportCsv();
+
+    // Changing an interface description (main_form_rename.cpp).
+    void RenameSelected();
+    void GridDoubleClicked(const QModelIndex& AIndex);
+    void RenameDone(const std::string& AKey, int32_t AIfIndex, const std::string& ANew, const std::string& ARead,
+                    const std::string& AError);
+
+    std::shared_ptr<IDialogs> FDialogs;
+    QLineEdit* FEdtHost = nullptr;
+    QLineEdit* FEdtCommunity = nullptr;
+    QLineEdit* FEdtPort = nullptr;
+    QLineEdit* FEdtFilter = nullptr;
+    QComboBox* FCbVersion = nullptr;
+    QComboBox* FCbInterval = nullptr;
+    QLabel* FLblCommunity = nullptr;
+    QWidget* FBarV3 = nullptr;
+    QLineEdit* FEdtUser = nullptr;
+    QLineEdit* FEdtAuthPwd = nullptr;
+    QLineEdit* FEdtPrivPwd = nullptr;
+    QLineEdit* FEdtContext = nullptr;
+    QComboBox* FCbAuth = nullptr;
+    QComboBox* FCbPriv = nullptr;
+    QCheckBox* FChkSavePwd = nullptr;
+    QPushButton* FBtnLoad = nullptr;
+    QPushButton* FBtnStart = nullptr;
+    QPushButton* FBtnStop = nullptr;
+    QPushButton* FBtnExport = nullptr;
+    QPushButton* FBtnReset = nullptr;
+    QPushButton* FBtnRename = nullptr;
+    QCheckBox* FChkOnlyUp = nullptr;
+    QCheckBox* FChkScaleSpeed = nullptr;
+    QLabel* FLblDevice = nullptr;
+    QLabel* FLblStatus = nullptr;
+    QTableView* FGrid = nullptr;
+    TPortTableModel* FModel = nullptr;
+    TTrafficChart* FChart = nullptr;
+    std::array<QAction*, 4> FMiSkin{};
+
+    App::TAppOptions FOptions;
+    std::filesystem::path FIniPath;
+    std::vector<Snmp::TPortInfo> FPorts;
+    std::vector<Snmp::TPortInfo*> FVisible;
+    Snmp::TPortInfo* FSelected = nullptr;
+    std::string FLoadedKey;
+    std::unique_ptr<Snmp::TPollThread> FPollThread;
+    std::vector<std::unique_ptr<Snmp::TPollThread>> FOldThreads;
+    int32_t FPollGen = 0;
+    bool FLoading = false;
+    int FSortCol = 0;
+    bool FSortDesc = false;
+    bool FUpdatingGrid = false;
+    bool FRenaming = false;
+    std::string FWriteCommunity;
+};
+
+// The window that posted callbacks report to; empty before start-up and from shut-down on.
+TfrmMain* MainWindow();
+
+} // namespace Ui

@@ -1,0 +1,211 @@
+// The running measurement and the interface grid.
+#include "ui/main_form.h"
+
+#include "monitor/number_format.h"
+#include "monitor/ole_date.h"
+#include "ui/port_table_model.h"
+#include "ui/qt_text.h"
+#include "ui/traffic_chart.h"
+#include "ui/ui_thread.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+
+#include <algorithm>
+
+namespace Ui {
+
+namespace {
+
+std::string AsciiLower(std::string AText)
+{
+    for (char& c : AText)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return AText;
+}
+
+} // namespace
+
+void TfrmMain::StartPolling()
+{
+    if (FLoading)
+        return;
+    Snmp::TSnmpSettings settings;
+    if (!ReadSettings(settings))
+        return;
+    if (FPorts.empty() || ConnectionKey(settings) != FLoadedKey) {
+        LoadInterfaces(true);
+        return;
+    }
+    StopPolling();
+    PurgeOldThreads();
+    std::vector<Snmp::TPollTarget> targets;
+    targets.reserve(FPorts.size());
+    for (Snmp::TPortInfo& port : FPorts) {
+        targets.push_back({port.IfIndex, port.Use64});
+        port.ResetCounters();
+    }
+    const int32_t generation = ++FPollGen;
+    const auto onData = [generation](const std::vector<Snmp::TPollResult>& AResults, const std::string& AError) {
+        TfrmMain* window = MainWindow();
+        if (window == nullptr || generation != window->FPollGen)
+            return;
+        window->Guarded([&] { window->OnPollData(AResults, AError); });
+    };
+    const int32_t interval = IntervalMs(FCbInterval->currentIndex());
+    FPollThread = std::make_unique<Snmp::TPollThread>(settings, targets, interval, onData, PostToUiThread);
+    UpdateControls();
+    SetStatus(QStringLiteral("Messung läuft (alle %1 s) - erster Wert nach dem zweiten Abfragezyklus ...")
+                  .arg(interval / 1000));
+}
+
+void TfrmMain::StopPolling()
+{
+    if (FPollThread) {
+        ++FPollGen;
+        FPollThread->Terminate();
+        FOldThreads.push_back(std::move(FPollThread));
+    }
+    if (FBtnStop != nullptr)
+        UpdateControls();
+}
+
+void TfrmMain::PurgeOldThreads()
+{
+    for (size_t i = FOldThreads.size(); i-- > 0;) {
+        if (FOldThreads[i]->Finished())
+            FOldThreads.erase(FOldThreads.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+}
+
+void TfrmMain::OnPollData(const std::vector<Snmp::TPollResult>& AResults, const std::string& AError)
+{
+    int read = 0;
+    for (size_t i = 0; i < AResults.size() && i < FPorts.size(); ++i) {
+        if (FPorts[i].IfIndex != AResults[i].IfIndex)
+            continue;
+        FPorts[i].ApplyResult(AResults[i]);
+        if (AResults[i].Valid)
+            ++read;
+    }
+    const auto up = std::count_if(FPorts.begin(), FPorts.end(), [](const Snmp::TPortInfo& p) { return p.OperStatus == 1; });
+    const Snmp::TPortInfo* busiest = nullptr;
+    double highest = -1;
+    for (const Snmp::TPortInfo& port : FPorts) {
+        if (port.SampleCount <= 0)
+            continue;
+        const double utilisation = std::max(port.InPct(), port.OutPct());
+        if (utilisation > highest) {
+            highest = utilisation;
+            busiest = &port;
+        }
+    }
+    std::string text = "Letzte Abfrage: " + Snmp::FormatTimeText(Snmp::NowOleDate()) + "   |   " +
+                       std::to_string(read) + "/" + std::to_string(FPorts.size()) + " Interfaces gelesen, " +
+                       std::to_string(up) + " up";
+    if (busiest != nullptr)
+        text += "   |   höchste Auslastung: " + busiest->DisplayName() + " (" + Snmp::FormatFixed(highest, 1) + " %)";
+    if (!AError.empty())
+        text += "   |   FEHLER: " + AError;
+    SetStatus(Q(text));
+    RefreshGrid();
+    FChart->update();
+}
+
+void TfrmMain::RefreshGrid()
+{
+    const std::string filter = AsciiLower(Std(FEdtFilter->text().trimmed()));
+    FVisible.clear();
+    for (Snmp::TPortInfo& port : FPorts) {
+        if (FChkOnlyUp->isChecked() && port.OperStatus != 1)
+            continue;
+        if (!filter.empty()) {
+            const std::string haystack = AsciiLower(std::to_string(port.IfIndex) + " " + port.Name + " " + port.Descr +
+                                                    " " + port.Alias + " " + port.IpText());
+            if (haystack.find(filter) == std::string::npos)
+                continue;
+        }
+        FVisible.push_back(&port);
+    }
+    SortVisible();
+
+    FUpdatingGrid = true;
+    try {
+        FModel->SetRows(FVisible);
+        const auto selected = std::find(FVisible.begin(), FVisible.end(), FSelected);
+        if (selected != FVisible.end()) {
+            const int row = static_cast<int>(selected - FVisible.begin());
+            if (FGrid->currentIndex().row() != row) {
+                const QModelIndex index = FModel->index(row, std::max(0, FGrid->currentIndex().column()));
+                FGrid->selectionModel()->setCurrentIndex(
+                    index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                FGrid->scrollTo(index);
+            }
+        }
+    } catch (...) {
+        FUpdatingGrid = false;
+        throw;
+    }
+    FUpdatingGrid = false;
+}
+
+void TfrmMain::SortVisible()
+{
+    std::sort(FVisible.begin(), FVisible.end(), [this](const Snmp::TPortInfo* A, const Snmp::TPortInfo* B) {
+        int r = CompareByColumn(*A, *B, FSortCol);
+        if (FSortDesc)
+            r = -r;
+        if (r == 0)
+            r = A->IfIndex < B->IfIndex ? -1 : A->IfIndex > B->IfIndex ? 1 : 0;
+        return r < 0;
+    });
+}
+
+void TfrmMain::UpdateSortHeaders()
+{
+    FModel->SetSortMark(FSortCol, FSortDesc);
+}
+
+void TfrmMain::HeaderClicked(int AColumn)
+{
+    if (AColumn < 0 || AColumn >= ColumnCount)
+        return;
+    if (AColumn == FSortCol) {
+        FSortDesc = !FSortDesc;
+    } else {
+        FSortCol = AColumn;
+        // Speeds, rates and counts are most interesting largest first.
+        FSortDesc = AColumn >= colSpeed;
+    }
+    UpdateSortHeaders();
+    RefreshGrid();
+}
+
+void TfrmMain::CellSelected(const QModelIndex& ACurrent)
+{
+    if (FUpdatingGrid || !ACurrent.isValid() || ACurrent.row() >= static_cast<int>(FVisible.size()))
+        return;
+    SelectPort(FVisible[static_cast<size_t>(ACurrent.row())]);
+}
+
+void TfrmMain::SelectPort(Snmp::TPortInfo* APort)
+{
+    FSelected = APort;
+    FChart->SetPort(APort);
+}
+
+void TfrmMain::ResetStatistics()
+{
+    for (Snmp::TPortInfo& port : FPorts)
+        port.ResetStats();
+    RefreshGrid();
+    FChart->update();
+}
+
+} // namespace Ui

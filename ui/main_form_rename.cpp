@@ -1,0 +1,113 @@
+// Changing an interface's description (ifAlias) on the device.
+#include "ui/main_form.h"
+
+#include "monitor/create_client.h"
+#include "snmp/client.h"
+#include "ui/qt_text.h"
+#include "ui/traffic_chart.h"
+#include "ui/ui_thread.h"
+#include "ui/write_error_text.h"
+
+#include <QModelIndex>
+#include <QThreadPool>
+
+namespace Ui {
+
+void TfrmMain::GridDoubleClicked(const QModelIndex& AIndex)
+{
+    if (!AIndex.isValid() || AIndex.row() >= static_cast<int>(FVisible.size()))
+        return;
+    SelectPort(FVisible[static_cast<size_t>(AIndex.row())]);
+    RenameSelected();
+}
+
+void TfrmMain::RenameSelected()
+{
+    if (FRenaming || FLoading)
+        return;
+    if (FSelected == nullptr) {
+        ShowMessage(QStringLiteral("Bitte zuerst ein Interface in der Tabelle auswählen."));
+        return;
+    }
+    Snmp::TSnmpSettings settings;
+    if (!ReadSettings(settings))
+        return;
+    if (ConnectionKey(settings) != FLoadedKey) {
+        ShowMessage(QStringLiteral("Die Verbindungsdaten wurden geändert. Bitte zuerst \"Interfaces laden\"."));
+        return;
+    }
+    QString description = Q(FSelected->Alias);
+    QString community = Q(FWriteCommunity);
+    const QString title = QStringLiteral("%1  (Index %2)  auf  %3")
+                              .arg(Q(FSelected->DisplayName()))
+                              .arg(FSelected->IfIndex)
+                              .arg(Q(settings.Host));
+    const bool askCommunity = settings.Version != Snmp::TSnmpVersion::snmpV3;
+    if (!FDialogs->AskDescription(this, title, description, community, askCommunity))
+        return;
+    if (askCommunity)
+        FWriteCommunity = Std(community);
+    const std::string newAlias = Std(description);
+    if (newAlias == FSelected->Alias)
+        return;
+
+    const int32_t ifIndex = FSelected->IfIndex;
+    const std::string key = FLoadedKey;
+    const std::string writeCommunity = FWriteCommunity;
+    FRenaming = true;
+    UpdateControls();
+    SetStatus(QStringLiteral("Schreibe Beschreibung für %1 ...").arg(Q(FSelected->DisplayName())));
+    QThreadPool::globalInstance()->start([settings, key, writeCommunity, ifIndex, newAlias] {
+        std::string error;
+        std::string readBack = newAlias;
+        const std::string oid = "1.3.6.1.2.1.31.1.1.1.18." + std::to_string(ifIndex);
+        try {
+            const std::unique_ptr<Snmp::TSnmpClient> client = Snmp::CreateClient(settings);
+            if (settings.Version != Snmp::TSnmpVersion::snmpV3)
+                client->SetCommunity(writeCommunity);
+            client->SetString(oid, newAlias);
+            client->SetCommunity(settings.Community);
+            try {
+                const auto binds = client->Get({oid});
+                if (binds.size() == 1 && !binds[0].IsException())
+                    readBack = binds[0].StrValue;
+            } catch (const std::exception&) {
+                // The write went through; without a read-back the written value stands.
+            }
+        } catch (const std::exception& e) {
+            error = WriteErrorText(e);
+        }
+        PostToUiThread([key, ifIndex, newAlias, readBack, error] {
+            if (TfrmMain* window = MainWindow())
+                window->Guarded([&] { window->RenameDone(key, ifIndex, newAlias, readBack, error); });
+        });
+    });
+}
+
+void TfrmMain::RenameDone(const std::string& AKey, int32_t AIfIndex, const std::string& ANew,
+                          const std::string& ARead, const std::string& AError)
+{
+    FRenaming = false;
+    UpdateControls();
+    if (!AError.empty()) {
+        SetStatus(QStringLiteral("Ändern fehlgeschlagen: ") + Q(AError));
+        ShowMessage(QStringLiteral("Die Beschreibung konnte nicht geändert werden:\r\n\r\n") + Q(AError));
+        return;
+    }
+    if (AKey == FLoadedKey) {
+        for (Snmp::TPortInfo& port : FPorts)
+            if (port.IfIndex == AIfIndex)
+                port.Alias = ARead;
+    }
+    RefreshGrid();
+    FChart->update();
+    if (ARead != ANew)
+        SetStatus(QStringLiteral("Geschrieben, aber das Gerät meldet jetzt: \"%1\"").arg(Q(ARead)));
+    else
+        SetStatus(QStringLiteral("Beschreibung von Interface %1 geändert in \"%2\". Hinweis: Konfiguration ggf. auf "
+                                 "dem Gerät speichern (z.B. \"write memory\").")
+                      .arg(AIfIndex)
+                      .arg(Q(ANew)));
+}
+
+} // namespace Ui

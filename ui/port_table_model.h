@@ -1,0 +1,51 @@
+#pragma once
+
+#include "monitor/port_info.h"
+
+#include <QAbstractTableModel>
+
+#include <vector>
+
+namespace Ui {
+
+// Columns of the interface grid, in display order.
+enum TPortColumn : int {
+    colIdx, colName, colDescr, colIp, colStatus, colSpeed, colIn, colOut, colInPct, colOutPct,
+    colPeakIn, colPeakOut, colAvgIn, colAvgOut, colErrIn, colErrOut, colCounter, ColumnCount
+};
+
+// Header texts and widths of the grid columns.
+QString ColumnHeader(int AColumn);
+int ColumnWidth(int AColumn);
+
+// -1, 0 or +1 by the sort key of the column; 0 for an unknown column.
+int CompareByColumn(const Snmp::TPortInfo& A, const Snmp::TPortInfo& B, int AColumn);
+
+// The grid rows: the window's visible interfaces, which it filters, sorts and owns. The model
+// only reads them, so a refresh of many rows is one signal, not a widget per cell.
+class TPortTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    // Takes the new row list; rows that stayed the same objects in the same order are only
+    // repainted, anything else resets the model.
+    void SetRows(std::vector<Snmp::TPortInfo*> ARows);
+    const std::vector<Snmp::TPortInfo*>& Rows() const { return FRows; }
+    void SetSortMark(int AColumn, bool ADescending);
+
+    int rowCount(const QModelIndex& AParent = {}) const override;
+    int columnCount(const QModelIndex& AParent = {}) const override;
+    QVariant data(const QModelIndex& AIndex, int ARole) const override;
+    QVariant headerData(int ASection, Qt::Orientation AOrientation, int ARole) const override;
+
+    // The 17 cell texts of one interface, as the grid shows them.
+    static QString CellText(const Snmp::TPortInfo& APort, int AColumn);
+
+private:
+    std::vector<Snmp::TPortInfo*> FRows;
+    int FSortCol = 0;
+    bool FSortDesc = false;
+};
+
+} // namespace Ui

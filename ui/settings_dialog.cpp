@@ -1,0 +1,186 @@
+#include "ui/settings_dialog.h"
+
+#include "app/app_theme.h"
+#include "ui/elided_label.h"
+#include "ui/fixed_dialog.h"
+#include "ui/qt_text.h"
+#include "ui/text_color.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include <algorithm>
+
+namespace Ui {
+
+namespace {
+
+constexpr int ClientWidth = 640;
+constexpr int ClientHeight = 560;
+
+} // namespace
+
+TSettingsForm::TSettingsForm(QWidget* AParent) : QDialog(AParent) {}
+
+QGroupBox* TSettingsForm::AddGroup(const QString& ACaption, int ATop, int AHeight)
+{
+    auto* group = new QGroupBox(ACaption, this);
+    group->setGeometry(16, ATop, width() - 32, AHeight);
+    return group;
+}
+
+QLabel* TSettingsForm::AddLabel(QWidget* AParent, const QString& AText, int ALeft, int ATop, int AWidth)
+{
+    auto* label = new QLabel(AText, AParent);
+    label->setGeometry(ALeft, ATop, AWidth, 22);
+    label->setWordWrap(false);
+    return label;
+}
+
+QSpinBox* TSettingsForm::AddSpin(QGroupBox* AGroup, int ATop, const QString& ACaption, const QString& AUnit,
+                                 int AMinimum, int AMaximum, int AStep)
+{
+    AddLabel(AGroup, ACaption, 16, ATop + 2, 326);
+    auto* spin = new QSpinBox(AGroup);
+    spin->setGeometry(350, ATop, 120, 26);
+    spin->setRange(AMinimum, AMaximum);
+    spin->setSingleStep(AStep);
+    if (!AUnit.isEmpty())
+        AddLabel(AGroup, AUnit, 478, ATop + 2, 110);
+    return spin;
+}
+
+QComboBox* TSettingsForm::AddCombo(QGroupBox* AGroup, int ATop, const QString& ACaption, const QStringList& AItems)
+{
+    AddLabel(AGroup, ACaption, 16, ATop + 2, 326);
+    auto* combo = new QComboBox(AGroup);
+    combo->setGeometry(350, ATop, 230, 26);
+    combo->addItems(AItems);
+    return combo;
+}
+
+void TSettingsForm::Build(const QString& AIniFileName)
+{
+    MakeFixedDialog(this, QStringLiteral("Einstellungen"), ClientWidth, ClientHeight);
+
+    QGroupBox* group = AddGroup(QStringLiteral("Verbindung"), 12, 132);
+    FSpTimeout =
+        AddSpin(group, 30, QStringLiteral("Zeitüberschreitung je Anfrage"), QStringLiteral("ms"), 200, 30000, 100);
+    FSpRetries = AddSpin(group, 64, QStringLiteral("Wiederholungen bei Zeitüberschreitung"), QString(), 0, 5, 1);
+    FSpBulk = AddSpin(group, 98, QStringLiteral("Einträge pro GETBULK-Anfrage (v2c/v3)"), QString(), 5, 100, 1);
+
+    group = AddGroup(QStringLiteral("Messung"), 154, 170);
+    FSpHistory =
+        AddSpin(group, 30, QStringLiteral("Verlauf je Interface"), QStringLiteral("Messpunkte"), 60, 86400, 60);
+    FSpWarn = AddSpin(group, 64, QStringLiteral("Auslastung gelb ab"), QStringLiteral("%"), 1, 100, 1);
+    FSpAlarm = AddSpin(group, 98, QStringLiteral("Auslastung rot ab"), QStringLiteral("%"), 1, 100, 1);
+    connect(FSpWarn, &QSpinBox::valueChanged, this, &TSettingsForm::WarnChange);
+    FChkAutoStart = new QCheckBox(QStringLiteral("Messung beim Programmstart automatisch starten"), group);
+    FChkAutoStart->setGeometry(16, 134, group->width() - 32, 22);
+
+    QStringList items;
+    for (const char* caption : App::CsvSeparatorCaptions)
+        items << Q(caption);
+    FCbCsv = AddCombo(AddGroup(QStringLiteral("Export"), 334, 64), 28, QStringLiteral("Trennzeichen für CSV-Export"),
+                      items);
+
+    items.clear();
+    for (const App::TAppSkin skin : App::AllSkins)
+        items << Q(App::SkinCaption(skin));
+    FCbSkin = AddCombo(AddGroup(QStringLiteral("Darstellung"), 408, 64), 28, QStringLiteral("Skin"), items);
+
+    // A long path stays on its one line, cut at the end.
+    auto* path = new TElidedLabel(QStringLiteral("Gespeichert in: ") + AIniFileName, this);
+    path->setObjectName(QStringLiteral("LblPath"));
+    path->setGeometry(16, 482, width() - 32, 22);
+    SetTextColor(path, App::SecondaryTextColor());
+
+    const int buttonTop = height() - 46;
+    auto* defaults = new QPushButton(QStringLiteral("Standardwerte"), this);
+    defaults->setObjectName(QStringLiteral("BtnDefaults"));
+    defaults->setGeometry(16, buttonTop, 130, 30);
+    defaults->setAutoDefault(false);
+    connect(defaults, &QPushButton::clicked, this, &TSettingsForm::DefaultsClick);
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("BtnOk"));
+    ok->setGeometry(width() - 236, buttonTop, 110, 30);
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    auto* cancel = new QPushButton(QStringLiteral("Abbrechen"), this);
+    cancel->setObjectName(QStringLiteral("BtnCancel"));
+    cancel->setGeometry(width() - 116, buttonTop, 100, 30);
+    cancel->setAutoDefault(false);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    FSpTimeout->setObjectName(QStringLiteral("FSpTimeout"));
+    FSpRetries->setObjectName(QStringLiteral("FSpRetries"));
+    FSpBulk->setObjectName(QStringLiteral("FSpBulk"));
+    FSpHistory->setObjectName(QStringLiteral("FSpHistory"));
+    FSpWarn->setObjectName(QStringLiteral("FSpWarn"));
+    FSpAlarm->setObjectName(QStringLiteral("FSpAlarm"));
+    FChkAutoStart->setObjectName(QStringLiteral("FChkAutoStart"));
+    FCbCsv->setObjectName(QStringLiteral("FCbCsv"));
+    FCbSkin->setObjectName(QStringLiteral("FCbSkin"));
+}
+
+void TSettingsForm::SetValues(const App::TAppOptions& O)
+{
+    FSpTimeout->setValue(O.TimeoutMs);
+    FSpRetries->setValue(O.Retries);
+    FSpBulk->setValue(O.MaxRepetitions);
+    FSpHistory->setValue(O.HistorySize);
+    FSpWarn->setValue(O.WarnPct);
+    FSpAlarm->setValue(O.AlarmPct);
+    FChkAutoStart->setChecked(O.AutoStart);
+    FCbCsv->setCurrentIndex(static_cast<int>(O.CsvSeparator));
+    FCbSkin->setCurrentIndex(static_cast<int>(O.Skin));
+}
+
+App::TAppSkin TSettingsForm::SelectedSkin() const
+{
+    return static_cast<App::TAppSkin>(std::clamp(FCbSkin->currentIndex(), 0, 3));
+}
+
+void TSettingsForm::GetValues(App::TAppOptions& O) const
+{
+    O.TimeoutMs = FSpTimeout->value();
+    O.Retries = FSpRetries->value();
+    O.MaxRepetitions = FSpBulk->value();
+    O.HistorySize = FSpHistory->value();
+    O.WarnPct = FSpWarn->value();
+    O.AlarmPct = FSpAlarm->value();
+    O.AutoStart = FChkAutoStart->isChecked();
+    O.CsvSeparator = static_cast<App::TCsvSeparator>(std::clamp(FCbCsv->currentIndex(), 0, 2));
+    O.Skin = SelectedSkin();
+    O.Validate();
+}
+
+void TSettingsForm::DefaultsClick()
+{
+    App::TAppOptions options = App::TAppOptions::Defaults();
+    options.Skin = SelectedSkin();
+    SetValues(options);
+}
+
+void TSettingsForm::WarnChange()
+{
+    if (FSpAlarm->value() < FSpWarn->value())
+        FSpAlarm->setValue(FSpWarn->value());
+}
+
+bool EditOptions(App::TAppOptions& AOptions, const QString& AIniFileName, QWidget* AParent)
+{
+    TSettingsForm form(AParent);
+    form.Build(AIniFileName);
+    form.SetValues(AOptions);
+    if (form.exec() != QDialog::Accepted)
+        return false;
+    form.GetValues(AOptions);
+    return true;
+}
+
+} // namespace Ui

@@ -1,0 +1,211 @@
+#include "ui/traffic_chart.h"
+
+#include "app/app_theme.h"
+#include "monitor/formatting.h"
+#include "monitor/ole_date.h"
+#include "ui/qt_text.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Ui {
+
+namespace {
+
+constexpr double kLeft = 92;
+constexpr double kTop = 30;
+constexpr double kRightGap = 16;
+constexpr double kBottomGap = 24;
+
+QColor Color(App::TAlphaColor AArgb)
+{
+    return QColor::fromRgba(AArgb);
+}
+
+void SetFont(QPainter& APainter, int APixelSize, bool ABold = false)
+{
+    QFont font = APainter.font();
+    font.setPixelSize(APixelSize);
+    font.setBold(ABold);
+    APainter.setFont(font);
+}
+
+// One direction of the history as a filled area under a line, clipped to the plot by the caller.
+// With more samples than pixel columns each column gets its lowest and highest point only: the
+// drawn shape stays the same, the path stays as short as the plot is wide.
+void DrawSeries(QPainter& APainter, const Snmp::TPortInfo::THistory& AHistory, bool AInbound, double AMax,
+                const QRectF& APlot, const QColor& AColor)
+{
+    const size_t n = AHistory.size();
+    const double span = APlot.right() - APlot.left();
+    const auto xOf = [&](size_t AIndex) {
+        return APlot.left() + static_cast<double>(AIndex) * span / static_cast<double>(n - 1);
+    };
+    const auto yOf = [&](size_t AIndex) {
+        const double value = AInbound ? AHistory[AIndex].InBps : AHistory[AIndex].OutBps;
+        return std::max(APlot.top(), APlot.bottom() - value / AMax * (APlot.bottom() - APlot.top()));
+    };
+    QPainterPath line;
+    QPainterPath area;
+    line.moveTo(xOf(0), yOf(0));
+    area.moveTo(xOf(0), APlot.bottom());
+    area.lineTo(xOf(0), yOf(0));
+    const auto columns = static_cast<size_t>(std::max(1.0, std::ceil(span)));
+    if (n <= 2 * columns) {
+        for (size_t i = 1; i < n; ++i) {
+            line.lineTo(xOf(i), yOf(i));
+            area.lineTo(xOf(i), yOf(i));
+        }
+    } else {
+        size_t i = 1;
+        while (i < n) {
+            const double column = std::floor(xOf(i));
+            double low = yOf(i);    // screen y: larger is lower
+            double high = low;
+            size_t last = i;
+            for (++i; i < n && std::floor(xOf(i)) == column; ++i) {
+                low = std::max(low, yOf(i));
+                high = std::min(high, yOf(i));
+                last = i;
+            }
+            line.lineTo(column, high);
+            line.lineTo(column, low);
+            line.lineTo(xOf(last), yOf(last));
+            area.lineTo(column, high);
+            area.lineTo(xOf(last), yOf(last));
+        }
+    }
+    area.lineTo(APlot.right(), APlot.bottom());
+    area.closeSubpath();
+    QColor fill = AColor;
+    fill.setAlphaF(0.15f);
+    APainter.fillPath(area, fill);
+    APainter.strokePath(line, QPen(AColor, 1.5));
+}
+
+} // namespace
+
+double NiceCeiling(double AValue)
+{
+    if (AValue <= 0)
+        return 1;
+    const double power = std::pow(10.0, std::floor(std::log10(AValue)));
+    const double fraction = AValue / power;
+    return power * (fraction <= 1 ? 1 : fraction <= 2 ? 2 : fraction <= 5 ? 5 : 10);
+}
+
+TTrafficChart::TTrafficChart(QWidget* AParent) : QWidget(AParent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TTrafficChart::SetPort(const Snmp::TPortInfo* APort)
+{
+    FPort = APort;
+    update();
+}
+
+void TTrafficChart::SetScaleSpeed(bool AScaleSpeed)
+{
+    FScaleSpeed = AScaleSpeed;
+    update();
+}
+
+void TTrafficChart::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    PaintChart(painter);
+}
+
+void TTrafficChart::PaintChart(QPainter& APainter)
+{
+    const double w = width();
+    const double h = height();
+    APainter.fillRect(rect(), Color(App::ChartBackColor()));
+    const QRectF plot(QPointF(kLeft, kTop), QPointF(w - kRightGap, h - kBottomGap));
+    if (plot.width() < 60 || plot.height() < 40)
+        return;
+    SetFont(APainter, 13);
+    APainter.setPen(Color(App::ChartHintColor()));
+    if (FPort == nullptr) {
+        APainter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine,
+                          QStringLiteral("Interface in der Tabelle auswählen, um den Verlauf anzuzeigen."));
+        return;
+    }
+    const Snmp::TPortInfo& port = *FPort;
+    const size_t n = port.History.size();
+
+    double top = 0;
+    if (FScaleSpeed && port.SpeedBps > 0) {
+        top = static_cast<double>(port.SpeedBps);
+    } else {
+        for (const Snmp::TTrafficSample& sample : port.History)
+            top = std::max({top, sample.InBps, sample.OutBps});
+        top = NiceCeiling(top * 1.05);
+    }
+    top = std::max(top, 1000.0);
+
+    SetFont(APainter, 11);
+    for (int i = 0; i <= 4; ++i) {
+        const double y = plot.bottom() - i * (plot.bottom() - plot.top()) / 4;
+        APainter.setPen(QPen(Color(App::ChartGridColor()), 1));
+        APainter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+        APainter.setPen(Color(App::ChartAxisTextColor()));
+        APainter.drawText(QRectF(QPointF(0, y - 9), QPointF(86, y + 9)), Qt::AlignRight | Qt::AlignVCenter,
+                          Q(Snmp::FormatRate(top * i / 4)));
+    }
+    APainter.setPen(QPen(Color(App::ChartFrameColor()), 1));
+    APainter.setBrush(Qt::NoBrush);
+    APainter.drawRect(plot);
+
+    std::string title = port.DisplayName() + "   (Index " + std::to_string(port.IfIndex) + ", " +
+                        Snmp::FormatSpeed(port.SpeedBps) + ")";
+    if (!port.Description().empty())
+        title += "  -  " + port.Description();
+    if (!port.IpAddresses.empty())
+        title += "  -  " + port.IpText();
+    SetFont(APainter, 13, true);
+    APainter.setPen(Color(App::ChartTitleColor()));
+    APainter.drawText(QRectF(QPointF(kLeft, 4), QPointF(w - kRightGap - 420, 26)),
+                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Q(title));
+
+    SetFont(APainter, 12);
+    const QString outText = Q("Out: " + Snmp::FormatRate(port.OutBps) + "  (Peak " + Snmp::FormatRate(port.PeakOut) + ")");
+    const QString inText = Q("In: " + Snmp::FormatRate(port.InBps) + "  (Peak " + Snmp::FormatRate(port.PeakIn) + ")");
+    const double outWidth = APainter.fontMetrics().horizontalAdvance(outText);
+    APainter.setPen(Color(App::ChartOutColor()));
+    APainter.drawText(QRectF(QPointF(w - kRightGap - outWidth, 4), QPointF(w - kRightGap, 26)),
+                      Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, outText);
+    APainter.setPen(Color(App::ChartInColor()));
+    APainter.drawText(QRectF(QPointF(w - kRightGap - outWidth - 420, 4), QPointF(w - kRightGap - outWidth - 24, 26)),
+                      Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, inText);
+
+    if (n < 2) {
+        SetFont(APainter, 13);
+        APainter.setPen(Color(App::ChartHintColor()));
+        APainter.drawText(plot, Qt::AlignCenter | Qt::TextSingleLine, QStringLiteral("Warte auf Messwerte ..."));
+        return;
+    }
+
+    APainter.save();
+    APainter.setClipRect(plot);
+    APainter.setRenderHint(QPainter::Antialiasing);
+    DrawSeries(APainter, port.History, true, top, plot, Color(App::ChartInColor()));
+    DrawSeries(APainter, port.History, false, top, plot, Color(App::ChartOutColor()));
+    APainter.restore();
+
+    SetFont(APainter, 11);
+    APainter.setPen(Color(App::ChartAxisTextColor()));
+    const double labelTop = plot.bottom() + 2;
+    APainter.drawText(QRectF(QPointF(plot.left(), labelTop), QPointF(plot.left() + 200, h)),
+                      Qt::AlignLeft | Qt::AlignTop, Q(Snmp::FormatTimeText(port.History.front().Time)));
+    APainter.drawText(QRectF(QPointF(plot.right() - 200, labelTop), QPointF(plot.right(), h)),
+                      Qt::AlignRight | Qt::AlignTop, Q(Snmp::FormatTimeText(port.History.back().Time)));
+    APainter.drawText(QRectF(QPointF(plot.left(), labelTop), QPointF(plot.right(), h)),
+                      Qt::AlignHCenter | Qt::AlignTop, QString::number(n) + QStringLiteral(" Messpunkte"));
+}
+
+} // namespace Ui

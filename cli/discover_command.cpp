@@ -26,8 +26,9 @@ nlohmann::ordered_json DiscoveryJson(const Snmp::TDeviceInfo& ADevice, const std
                               {"use64", port.Use64},
                               {"ip", port.IpAddresses}});
     }
-    return {{"device", {{"sysName", ADevice.SysName}, {"sysDescr", ADevice.SysDescr}, {"uptimeTicks", ADevice.UptimeTicks}}},
-            {"interfaces", std::move(interfaces)}};
+    nlohmann::ordered_json device = {
+        {"sysName", ADevice.SysName}, {"sysDescr", ADevice.SysDescr}, {"uptimeTicks", ADevice.UptimeTicks}};
+    return {{"device", std::move(device)}, {"interfaces", std::move(interfaces)}};
 }
 
 // The device line, then the grid's columns for every interface, tab-separated.
@@ -51,7 +52,8 @@ int RunDiscover(const TCliOptions& AOptions)
     Snmp::TDeviceInfo device;
     const std::vector<Snmp::TPortInfo> ports = Snmp::DiscoverInterfaces(ConnectionSettings(AOptions), device);
     if (options.contains("--json"))
-        std::cout << DiscoveryJson(device, ports).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+        std::cout << DiscoveryJson(device, ports).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+                  << '\n';
     else
         std::cout << DiscoveryText(device, ports);
     std::cout.flush();

@@ -10,9 +10,11 @@
 #include "monitor/poll_thread.h"
 #include "snmp/text_format.h"
 
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 

@@ -39,19 +39,22 @@ struct TColumn {
     void (*Apply)(TPortInfo& APort, const TSnmpVarBind& ABind);
 };
 
+using TBind = TSnmpVarBind;
+
 // ifSpeed saturates at 4 294 967 295 on fast links and ifHighSpeed is rounded to whole Mbit/s
-// on slow ones: the larger of the two wins.
+// on slow ones: the larger of the two wins (ifHighSpeed follows ifSpeed).
 constexpr std::array<TColumn, 6> kColumns = {{
-    {Oids::IfSpeed, [](TPortInfo& p, const TSnmpVarBind& b) { p.SpeedBps = b.UIntValue; }},
-    {Oids::IfAdminStatus, [](TPortInfo& p, const TSnmpVarBind& b) { p.AdminStatus = static_cast<int32_t>(b.IntValue); }},
-    {Oids::IfOperStatus, [](TPortInfo& p, const TSnmpVarBind& b) { p.OperStatus = static_cast<int32_t>(b.IntValue); }},
-    {Oids::IfName, [](TPortInfo& p, const TSnmpVarBind& b) { p.Name = b.StrValue; }},
-    {Oids::IfAlias, [](TPortInfo& p, const TSnmpVarBind& b) { p.Alias = b.StrValue; }},
-    {Oids::IfHighSpeed, [](TPortInfo& p, const TSnmpVarBind& b) { p.SpeedBps = std::max(p.SpeedBps, b.UIntValue * 1'000'000); }},
+    {Oids::IfSpeed, [](TPortInfo& p, const TBind& b) { p.SpeedBps = b.UIntValue; }},
+    {Oids::IfAdminStatus, [](TPortInfo& p, const TBind& b) { p.AdminStatus = static_cast<int32_t>(b.IntValue); }},
+    {Oids::IfOperStatus, [](TPortInfo& p, const TBind& b) { p.OperStatus = static_cast<int32_t>(b.IntValue); }},
+    {Oids::IfName, [](TPortInfo& p, const TBind& b) { p.Name = b.StrValue; }},
+    {Oids::IfAlias, [](TPortInfo& p, const TBind& b) { p.Alias = b.StrValue; }},
+    {Oids::IfHighSpeed, [](TPortInfo& p, const TBind& b) { p.SpeedBps = std::max(p.SpeedBps, b.UIntValue * 1'000'000); }},
 }};
 
+// Read only over v2c and v3: a Counter64 answer means the 64-bit counters can be polled.
 constexpr TColumn kCounter64Column = {
-    Oids::IfHCInOctets, [](TPortInfo& p, const TSnmpVarBind& b) { p.Use64 = p.Use64 || b.ValueType == ValueTag::Counter64; }};
+    Oids::IfHCInOctets, [](TPortInfo& p, const TBind& b) { p.Use64 = p.Use64 || b.ValueType == ValueTag::Counter64; }};
 
 TPortInfo* FindPort(const TPortMap& APorts, int64_t AIfIndex)
 {

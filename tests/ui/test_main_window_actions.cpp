@@ -1,0 +1,330 @@
+// The window's actions on loaded interfaces: CSV export, changing a description, the menu.
+#include "tests/ui/main_window_fixture.h"
+
+#include "app/app_theme.h"
+#include "monitor/number_format.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QMenuBar>
+#include <QRegularExpression>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace UiTest;
+
+namespace {
+
+constexpr const char* kHeader = "Zeit;IfIndex;Name;Beschreibung;IP-Adressen;Speed (bit/s);In (bit/s);Out (bit/s);In %;Out %";
+
+std::vector<std::string> Lines(const std::string& AText)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = AText.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(AText.substr(start, end - start));
+    EXPECT_EQ(start, AText.size()) << "every line ends with CR LF";
+    return lines;
+}
+
+QAction* MenuAction(QWidget& AWindow, const QString& AText)
+{
+    for (QAction* action : AWindow.findChildren<QAction*>())
+        if (action->text() == AText)
+            return action;
+    ADD_FAILURE() << "no menu item " << AText.toStdString();
+    return nullptr;
+}
+
+// Restores the decimal separator the other tests expect.
+class TNumberFormatScope {
+public:
+    explicit TNumberFormatScope(const std::string& ADecimal) : FOld(Snmp::NumberFormat())
+    {
+        Snmp::TNumberFormat format = FOld;
+        format.DecimalSeparator = ADecimal;
+        Snmp::SetNumberFormat(format);
+    }
+    ~TNumberFormatScope() { Snmp::SetNumberFormat(FOld); }
+
+private:
+    Snmp::TNumberFormat FOld;
+};
+
+class WindowActions : public MainWindowTest {
+protected:
+    // Measures at 1 s until the loopback interface has a few history samples, then stops.
+    void MeasureSomeSamples()
+    {
+        Find<QComboBox>("FCbInterval")->setCurrentIndex(0);
+        LoadAndWait();
+        Find<QPushButton>("FBtnStart")->click();
+        int cycles = 0;
+        QString last;
+        ASSERT_TRUE(WaitFor([&] {
+            if (Status().startsWith(QStringLiteral("Letzte Abfrage: ")) && Status() != last) {
+                last = Status();
+                ++cycles;
+            }
+            return cycles >= 4;
+        }));
+        Find<QPushButton>("FBtnStop")->click();
+    }
+
+    void SetAgentAlias(int AIfIndex, const std::string& AText)
+    {
+        const auto result = TestSupport::RunProcess({"snmpset", "-v2c", "-c", "private", FAgent->Target(),
+                                                     "1.3.6.1.2.1.31.1.1.1.18." + std::to_string(AIfIndex), "s", AText},
+                                                    {{"MIBS", ""}});
+        ASSERT_EQ(result.ExitCode, 0) << result.Stderr;
+    }
+
+    // The alias as the agent holds it, read with Net-SNMP in hex so that any bytes come back as they are.
+    std::string AgentAlias(int AIfIndex)
+    {
+        const auto result = TestSupport::RunProcess({"snmpget", "-v2c", "-c", "public", "-Oqv", "-Ox", FAgent->Target(),
+                                                     "1.3.6.1.2.1.31.1.1.1.18." + std::to_string(AIfIndex)},
+                                                    {{"MIBS", ""}});
+        std::string bytes;
+        const std::string hex = QString::fromStdString(result.Stdout).remove(QRegularExpression(QStringLiteral("[^0-9A-Fa-f]"))).toStdString();
+        for (size_t i = 0; i + 1 < hex.size(); i += 2)
+            bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+        return bytes;
+    }
+
+    // Answers the description dialog with the given text and community.
+    void AnswerDescription(const QString& ADescription, const QString& ACommunity)
+    {
+        FDialogs->DescriptionAnswer = [=](QString& AText, QString& ACommunityOut) {
+            AText = ADescription.trimmed();
+            ACommunityOut = ACommunity;
+            return true;
+        };
+    }
+
+    void WaitForRenameEnd()
+    {
+        ASSERT_TRUE(WaitFor([&] { return Find<QPushButton>("FBtnRename")->isEnabled(); })) << Std(Status());
+    }
+};
+
+} // namespace
+
+TEST_F(WindowActions, CsvExportWritesTheRecordedHistory)
+{
+    SetAgentAlias(1, "Büro \"Nord\"; Etage 2");
+    OpenWindow();
+    EnterAgent();
+    MeasureSomeSamples();
+    const std::string file = FHome.File("export.csv");
+    FDialogs->SaveFileName = QString::fromStdString(file);
+    {
+        const TNumberFormatScope german(",");
+        Find<QPushButton>("FBtnExport")->click();
+    }
+    EXPECT_TRUE(FDialogs->ProposedFileName.startsWith(QStringLiteral("snmp_traffic_")));
+    EXPECT_TRUE(FDialogs->ProposedFileName.endsWith(QStringLiteral(".csv")));
+    EXPECT_EQ(Status(), QStringLiteral("Exportiert: ") + QString::fromStdString(file));
+
+    const std::string text = TestSupport::ReadTextFile(file);
+    ASSERT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
+    const auto lines = Lines(text.substr(3));
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[0], kHeader);
+    bool sawAlias = false;
+    bool sawSpeedZero = false;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (line.find(";1;\"lo\";") != std::string::npos) {
+            EXPECT_NE(line.find(";\"Büro \"\"Nord\"\"; Etage 2\";"), std::string::npos) << line;
+            // lo has a speed, so both percentages are there, with a decimal comma.
+            EXPECT_NE(line.rfind(','), std::string::npos) << line;
+            sawAlias = true;
+        }
+        if (line.find(";\"eth0\";") != std::string::npos) {
+            EXPECT_EQ(line.substr(line.size() - 2), ";;") << "speed 0 leaves both percentages empty: " << line;
+            sawSpeedZero = true;
+        }
+    }
+    EXPECT_TRUE(sawAlias);
+    EXPECT_TRUE(sawSpeedZero);
+}
+
+TEST_F(WindowActions, CsvWithCommaSeparatorUsesADecimalPoint)
+{
+    WriteIni("[Optionen]\nCsvTrennzeichen=Komma\n");
+    OpenWindow();
+    EnterAgent();
+    MeasureSomeSamples();
+    const std::string file = FHome.File("comma.csv");
+    FDialogs->SaveFileName = QString::fromStdString(file);
+    {
+        const TNumberFormatScope german(",");
+        Find<QPushButton>("FBtnExport")->click();
+    }
+    const auto lines = Lines(TestSupport::ReadTextFile(file).substr(3));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "Zeit,IfIndex,Name,Beschreibung,IP-Adressen,Speed (bit/s),In (bit/s),Out (bit/s),In %,Out %");
+    for (size_t i = 1; i < lines.size(); ++i) {
+        if (lines[i].find(",1,\"lo\",") == std::string::npos)
+            continue;
+        const std::string pct = lines[i].substr(lines[i].rfind(',') + 1);
+        EXPECT_NE(pct.find('.'), std::string::npos) << lines[i];
+    }
+}
+
+TEST_F(WindowActions, FailedExportShowsWhyAndLeavesTheOldFile)
+{
+    OpenWindow();
+    EnterAgent();
+    MeasureSomeSamples();
+    const std::string file = FHome.File("kept.csv");
+    const std::string old(4000, 'x');
+    TestSupport::WriteTextFile(file, old);
+    FDialogs->SaveFileName = QString::fromStdString(file);
+    const QString before = Status();
+    {
+        // A file-size limit stops the write halfway, as a full disk would.
+        rlimit saved{};
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved;
+        limit.rlim_cur = 120;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        Find<QPushButton>("FBtnExport")->click();
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, handler);
+    }
+    EXPECT_EQ(Status(), before) << "no \"Exportiert\" after a failure";
+    ASSERT_FALSE(FDialogs->Messages.empty());
+    EXPECT_TRUE(FDialogs->Messages.back().contains(QString::fromStdString(file))) << Std(FDialogs->Messages.back());
+    EXPECT_EQ(TestSupport::ReadTextFile(file), old);
+
+    FDialogs->SaveFileName = QString::fromStdString(FHome.File("kein-ordner/x.csv"));
+    Find<QPushButton>("FBtnExport")->click();
+    EXPECT_TRUE(FDialogs->Messages.back().contains(QStringLiteral("kein-ordner/x.csv"))) << Std(FDialogs->Messages.back());
+}
+
+TEST_F(WindowActions, DescriptionIsWrittenWithTheWriteCommunityAndReadBack)
+{
+    SetAgentAlias(1, "alt");
+    OpenWindow();
+    EnterAgent();
+    LoadAndWait();
+    AnswerDescription(QStringLiteral("  Büroetage Süd  "), QStringLiteral("private"));
+    Find<QPushButton>("FBtnRename")->click();
+    EXPECT_TRUE(FDialogs->AskedCommunity);
+    EXPECT_TRUE(FDialogs->OfferedCommunity.isEmpty());
+    EXPECT_EQ(FDialogs->DescriptionTitle, QStringLiteral("lo  (Index 1)  auf  127.0.0.1"));
+    EXPECT_EQ(Status(), QStringLiteral("Schreibe Beschreibung für lo ..."));
+    EXPECT_FALSE(Find<QPushButton>("FBtnRename")->isEnabled());
+    WaitForRenameEnd();
+    EXPECT_EQ(Status(), QStringLiteral("Beschreibung von Interface 1 geändert in \"Büroetage Süd\". Hinweis: Konfiguration "
+                                       "ggf. auf dem Gerät speichern (z.B. \"write memory\")."));
+    EXPECT_EQ(AgentAlias(1), "Büroetage Süd");
+    EXPECT_EQ(Cell(0, colDescr), QStringLiteral("Büroetage Süd"));
+
+    // The write community is offered again; an unchanged description writes nothing.
+    const QString status = Status();
+    AnswerDescription(QStringLiteral("Büroetage Süd"), QStringLiteral("private"));
+    Find<QPushButton>("FBtnRename")->click();
+    EXPECT_EQ(FDialogs->OfferedCommunity, QStringLiteral("private"));
+    EXPECT_EQ(Status(), status);
+    EXPECT_TRUE(Find<QPushButton>("FBtnRename")->isEnabled());
+}
+
+TEST_F(WindowActions, RefusedAndUnansweredWritesExplainThemselves)
+{
+    WriteIni("[Optionen]\nTimeoutMs=200\nWiederholungen=0\n");
+    SetAgentAlias(1, "bleibt");
+    OpenWindow();
+    EnterAgent();
+    LoadAndWait();
+    struct Case { const char* Community; const char* Reason; };
+    const Case cases[] = {
+        {"public", "Kein Schreibzugriff (noAccess): Die Community bzw. der SNMPv3-Benutzer hat keine Schreibrechte, "
+                   "oder das Gerät erlaubt das Ändern von ifAlias nicht."},
+        {"falsch", "Keine Antwort vom Gerät. Viele Geräte verwerfen Anfragen mit falscher Write-Community kommentarlos "
+                   "- bitte Community bzw. SNMPv3-Zugangsdaten und SNMP-Zugriffsregeln (ACL) prüfen."},
+    };
+    for (const Case& c : cases) {
+        FDialogs->Messages.clear();
+        AnswerDescription(QStringLiteral("neu"), QString::fromUtf8(c.Community));
+        Find<QPushButton>("FBtnRename")->click();
+        WaitForRenameEnd();
+        EXPECT_EQ(Std(Status()), std::string("Ändern fehlgeschlagen: ") + c.Reason);
+        ASSERT_EQ(FDialogs->Messages.size(), 1u);
+        EXPECT_EQ(Std(FDialogs->Messages[0]), std::string("Die Beschreibung konnte nicht geändert werden:\r\n\r\n") + c.Reason);
+        EXPECT_EQ(AgentAlias(1), "bleibt");
+    }
+
+    // Changed connection data must be loaded first.
+    FDialogs->Messages.clear();
+    Find<QLineEdit>("FEdtCommunity")->setText(QStringLiteral("private"));
+    Find<QPushButton>("FBtnRename")->click();
+    ASSERT_EQ(FDialogs->Messages.size(), 1u);
+    EXPECT_EQ(FDialogs->Messages[0],
+              QStringLiteral("Die Verbindungsdaten wurden geändert. Bitte zuerst \"Interfaces laden\"."));
+}
+
+TEST_F(WindowActions, SnmpV3WritesWithTheWindowsCredentials)
+{
+    OpenWindow();
+    Find<QLineEdit>("FEdtHost")->setText(QString::fromLatin1(TSnmpdAgent::Host));
+    Find<QLineEdit>("FEdtPort")->setText(QString::number(FAgent->Port()));
+    Find<QComboBox>("FCbVersion")->setCurrentIndex(2);
+    Find<QLineEdit>("FEdtUser")->setText(QStringLiteral("winuser"));
+    Find<QComboBox>("FCbAuth")->setCurrentIndex(4);
+    Find<QLineEdit>("FEdtAuthPwd")->setText(QStringLiteral("Win-Auth-12"));
+    Find<QComboBox>("FCbPriv")->setCurrentIndex(2);
+    Find<QLineEdit>("FEdtPrivPwd")->setText(QStringLiteral("Win-Priv-34"));
+    LoadAndWait();
+    AnswerDescription(QStringLiteral("Uplink Kern"), {});
+    Find<QPushButton>("FBtnRename")->click();
+    EXPECT_FALSE(FDialogs->AskedCommunity);
+    WaitForRenameEnd();
+    EXPECT_TRUE(Status().startsWith(QStringLiteral("Beschreibung von Interface 1 geändert in \"Uplink Kern\"."))) << Std(Status());
+    EXPECT_EQ(AgentAlias(1), "Uplink Kern");
+}
+
+TEST_F(WindowActions, MenuOpensSettingsSkinsAboutAndTheIniFile)
+{
+    OpenWindow();
+    FDialogs->EditAnswer = [](App::TAppOptions& AOptions) {
+        AOptions.AlarmPct = 90;
+        AOptions.Skin = App::TAppSkin::skDarkBlue;
+        return true;
+    };
+    MenuAction(*FWindow, QStringLiteral("&Einstellungen..."))->trigger();
+    EXPECT_EQ(Status(), QStringLiteral("Einstellungen gespeichert."));
+    EXPECT_EQ(App::CurrentSkin(), App::TAppSkin::skDarkBlue);
+    EXPECT_TRUE(MenuAction(*FWindow, QStringLiteral("Dunkel – &blaue Akzente"))->isChecked());
+    App::TIniFile ini = App::TIniFile::LoadFromFile(IniPath());
+    EXPECT_EQ(ini.ReadInteger("Optionen", "RotAbProzent", 0), 90);
+    EXPECT_EQ(ini.ReadString("Darstellung", "Skin", ""), "Dunkel-Blau");
+
+    FDialogs->EditAnswer = [](App::TAppOptions& AOptions) {
+        AOptions.AlarmPct = 60;
+        return false;
+    };
+    MenuAction(*FWindow, QStringLiteral("&Einstellungen..."))->trigger();
+    ini = App::TIniFile::LoadFromFile(IniPath());
+    EXPECT_EQ(ini.ReadInteger("Optionen", "RotAbProzent", 0), 90) << "a cancelled dialog changes nothing";
+
+    MenuAction(*FWindow, QStringLiteral("Dunkel – &orange Akzente"))->trigger();
+    EXPECT_EQ(App::CurrentSkin(), App::TAppSkin::skDarkOrange);
+    EXPECT_FALSE(MenuAction(*FWindow, QStringLiteral("Dunkel – &blaue Akzente"))->isChecked());
+    ini = App::TIniFile::LoadFromFile(IniPath());
+    EXPECT_EQ(ini.ReadString("Darstellung", "Skin", ""), "Dunkel-Orange");
+
+    MenuAction(*FWindow, QStringLiteral("&Info..."))->trigger();
+    EXPECT_EQ(Std(FDialogs->AboutInfo), FWindow->InfoText());
+
+    std::filesystem::remove(IniPath());
+    MenuAction(*FWindow, QStringLiteral("Einstellungsdatei (&INI) öffnen..."))->trigger();
+    ASSERT_EQ(FDialogs->OpenedFiles.size(), 1u);
+    EXPECT_EQ(Std(FDialogs->OpenedFiles[0]), IniPath());
+    EXPECT_TRUE(std::filesystem::exists(IniPath())) << "saved before it is opened";
+    App::ApplySkin(App::TAppSkin::skLight);
+}

@@ -1,13 +1,16 @@
 // tarnwell-cli: the scripting face of the SNMP engine.
 #include "cli/cli_options.h"
+#include "cli/connection_settings.h"
 #include "cli/discover_command.h"
 #include "cli/value_type_name.h"
 #include "cli/watch_command.h"
+#include "monitor/create_client.h"
 #include "snmp/client.h"
 
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,37 +30,19 @@ void PrintBindings(const std::vector<Snmp::TSnmpVarBind>& ABindings)
     std::fwrite(out.data(), 1, out.size(), stdout);
 }
 
-void Configure(Snmp::TSnmpClient& AClient, const Cli::TCliOptions& AOptions)
-{
-    AClient.SetHost(AOptions.Host);
-    AClient.SetPort(AOptions.Port);
-    AClient.SetCommunity(AOptions.Community);
-    AClient.SetVersion(AOptions.Version);
-    AClient.SetTimeout(AOptions.TimeoutMs);
-    AClient.SetRetries(AOptions.Retries);
-    AClient.SetMaxRepetitions(AOptions.MaxRepetitions);
-    AClient.SetUserName(AOptions.UserName);
-    AClient.SetAuthProtocol(AOptions.AuthProtocol);
-    AClient.SetAuthPassword(AOptions.AuthPassword);
-    AClient.SetPrivProtocol(AOptions.PrivProtocol);
-    AClient.SetPrivPassword(AOptions.PrivPassword);
-    AClient.SetContextName(AOptions.ContextName);
-}
-
 std::vector<Snmp::TSnmpVarBind> Run(const Cli::TCliOptions& AOptions)
 {
-    Snmp::TSnmpClient client;
-    Configure(client, AOptions);
+    const std::unique_ptr<Snmp::TSnmpClient> client = Snmp::CreateClient(Cli::ConnectionSettings(AOptions));
     const std::string& command = AOptions.Command;
     if (command == "get")
-        return client.Get(AOptions.Arguments);
+        return client->Get(AOptions.Arguments);
     if (command == "getnext")
-        return client.GetNext(AOptions.Arguments);
+        return client->GetNext(AOptions.Arguments);
     if (command == "getbulk")
-        return client.GetBulk(AOptions.Arguments, AOptions.MaxRepetitions);
+        return client->GetBulk(AOptions.Arguments, AOptions.MaxRepetitions);
     if (command == "walk")
-        return client.Walk(AOptions.Arguments[0]);
-    return {client.SetString(AOptions.Arguments[0], AOptions.Arguments[1])};
+        return client->Walk(AOptions.Arguments[0]);
+    return {client->SetString(AOptions.Arguments[0], AOptions.Arguments[1])};
 }
 
 int UsageFailure(const Cli::EUsageError& AError)

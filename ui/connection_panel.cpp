@@ -1,22 +1,12 @@
 #include "ui/connection_panel.h"
 
+#include "monitor/text_util.h"
 #include "snmp/text_format.h"
 #include "ui/qt_text.h"
 
 #include <algorithm>
 
 namespace Ui {
-
-namespace {
-
-std::string AsciiLower(std::string AText)
-{
-    std::transform(AText.begin(), AText.end(), AText.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return AText;
-}
-
-} // namespace
 
 TSettingsCheck ReadSettings(const TConnectionInput& AInput, const App::TAppOptions& AOptions,
                             Snmp::TSnmpSettings& ASettings)
@@ -62,7 +52,7 @@ TSettingsCheck ReadSettings(const TConnectionInput& AInput, const App::TAppOptio
 
 std::string ConnectionKey(const Snmp::TSnmpSettings& ASettings)
 {
-    std::string key = Snmp::Format("%s|%d|%d", AsciiLower(ASettings.Host).c_str(), ASettings.Port,
+    std::string key = Snmp::Format("%s|%d|%d", Snmp::AsciiLower(ASettings.Host).c_str(), ASettings.Port,
                                    static_cast<int>(ASettings.Version));
     if (ASettings.Version == Snmp::TSnmpVersion::snmpV3)
         return key + Snmp::Format("|%s|%d|%s|%d|%s|%s", ASettings.UserName.c_str(),

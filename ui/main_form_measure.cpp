@@ -1,8 +1,9 @@
 // The running measurement and the interface grid.
 #include "ui/main_form.h"
 
-#include "monitor/number_format.h"
 #include "monitor/ole_date.h"
+#include "monitor/poll_cycle.h"
+#include "monitor/text_util.h"
 #include "ui/port_table_model.h"
 #include "ui/qt_text.h"
 #include "ui/traffic_chart.h"
@@ -20,18 +21,6 @@
 
 namespace Ui {
 
-namespace {
-
-std::string AsciiLower(std::string AText)
-{
-    for (char& c : AText)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return AText;
-}
-
-} // namespace
-
 void TfrmMain::StartPolling()
 {
     if (FLoading)
@@ -45,12 +34,9 @@ void TfrmMain::StartPolling()
     }
     StopPolling();
     PurgeOldThreads();
-    std::vector<Snmp::TPollTarget> targets;
-    targets.reserve(FPorts.size());
-    for (Snmp::TPortInfo& port : FPorts) {
-        targets.push_back({port.IfIndex, port.Use64});
+    const std::vector<Snmp::TPollTarget> targets = Snmp::PollTargetsOf(FPorts);
+    for (Snmp::TPortInfo& port : FPorts)
         port.ResetCounters();
-    }
     const int32_t generation = ++FPollGen;
     const auto onData = [generation](const std::vector<Snmp::TPollResult>& AResults, const std::string& AError) {
         TfrmMain* window = MainWindow();
@@ -61,8 +47,7 @@ void TfrmMain::StartPolling()
     const int32_t interval = IntervalMs(FCbInterval->currentIndex());
     FPollThread = std::make_unique<Snmp::TPollThread>(settings, targets, interval, onData, PostToUiThread);
     UpdateControls();
-    SetStatus(QStringLiteral("Messung läuft (alle %1 s) - erster Wert nach dem zweiten Abfragezyklus ...")
-                  .arg(interval / 1000));
+    SetStatus(Q(Snmp::PollStartText(interval)));
 }
 
 void TfrmMain::StopPolling()
@@ -86,47 +71,21 @@ void TfrmMain::PurgeOldThreads()
 
 void TfrmMain::OnPollData(const std::vector<Snmp::TPollResult>& AResults, const std::string& AError)
 {
-    int read = 0;
-    for (size_t i = 0; i < AResults.size() && i < FPorts.size(); ++i) {
-        if (FPorts[i].IfIndex != AResults[i].IfIndex)
-            continue;
-        FPorts[i].ApplyResult(AResults[i]);
-        if (AResults[i].Valid)
-            ++read;
-    }
-    const auto up = std::count_if(FPorts.begin(), FPorts.end(), [](const Snmp::TPortInfo& p) { return p.OperStatus == 1; });
-    const Snmp::TPortInfo* busiest = nullptr;
-    double highest = -1;
-    for (const Snmp::TPortInfo& port : FPorts) {
-        if (port.SampleCount <= 0)
-            continue;
-        const double utilisation = std::max(port.InPct(), port.OutPct());
-        if (utilisation > highest) {
-            highest = utilisation;
-            busiest = &port;
-        }
-    }
-    std::string text = "Letzte Abfrage: " + Snmp::FormatTimeText(Snmp::NowOleDate()) + "   |   " +
-                       std::to_string(read) + "/" + std::to_string(FPorts.size()) + " Interfaces gelesen, " +
-                       std::to_string(up) + " up";
-    if (busiest != nullptr)
-        text += "   |   höchste Auslastung: " + busiest->DisplayName() + " (" + Snmp::FormatFixed(highest, 1) + " %)";
-    if (!AError.empty())
-        text += "   |   FEHLER: " + AError;
-    SetStatus(Q(text));
+    const int32_t read = Snmp::ApplyPollResults(FPorts, AResults);
+    SetStatus(Q(Snmp::PollStatusText(FPorts, read, AError, Snmp::NowOleDate())));
     RefreshGrid();
     FChart->update();
 }
 
 void TfrmMain::RefreshGrid()
 {
-    const std::string filter = AsciiLower(Std(FEdtFilter->text().trimmed()));
+    const std::string filter = Snmp::AsciiLower(Std(FEdtFilter->text().trimmed()));
     FVisible.clear();
     for (Snmp::TPortInfo& port : FPorts) {
         if (FChkOnlyUp->isChecked() && port.OperStatus != 1)
             continue;
         if (!filter.empty()) {
-            const std::string haystack = AsciiLower(std::to_string(port.IfIndex) + " " + port.Name + " " + port.Descr +
+            const std::string haystack = Snmp::AsciiLower(std::to_string(port.IfIndex) + " " + port.Name + " " + port.Descr +
                                                     " " + port.Alias + " " + port.IpText());
             if (haystack.find(filter) == std::string::npos)
                 continue;

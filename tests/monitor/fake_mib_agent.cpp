@@ -64,15 +64,6 @@ TBytes IpAddress(uint8_t A, uint8_t B, uint8_t C, uint8_t D)
 }
 TBytes NoSuchInstance() { return {ValueTag::NoSuchInstance, 0x00}; }
 
-TParsedPdu RequestPdu(const TBytes& ARequest)
-{
-    int32_t pos = 0;
-    BerExpect(ARequest, pos, BerTag::Sequence);
-    pos += BerExpect(ARequest, pos, BerTag::Integer);
-    pos += BerExpect(ARequest, pos, BerTag::OctetString);
-    return ParsePdu(ARequest, pos);
-}
-
 TFakeMibAgent::TFakeMibAgent(TTable ATable, TOverride AOverride)
     : FRows(ToRows(std::move(ATable))), FOverride(std::move(AOverride)),
       FResponder([this](const TBytes& ARequest, size_t ANumber) {

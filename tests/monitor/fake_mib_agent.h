@@ -23,8 +23,7 @@ Snmp::TBytes OidValue(const std::string& AOid);
 Snmp::TBytes IpAddress(uint8_t A, uint8_t B, uint8_t C, uint8_t D);
 Snmp::TBytes NoSuchInstance();
 
-// The PDU of a v1/v2c request datagram.
-Snmp::TParsedPdu RequestPdu(const Snmp::TBytes& ARequest);
+using TestSupport::RequestPdu;
 
 // A v1/v2c agent on loopback over a table of OIDs: answers Get, GetNext and GetBulk like
 // Net-SNMP would (v1: noSuchName for the whole request; v2c: exceptions per binding). The

@@ -15,6 +15,7 @@ using namespace Snmp;
 using namespace std::chrono_literals;
 using TestSupport::ResponseV2c;
 using TestSupport::RequestIdOf;
+using TestSupport::RequestPdu;
 using TestSupport::TReply;
 using TestSupport::TScriptedResponder;
 
@@ -39,15 +40,6 @@ public:
 TBytes OctetString(const std::string& AText)
 {
     return BerTlv(BerTag::OctetString, TByteView(reinterpret_cast<const uint8_t*>(AText.data()), AText.size()));
-}
-
-TParsedPdu RequestPdu(const TBytes& ARequest)
-{
-    int32_t pos = 0;
-    BerExpect(ARequest, pos, BerTag::Sequence);
-    pos += BerExpect(ARequest, pos, BerTag::Integer);
-    pos += BerExpect(ARequest, pos, BerTag::OctetString);
-    return ParsePdu(ARequest, pos);
 }
 
 // Datagrams already sent reach the responder's thread within a few milliseconds on loopback.

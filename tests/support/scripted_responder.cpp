@@ -62,13 +62,18 @@ void TScriptedResponder::Run()
     }
 }
 
-int32_t RequestIdOf(const Snmp::TBytes& ARequest)
+Snmp::TParsedPdu RequestPdu(const Snmp::TBytes& ARequest)
 {
     int32_t pos = 0;
-    Snmp::BerExpect(ARequest, pos, 0x30);
-    pos += Snmp::BerExpect(ARequest, pos, 0x02);
-    pos += Snmp::BerExpect(ARequest, pos, 0x04);
-    return static_cast<int32_t>(Snmp::ParsePdu(ARequest, pos).RequestId);
+    Snmp::BerExpect(ARequest, pos, Snmp::BerTag::Sequence);
+    pos += Snmp::BerExpect(ARequest, pos, Snmp::BerTag::Integer);
+    pos += Snmp::BerExpect(ARequest, pos, Snmp::BerTag::OctetString);
+    return Snmp::ParsePdu(ARequest, pos);
+}
+
+int32_t RequestIdOf(const Snmp::TBytes& ARequest)
+{
+    return static_cast<int32_t>(RequestPdu(ARequest).RequestId);
 }
 
 Snmp::TBytes ResponseV2c(int32_t ARequestId, const std::vector<std::string>& AOids,

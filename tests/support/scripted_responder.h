@@ -1,6 +1,7 @@
 #pragma once
 
 #include "snmp/bytes.h"
+#include "snmp/pdu.h"
 
 #include <atomic>
 #include <chrono>
@@ -46,7 +47,8 @@ private:
     std::thread FThread;
 };
 
-// Request id of a v1/v2c request datagram.
+// The PDU of a v1/v2c request datagram, and its request id.
+Snmp::TParsedPdu RequestPdu(const Snmp::TBytes& ARequest);
 int32_t RequestIdOf(const Snmp::TBytes& ARequest);
 // A v2c message (by default a Response) with the given id, status, index and bindings:
 // each OID gets the pre-encoded value at the same index, or NULL.

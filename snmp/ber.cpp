@@ -81,24 +81,55 @@ void BerSubId(TBytes& ADest, uint32_t AValue)
     ADest.push_back(groups[0]);
 }
 
+void BerAppendOid(TBytes& ADest, std::string_view AOid)
+{
+    // Encodes straight from the text: this runs for every binding of every poll request.
+    const size_t start = ADest.size();
+    ADest.push_back(BerTag::ObjectId);
+    ADest.push_back(0);   // short length, fixed below
+    const auto invalid = [&] {
+        ADest.resize(start);
+        RaiseInvalidOid(AOid);
+    };
+    const std::string_view text = NormalizedOidView(AOid);
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    uint32_t first = 0;
+    size_t count = 0;
+    while (p != end || count == 0) {
+        uint32_t arc = 0;
+        const auto [stop, ec] = std::from_chars(p, end, arc);
+        if (ec != std::errc() || stop == p || (stop != end && *stop != '.'))
+            invalid();
+        if (count == 0)
+            first = arc;
+        else if (count == 1)
+            BerSubId(ADest, first * 40u + arc);
+        else
+            BerSubId(ADest, arc);
+        ++count;
+        p = stop == end ? end : stop + 1;
+        if (stop != end && p == end)   // a trailing dot
+            invalid();
+    }
+    if (count < 2)
+        invalid();
+    const auto length = static_cast<uint32_t>(ADest.size() - start - 2);
+    if (length < 0x80) {
+        ADest[start + 1] = static_cast<uint8_t>(length);
+        return;
+    }
+    const TBytes lengthOctets = BerLength(length);
+    ADest[start + 1] = lengthOctets[0];
+    ADest.insert(ADest.begin() + static_cast<std::ptrdiff_t>(start + 2), lengthOctets.begin() + 1, lengthOctets.end());
+}
+
 TBytes BerOid(std::string_view AOid)
 {
-    const std::vector<uint32_t> arcs = OidToArcs(AOid);
-    if (arcs.size() < 2)
-        throw ESnmpError(Format("Ungültige OID: \"%.*s\"", static_cast<int>(AOid.size()), AOid.data()));
     TBytes result;
-    result.reserve(arcs.size() * 2 + 8);
-    result.push_back(BerTag::ObjectId);
-    result.push_back(0);   // short length, fixed below when the content is longer
-    BerSubId(result, arcs[0] * 40u + arcs[1]);
-    for (size_t i = 2; i < arcs.size(); ++i)
-        BerSubId(result, arcs[i]);
-    const auto length = static_cast<uint32_t>(result.size() - 2);
-    if (length < 0x80) {
-        result[1] = static_cast<uint8_t>(length);
-        return result;
-    }
-    return BerTlv(BerTag::ObjectId, TByteView(result).subspan(2));
+    result.reserve(AOid.size() + 4);
+    BerAppendOid(result, AOid);
+    return result;
 }
 
 void BerReadHeader(TByteView AData, int32_t& APos, uint8_t& ATag, int32_t& ALength)

@@ -28,6 +28,7 @@ void BerAppendTlv(TBytes& ADest, uint8_t ATag, TByteView AContent);
 TBytes BerInteger(int64_t AValue);
 void BerSubId(TBytes& ADest, uint32_t AValue);      // appends one OID sub-identifier
 TBytes BerOid(std::string_view AOid);
+void BerAppendOid(TBytes& ADest, std::string_view AOid);   // appends a whole OBJECT IDENTIFIER element
 
 // Decoding. APos is a 0-based index into the whole received array; header readers leave it
 // on the first content byte, content decoders never move it.

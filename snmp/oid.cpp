@@ -8,9 +8,7 @@
 
 namespace Snmp {
 
-namespace {
-
-std::string_view NormalizedView(std::string_view AText)
+std::string_view NormalizedOidView(std::string_view AText)
 {
     const auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
     while (!AText.empty() && isBlank(AText.front()))
@@ -22,21 +20,19 @@ std::string_view NormalizedView(std::string_view AText)
     return AText;
 }
 
-[[noreturn]] void RaiseInvalidOid(std::string_view AText)
+void RaiseInvalidOid(std::string_view AText)
 {
     throw ESnmpError(Format("Ungültige OID: \"%.*s\"", static_cast<int>(AText.size()), AText.data()));
 }
 
-} // namespace
-
 std::string NormalizeOid(std::string_view AText)
 {
-    return std::string(NormalizedView(AText));
+    return std::string(NormalizedOidView(AText));
 }
 
 std::vector<uint32_t> OidToArcs(std::string_view AText)
 {
-    const std::string_view text = NormalizedView(AText);
+    const std::string_view text = NormalizedOidView(AText);
     std::vector<uint32_t> arcs;
     if (text.empty())
         return arcs;
@@ -71,8 +67,8 @@ int32_t CompareOids(std::string_view A, std::string_view B)
 
 bool OidInSubtree(std::string_view AOid, std::string_view ARoot)
 {
-    const std::string_view oid = NormalizedView(AOid);
-    const std::string_view root = NormalizedView(ARoot);
+    const std::string_view oid = NormalizedOidView(AOid);
+    const std::string_view root = NormalizedOidView(ARoot);
     return oid.size() > root.size() && oid.compare(0, root.size(), root) == 0 && oid[root.size()] == '.';
 }
 

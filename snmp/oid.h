@@ -11,6 +11,10 @@ namespace Snmp {
 
 // Trimmed text (every character <= 32 removed at both ends) without leading dots.
 std::string NormalizeOid(std::string_view AText);
+// The same as a view into AText.
+std::string_view NormalizedOidView(std::string_view AText);
+// Raises the engine's "Ungültige OID" error quoting the text as the caller passed it.
+[[noreturn]] void RaiseInvalidOid(std::string_view AText);
 // The arcs of an OID text; empty text gives no arcs. Raises "Ungültige OID" otherwise.
 std::vector<uint32_t> OidToArcs(std::string_view AText);
 // Negative, 0 or positive as A sorts before, equal to or after B (numeric, arc by arc).

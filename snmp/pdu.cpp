@@ -14,12 +14,19 @@ TBytes BuildPdu(uint8_t ATag, int32_t ARequestId, int32_t A, int32_t B,
     TBytes list;
     list.reserve(AOids.size() * 24);
     for (size_t i = 0; i < AOids.size(); ++i) {
-        const TBytes oid = BerOid(AOids[i]);
-        const TByteView value = i < AValues.size() ? TByteView(AValues[i]) : TByteView(kNull);
+        const size_t binding = list.size();
         list.push_back(BerTag::Sequence);
-        BerAppendLength(list, static_cast<uint32_t>(oid.size() + value.size()));
-        BerAppend(list, oid);
-        BerAppend(list, value);
+        list.push_back(0);   // short length, fixed below
+        BerAppendOid(list, AOids[i]);
+        BerAppend(list, i < AValues.size() ? TByteView(AValues[i]) : TByteView(kNull));
+        const auto length = static_cast<uint32_t>(list.size() - binding - 2);
+        if (length < 0x80) {
+            list[binding + 1] = static_cast<uint8_t>(length);
+        } else {
+            const TBytes octets = BerLength(length);
+            list[binding + 1] = octets[0];
+            list.insert(list.begin() + static_cast<std::ptrdiff_t>(binding + 2), octets.begin() + 1, octets.end());
+        }
     }
     TBytes content = BerInteger(ARequestId);
     content.reserve(content.size() + list.size() + 20);

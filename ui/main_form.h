@@ -42,6 +42,8 @@ public:
     ~TfrmMain() override;
 
     std::string InfoText() const;
+    // One poll cycle of the running measurement, delivered on the UI thread.
+    void OnPollData(const std::vector<Snmp::TPollResult>& AResults, const std::string& AError);
 
 private:
     // Start-up and the panel (main_form.cpp).
@@ -69,7 +71,6 @@ private:
     void StartPolling();
     void StopPolling();
     void PurgeOldThreads();
-    void OnPollData(const std::vector<Snmp::TPollResult>& AResults, const std::string& AError);
     void RefreshGrid();
     void SortVisible();
     void UpdateSortHeaders();

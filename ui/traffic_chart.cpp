@@ -34,8 +34,10 @@ void SetFont(QPainter& APainter, int APixelSize, bool ABold = false)
 }
 
 // One direction of the history as a filled area under a line, clipped to the plot by the caller.
-// With more samples than pixel columns each column gets its lowest and highest point only: the
-// drawn shape stays the same, the path stays as short as the plot is wide.
+// The area is filled one pixel column at a time, up to the line's highest point in that column:
+// a single polygon through a jagged history costs the rasteriser far more than the strips. With
+// more samples than pixel columns the line becomes each column's span from its lowest to its
+// highest value, so the picture stays the same while the work no longer grows with the history.
 void DrawSeries(QPainter& APainter, const Snmp::TPortInfo::THistory& AHistory, bool AInbound, double AMax,
                 const QRectF& APlot, const QColor& AColor)
 {
@@ -48,42 +50,66 @@ void DrawSeries(QPainter& APainter, const Snmp::TPortInfo::THistory& AHistory, b
         const double value = AInbound ? AHistory[AIndex].InBps : AHistory[AIndex].OutBps;
         return std::max(APlot.top(), APlot.bottom() - value / AMax * (APlot.bottom() - APlot.top()));
     };
-    QPainterPath line;
-    QPainterPath area;
-    line.moveTo(xOf(0), yOf(0));
-    area.moveTo(xOf(0), APlot.bottom());
-    area.lineTo(xOf(0), yOf(0));
     const auto columns = static_cast<size_t>(std::max(1.0, std::ceil(span)));
+    // Highest point (smallest y) of the line in every pixel column.
+    std::vector<double> peak(columns + 1, APlot.bottom());
+    const auto columnOf = [&](double AX) {
+        return std::min(columns, static_cast<size_t>(std::max(0.0, AX - APlot.left())));
+    };
+    QList<QLineF> strokes;
     if (n <= 2 * columns) {
+        strokes.reserve(static_cast<qsizetype>(n));
         for (size_t i = 1; i < n; ++i) {
-            line.lineTo(xOf(i), yOf(i));
-            area.lineTo(xOf(i), yOf(i));
+            const QPointF a(xOf(i - 1), yOf(i - 1));
+            const QPointF b(xOf(i), yOf(i));
+            strokes << QLineF(a, b);
+            for (size_t c = columnOf(a.x()); c <= columnOf(b.x()); ++c) {
+                const double x = std::clamp(APlot.left() + static_cast<double>(c) + 0.5, a.x(), b.x());
+                const double y = b.x() > a.x() ? a.y() + (b.y() - a.y()) * (x - a.x()) / (b.x() - a.x()) : std::min(a.y(), b.y());
+                peak[c] = std::min(peak[c], y);
+            }
         }
     } else {
-        size_t i = 1;
+        strokes.reserve(static_cast<qsizetype>(2 * columns + 2));
+        QPointF previous(xOf(0), yOf(0));
+        size_t i = 0;
         while (i < n) {
-            const double column = std::floor(xOf(i));
-            double low = yOf(i);    // screen y: larger is lower
+            const size_t column = columnOf(xOf(i));
+            double low = yOf(i);
             double high = low;
             size_t last = i;
-            for (++i; i < n && std::floor(xOf(i)) == column; ++i) {
+            for (++i; i < n && columnOf(xOf(i)) == column; ++i) {
                 low = std::max(low, yOf(i));
                 high = std::min(high, yOf(i));
                 last = i;
             }
-            line.lineTo(column, high);
-            line.lineTo(column, low);
-            line.lineTo(xOf(last), yOf(last));
-            area.lineTo(column, high);
-            area.lineTo(xOf(last), yOf(last));
+            const double x = APlot.left() + static_cast<double>(column) + 0.5;
+            if (low - high >= 1)
+                strokes << QLineF(x, high, x, low);
+            const QPointF point(xOf(last), yOf(last));
+            strokes << QLineF(previous, point);
+            previous = point;
+            peak[column] = std::min(peak[column], high);
         }
     }
-    area.lineTo(APlot.right(), APlot.bottom());
-    area.closeSubpath();
+    QList<QRect> strips;
+    strips.reserve(static_cast<qsizetype>(columns));
+    const int bottom = static_cast<int>(std::lround(APlot.bottom()));
+    for (size_t c = 0; c < columns; ++c) {
+        const int top = static_cast<int>(std::lround(peak[c]));
+        if (top < bottom)
+            strips << QRect(static_cast<int>(APlot.left()) + static_cast<int>(c), top, 1, bottom - top);
+    }
     QColor fill = AColor;
     fill.setAlphaF(0.15f);
-    APainter.fillPath(area, fill);
-    APainter.strokePath(line, QPen(AColor, 1.5));
+    APainter.setRenderHint(QPainter::Antialiasing, false);
+    APainter.setPen(Qt::NoPen);
+    APainter.setBrush(fill);
+    APainter.drawRects(strips);
+    APainter.setBrush(Qt::NoBrush);
+    APainter.setRenderHint(QPainter::Antialiasing, true);
+    APainter.setPen(QPen(AColor, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    APainter.drawLines(strokes);
 }
 
 } // namespace

@@ -1,0 +1,132 @@
+// Time the UI thread spends per poll cycle with 1 000 interfaces, and one chart paint of a full
+// day's history.
+#include "monitor/port_info.h"
+#include "tests/monitor/fake_mib_agent.h"
+#include "tests/support/process.h"
+#include "tests/support/scoped_env.h"
+#include "ui/dialogs.h"
+#include "ui/main_form.h"
+#include "ui/traffic_chart.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int kInterfaces = 1000;
+
+class TSilentDialogs : public Ui::IDialogs {
+public:
+    void ShowMessage(QWidget*, const QString&) override {}
+    std::optional<QString> AskSaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    bool EditOptions(QWidget*, App::TAppOptions&, const QString&) override { return false; }
+    bool AskDescription(QWidget*, const QString&, QString&, QString&, bool) override { return false; }
+    void ShowAbout(QWidget*, const QString&, const QString&) override {}
+    void OpenFile(const QString&) override {}
+};
+
+// A device with 1 000 interfaces, every other one up, each with a name and an address.
+MonitorTest::TFakeMibAgent::TTable DeviceTable()
+{
+    using namespace MonitorTest;
+    TFakeMibAgent::TTable table = {{"1.3.6.1.2.1.1.5.0", Str("bench-switch")}, {"1.3.6.1.2.1.1.3.0", Int(12345)}};
+    for (int i = 1; i <= kInterfaces; ++i) {
+        const std::string index = std::to_string(i);
+        table["1.3.6.1.2.1.2.2.1.1." + index] = Int(i);
+        table["1.3.6.1.2.1.2.2.1.2." + index] = Str("GigabitEthernet1/0/" + index);
+        table["1.3.6.1.2.1.2.2.1.5." + index] = Gauge32(1000000000);
+        table["1.3.6.1.2.1.2.2.1.7." + index] = Int(1);
+        table["1.3.6.1.2.1.2.2.1.8." + index] = Int(i % 2 == 0 ? 1 : 2);
+        table["1.3.6.1.2.1.31.1.1.1.1." + index] = Str("Gi1/0/" + index);
+        table["1.3.6.1.2.1.31.1.1.1.18." + index] = Str("Zugang Raum " + index);
+        table["1.3.6.1.2.1.4.20.1.2.10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256)] = Int(i);
+    }
+    return table;
+}
+
+void BM_PollCycleOnUiThread(benchmark::State& AState)
+{
+    TestSupport::TTempDir home;
+    const TScopedEnv config("XDG_CONFIG_HOME", home.Path());
+    const TScopedEnv data("XDG_DATA_HOME", home.Path());
+    const MonitorTest::TFakeMibAgent agent(DeviceTable());
+    Ui::TfrmMain window(std::make_shared<TSilentDialogs>(), false);
+    window.resize(1320, 760);
+    window.show();
+    window.findChild<QLineEdit*>(QStringLiteral("FEdtHost"))->setText(QStringLiteral("127.0.0.1"));
+    window.findChild<QLineEdit*>(QStringLiteral("FEdtPort"))->setText(QString::number(agent.Port()));
+    window.findChild<QPushButton*>(QStringLiteral("FBtnLoad"))->click();
+    auto* status = window.findChild<QLabel*>(QStringLiteral("FLblStatus"));
+    QElapsedTimer timer;
+    timer.start();
+    while (!status->text().endsWith(QStringLiteral("Interfaces gefunden.")) && timer.elapsed() < 30000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (status->text() != QStringLiteral("%1 Interfaces gefunden.").arg(kInterfaces)) {
+        AState.SkipWithError(status->text().toStdString().c_str());
+        return;
+    }
+    QWidget* grid = window.findChild<QTableView*>(QStringLiteral("FGrid"))->viewport();
+
+    std::vector<Snmp::TPollResult> results(kInterfaces);
+    for (int i = 0; i < kInterfaces; ++i) {
+        results[static_cast<size_t>(i)].IfIndex = i + 1;
+        results[static_cast<size_t>(i)].Valid = true;
+        results[static_cast<size_t>(i)].ErrValid = true;
+        results[static_cast<size_t>(i)].OperStatus = i % 2 == 0 ? 2 : 1;
+    }
+    int64_t tick = 0;
+    for (auto _ : AState) {
+        AState.PauseTiming();
+        tick += 1'000'000'000;
+        for (Snmp::TPollResult& r : results) {
+            r.Tick = tick;
+            r.Time += 1.0 / 86400;
+            r.InOctets += 1'000'000 + static_cast<uint64_t>(r.IfIndex) * 997;
+            r.OutOctets += 500'000;
+        }
+        AState.ResumeTiming();
+        window.OnPollData(results, {});
+        grid->repaint();
+    }
+}
+BENCHMARK(BM_PollCycleOnUiThread)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+void BM_ChartPaintOfADay(benchmark::State& AState)
+{
+    const int32_t previous = Snmp::HistoryLimit();
+    Snmp::SetHistoryLimit(86400);
+    Snmp::TPortInfo port;
+    port.IfIndex = 1;
+    port.SpeedBps = 1'000'000'000;
+    for (int i = 0; i < 86400; ++i)
+        port.History.push_back({46000.0 + i / 86400.0, 4e8 + 3e8 * ((i * 7919) % 1000) / 1000.0, 2e8});
+    Ui::TTrafficChart chart;
+    chart.SetPort(&port);
+    chart.resize(1300, 270);
+    QImage image(1300, 270, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : AState)
+        chart.render(&image);
+    Snmp::SetHistoryLimit(previous);
+}
+BENCHMARK(BM_ChartPaintOfADay)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,6 +1,6 @@
 #include "app/ini_file.h"
 
-#include "app/atomic_file.h"
+#include "monitor/atomic_file.h"
 #include "app/text_util.h"
 #include "app/user_paths.h"
 
@@ -149,7 +149,7 @@ void TIniFile::SaveToFile(const std::filesystem::path& APath) const
 {
     if (APath.has_parent_path())
         CreatePrivateDirectories(APath.parent_path());
-    WriteFileAtomically(APath, Text(), TAtomicWrite::Replace);
+    Snmp::WriteFileAtomically(APath, Text(), Snmp::TAtomicFile::TMode::Replace, 0600);
 }
 
 const TIniFile::TLine* TIniFile::FindValue(std::string_view ASection, std::string_view AKey) const

@@ -1,23 +1,20 @@
 #include "monitor/csv_export.h"
 
+#include "monitor/atomic_file.h"
 #include "monitor/number_format.h"
 #include "monitor/ole_date.h"
-#include "snmp/random.h"
 #include "snmp/text_format.h"
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <filesystem>
 #include <stdexcept>
-#include <unistd.h>
+#include <system_error>
 
 namespace Snmp {
 
 namespace {
 
 constexpr size_t kFlushSize = 64 * 1024;
-constexpr int kTempAttempts = 16;
 
 std::string ReasonText(int AErrno)
 {
@@ -37,91 +34,11 @@ std::string ReasonText(int AErrno)
     }
 }
 
-// The open temporary file; unless committed it is closed and removed again.
-class TTempFile {
-public:
-    explicit TTempFile(const std::string& ATarget) : FTarget(ATarget)
-    {
-        const std::filesystem::path target(ATarget);
-        const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-        for (int attempt = 0; attempt < kTempAttempts && FFd < 0; ++attempt) {
-            FPath = (folder / Format(".%s.%08x.tmp", target.filename().c_str(), RandomInt(0xFFFFFFFFu))).string();
-            FFd = ::open(FPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (FFd < 0 && errno != EEXIST)
-                Fail(errno);
-        }
-        if (FFd < 0)
-            Fail(EEXIST);
-    }
-    ~TTempFile()
-    {
-        if (FFd >= 0)
-            ::close(FFd);
-        if (!FCommitted)
-            ::unlink(FPath.c_str());
-    }
-    TTempFile(const TTempFile&) = delete;
-    TTempFile& operator=(const TTempFile&) = delete;
-
-    void Write(std::string_view AData)
-    {
-        while (!AData.empty()) {
-            const ssize_t written = ::write(FFd, AData.data(), AData.size());
-            if (written < 0) {
-                if (errno == EINTR)
-                    continue;
-                Fail(errno);
-            }
-            AData.remove_prefix(static_cast<size_t>(written));
-        }
-    }
-
-    // Makes the file durable under the target's name.
-    void Commit()
-    {
-        if (::fsync(FFd) != 0)
-            Fail(errno);
-        const int fd = FFd;
-        FFd = -1;
-        if (::close(fd) != 0)
-            Fail(errno);
-        if (::rename(FPath.c_str(), FTarget.c_str()) != 0)
-            Fail(errno);
-        FCommitted = true;
-    }
-
-    [[noreturn]] void Fail(int AErrno) const
-    {
-        throw std::runtime_error(Format("Die Datei \"%s\" konnte nicht geschrieben werden: %s", FTarget.c_str(),
-                                        ReasonText(AErrno).c_str()));
-    }
-
-private:
-    std::string FTarget;
-    std::string FPath;
-    int FFd = -1;
-    bool FCommitted = false;
-};
-
-} // namespace
-
-std::string CsvQuote(std::string_view AText)
+// Streams the header and one line per history sample; the file is put in place at the end.
+void WriteCsvLines(const std::string& AFileName, std::span<const TPortInfo> APorts, char ASeparator,
+                   const std::string& APercentSeparator)
 {
-    std::string field = "\"";
-    for (const char c : AText) {
-        if (c == '"')
-            field += '"';
-        field += c;
-    }
-    field += '"';
-    return field;
-}
-
-void WriteCsvFile(const std::string& AFileName, std::span<const TPortInfo> APorts, char ASeparator)
-{
-    // A comma separator would clash with a decimal comma.
-    const std::string percentSeparator = ASeparator == ',' ? "." : NumberFormat().DecimalSeparator;
-    TTempFile file(AFileName);
+    TAtomicFile file(AFileName);
     static constexpr const char* header[] = {"Zeit",          "IfIndex",    "Name",        "Beschreibung", "IP-Adressen",
                                              "Speed (bit/s)", "In (bit/s)", "Out (bit/s)", "In %",         "Out %"};
     std::string buffer = "\xEF\xBB\xBF";
@@ -149,10 +66,10 @@ void WriteCsvFile(const std::string& AFileName, std::span<const TPortInfo> APort
             buffer += FormatFixed(sample.OutBps, 0);
             buffer += ASeparator;
             if (port.SpeedBps != 0)
-                buffer += FormatFixed(sample.InBps / speed * 100.0, 2, percentSeparator);
+                buffer += FormatFixed(sample.InBps / speed * 100.0, 2, APercentSeparator);
             buffer += ASeparator;
             if (port.SpeedBps != 0)
-                buffer += FormatFixed(sample.OutBps / speed * 100.0, 2, percentSeparator);
+                buffer += FormatFixed(sample.OutBps / speed * 100.0, 2, APercentSeparator);
             buffer += "\r\n";
             if (buffer.size() >= kFlushSize) {
                 file.Write(buffer);
@@ -162,6 +79,32 @@ void WriteCsvFile(const std::string& AFileName, std::span<const TPortInfo> APort
     }
     file.Write(buffer);
     file.Commit();
+}
+
+} // namespace
+
+std::string CsvQuote(std::string_view AText)
+{
+    std::string field = "\"";
+    for (const char c : AText) {
+        if (c == '"')
+            field += '"';
+        field += c;
+    }
+    field += '"';
+    return field;
+}
+
+void WriteCsvFile(const std::string& AFileName, std::span<const TPortInfo> APorts, char ASeparator)
+{
+    // A comma separator would clash with a decimal comma.
+    const std::string percentSeparator = ASeparator == ',' ? "." : NumberFormat().DecimalSeparator;
+    try {
+        WriteCsvLines(AFileName, APorts, ASeparator, percentSeparator);
+    } catch (const std::system_error& e) {
+        throw std::runtime_error(Format("Die Datei \"%s\" konnte nicht geschrieben werden: %s", AFileName.c_str(),
+                                        ReasonText(e.code().value()).c_str()));
+    }
 }
 
 } // namespace Snmp

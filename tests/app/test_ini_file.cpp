@@ -1,4 +1,4 @@
-#include "app/atomic_file.h"
+#include "monitor/atomic_file.h"
 #include "app/ini_file.h"
 #include "app/user_paths.h"
 #include "tests/support/scoped_env.h"
@@ -292,18 +292,18 @@ TEST(AtomicFile, CreateOnlyNeverReplacesAndLeavesNoTemporaryFile)
 {
     const TTempDir dir;
     const std::string path = dir.File("key");
-    WriteFileAtomically(path, "erster", TAtomicWrite::CreateOnly);
+    Snmp::WriteFileAtomically(path, "erster", Snmp::TAtomicFile::TMode::CreateOnly, 0600);
     EXPECT_EQ(ReadTextFile(path), "erster");
     EXPECT_EQ(ModeOf(path), 0600u);
     try {
-        WriteFileAtomically(path, "zweiter", TAtomicWrite::CreateOnly);
+        Snmp::WriteFileAtomically(path, "zweiter", Snmp::TAtomicFile::TMode::CreateOnly, 0600);
         ADD_FAILURE() << "an existing file was replaced";
     } catch (const std::system_error& e) {
         EXPECT_EQ(e.code(), std::errc::file_exists);
     }
     EXPECT_EQ(ReadTextFile(path), "erster");
-    WriteFileAtomically(path, "dritter", TAtomicWrite::Replace);
+    Snmp::WriteFileAtomically(path, "dritter", Snmp::TAtomicFile::TMode::Replace, 0600);
     EXPECT_EQ(ReadTextFile(path), "dritter");
     EXPECT_EQ(EntriesIn(dir.Path()), 1u);
-    EXPECT_THROW(WriteFileAtomically(dir.File("fehlt/key"), "x", TAtomicWrite::Replace), std::system_error);
+    EXPECT_THROW(Snmp::WriteFileAtomically(dir.File("fehlt/key"), "x", Snmp::TAtomicFile::TMode::Replace), std::system_error);
 }

@@ -92,20 +92,21 @@ void DrawSeries(QPainter& APainter, const Snmp::TPortInfo::THistory& AHistory, b
             peak[column] = std::min(peak[column], high);
         }
     }
-    QList<QRect> strips;
-    strips.reserve(static_cast<qsizetype>(columns));
-    const int bottom = static_cast<int>(std::lround(APlot.bottom()));
+    QPolygonF area;
+    area.reserve(static_cast<qsizetype>(2 * columns + 2));
+    area << QPointF(APlot.left(), APlot.bottom());
     for (size_t c = 0; c < columns; ++c) {
-        const int top = static_cast<int>(std::lround(peak[c]));
-        if (top < bottom)
-            strips << QRect(static_cast<int>(APlot.left()) + static_cast<int>(c), top, 1, bottom - top);
+        const double x = APlot.left() + static_cast<double>(c);
+        area << QPointF(x, peak[c]) << QPointF(x + 1, peak[c]);
     }
+    area << QPointF(APlot.left() + static_cast<double>(columns), APlot.bottom());
     QColor fill = AColor;
     fill.setAlphaF(0.15f);
+    // Whole pixel columns need no antialiasing, which keeps the fill cheap for jagged data.
     APainter.setRenderHint(QPainter::Antialiasing, false);
     APainter.setPen(Qt::NoPen);
     APainter.setBrush(fill);
-    APainter.drawRects(strips);
+    APainter.drawPolygon(area);
     APainter.setBrush(Qt::NoBrush);
     APainter.setRenderHint(QPainter::Antialiasing, true);
     APainter.setPen(QPen(AColor, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));

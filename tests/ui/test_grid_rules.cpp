@@ -1,0 +1,156 @@
+// The table-shaped rules of the window: panel validation, connection keys, cell texts, sorting
+// and the utilisation colours.
+#include "app/app_theme.h"
+#include "monitor/number_format.h"
+#include "ui/connection_panel.h"
+#include "ui/port_table_model.h"
+#include "ui/utilisation_delegate.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace Ui;
+
+TEST(PanelSettings, PortAndCommunityAreTakenAsTheUserMeansThem)
+{
+    struct Case { const char* Port; uint16_t Expected; };
+    const Case cases[] = {{"0", 1}, {"70000", 65535}, {"", 161}, {"99999999999999999999", 161}, {"1161", 1161}};
+    for (const Case& c : cases) {
+        TConnectionInput input;
+        input.Host = QStringLiteral(" router ");
+        input.Port = QString::fromLatin1(c.Port);
+        Snmp::TSnmpSettings settings;
+        EXPECT_EQ(ReadSettings(input, App::TAppOptions::Defaults(), settings).Field, TPanelField::None);
+        EXPECT_EQ(settings.Port, c.Expected) << c.Port;
+        EXPECT_EQ(settings.Host, "router");
+        EXPECT_EQ(settings.Community, "public") << "an empty community means public";
+    }
+    TConnectionInput spaces;
+    spaces.Host = QStringLiteral("router");
+    spaces.Community = QStringLiteral("   ");
+    Snmp::TSnmpSettings settings;
+    ReadSettings(spaces, App::TAppOptions::Defaults(), settings);
+    EXPECT_EQ(settings.Community, "   ") << "a community is used exactly as typed";
+}
+
+TEST(PanelSettings, SnmpV3PasswordsNeedEightCharacters)
+{
+    struct Case { int Auth; const char* AuthPwd; int Priv; const char* PrivPwd; TPanelField Field; };
+    const Case cases[] = {
+        {2, "12345678", 2, "abcdefgh", TPanelField::None},
+        {2, "1234567", 2, "abcdefgh", TPanelField::AuthPassword},
+        {2, "12345678", 2, "abcdefg", TPanelField::PrivPassword},
+        {2, "12345678", 0, "", TPanelField::None},
+        {0, "", 2, "", TPanelField::None},   // no authentication: privacy is off too
+        {4, "äöüäöüäö", 1, "ßßßßßßßß", TPanelField::None},   // characters, not bytes
+    };
+    for (const Case& c : cases) {
+        TConnectionInput input;
+        input.Host = QStringLiteral("router");
+        input.VersionIndex = 2;
+        input.User = QStringLiteral("admin");
+        input.AuthIndex = c.Auth;
+        input.AuthPassword = QString::fromUtf8(c.AuthPwd);
+        input.PrivIndex = c.Priv;
+        input.PrivPassword = QString::fromUtf8(c.PrivPwd);
+        Snmp::TSnmpSettings settings;
+        EXPECT_EQ(ReadSettings(input, App::TAppOptions::Defaults(), settings).Field, c.Field) << c.AuthPwd << "/" << c.PrivPwd;
+        if (c.Auth == 0) {
+            EXPECT_EQ(settings.PrivProtocol, Snmp::TSnmpPrivProtocol::privNone);
+        }
+    }
+}
+
+TEST(PanelSettings, ConnectionKeySeesEveryConnectionValue)
+{
+    Snmp::TSnmpSettings base;
+    base.Host = "Router.Example";
+    base.Version = Snmp::TSnmpVersion::snmpV3;
+    base.UserName = "admin";
+    base.AuthPassword = "a";
+    base.PrivPassword = "p";
+    const std::string key = ConnectionKey(base);
+    Snmp::TSnmpSettings same = base;
+    same.Host = "router.example";
+    same.TimeoutMs = 9999;
+    same.Community = "ignored for v3";
+    EXPECT_EQ(ConnectionKey(same), key) << "host letter case, time-out and community do not count for v3";
+    const std::function<void(Snmp::TSnmpSettings&)> changes[] = {
+        [](auto& s) { s.Port = 1161; }, [](auto& s) { s.UserName = "root"; }, [](auto& s) { s.AuthPassword = "b"; },
+        [](auto& s) { s.PrivPassword = "q"; }, [](auto& s) { s.ContextName = "vlan1"; },
+        [](auto& s) { s.AuthProtocol = Snmp::TSnmpAuthProtocol::authSHA256; },
+        [](auto& s) { s.Version = Snmp::TSnmpVersion::snmpV2c; }};
+    for (const auto& change : changes) {
+        Snmp::TSnmpSettings other = base;
+        change(other);
+        EXPECT_NE(ConnectionKey(other), key);
+    }
+    Snmp::TSnmpSettings v2 = base;
+    v2.Version = Snmp::TSnmpVersion::snmpV2c;
+    Snmp::TSnmpSettings v2other = v2;
+    v2other.Community = "private";
+    EXPECT_NE(ConnectionKey(v2), ConnectionKey(v2other));
+}
+
+TEST(GridCells, DashesUntilThereIsAMeasurement)
+{
+    Snmp::SetNumberFormat({",", ":"});
+    Snmp::TPortInfo port;
+    port.IfIndex = 7;
+    port.Descr = "eth7";
+    port.OperStatus = 1;
+    port.Use64 = true;
+    port.SpeedBps = 0;
+    for (int column = colIn; column <= colErrOut; ++column)
+        EXPECT_EQ(TPortTableModel::CellText(port, column), QStringLiteral("-")) << column;
+    EXPECT_EQ(TPortTableModel::CellText(port, colSpeed), QStringLiteral("-"));
+    EXPECT_EQ(TPortTableModel::CellText(port, colCounter), QStringLiteral("64 bit"));
+    port.SampleCount = 1;
+    port.InBps = 1234567;
+    EXPECT_EQ(TPortTableModel::CellText(port, colIn), QStringLiteral("1,23 Mbit/s"));
+    EXPECT_EQ(TPortTableModel::CellText(port, colInPct), QStringLiteral("-")) << "no speed, no percentage";
+    port.SpeedBps = 10'000'000;
+    EXPECT_EQ(TPortTableModel::CellText(port, colInPct), QStringLiteral("12,3 %"));
+    EXPECT_EQ(TPortTableModel::CellText(port, colErrIn), QStringLiteral("0"));
+    Snmp::SetNumberFormat({".", ":"});
+}
+
+TEST(GridSorting, ColumnsCompareByTheirKeys)
+{
+    Snmp::TPortInfo a;
+    Snmp::TPortInfo b;
+    a.IfIndex = 2;
+    b.IfIndex = 10;
+    a.Name = "eth10";
+    b.Name = "ETH9";
+    a.SpeedBps = 1'000'000'000;
+    b.SpeedBps = 100'000'000;
+    a.InBps = 1.0;
+    b.InBps = 1.0 + 1e-13;
+    a.Use64 = false;
+    b.Use64 = true;
+    a.AddIp("10.0.0.2/24");
+    b.AddIp("9.0.0.1/8");
+    struct Case { int Column; int Expected; };
+    const Case cases[] = {{colIdx, -1},  {colName, -1},   {colSpeed, 1}, {colIn, 0},
+                          {colCounter, -1}, {colIp, 1}, {ColumnCount, 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(CompareByColumn(a, b, c.Column), c.Expected) << c.Column;
+        EXPECT_EQ(CompareByColumn(b, a, c.Column), -c.Expected) << c.Column;
+    }
+}
+
+TEST(UtilisationColour, ThresholdsTakeTheColourAboveThem)
+{
+    App::ApplySkin(App::TAppSkin::skLight);
+    SetUtilisationThresholds(50, 80);
+    struct Case { double Percent; App::TAlphaColor Colour; };
+    const Case cases[] = {{0, App::UtilOkColor()}, {49.99, App::UtilOkColor()}, {50, 0xFFE0A000},
+                          {79.9, 0xFFE0A000},      {80, 0xFFD03030},            {150, 0xFFD03030}};
+    for (const Case& c : cases)
+        EXPECT_EQ(PctColor(c.Percent), c.Colour) << c.Percent;
+    SetUtilisationThresholds(10, 20);
+    EXPECT_EQ(PctColor(15), 0xFFE0A000u);
+    SetUtilisationThresholds(50, 80);
+}

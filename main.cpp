@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QThreadPool>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -56,7 +57,9 @@ int main(int argc, char** argv)
         window.show();
         result = QApplication::exec();
     }
-    // A load or a description change may still be running; its result is dropped.
-    QThreadPool::globalInstance()->waitForDone();
+    // A load or a description change may still wait for a slow device; its result would be
+    // dropped anyway, and the settings are saved, so the program ends without waiting for it.
+    if (QThreadPool::globalInstance()->activeThreadCount() > 0)
+        std::_Exit(result);
     return result;
 }

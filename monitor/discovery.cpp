@@ -77,11 +77,9 @@ void ReadSystemGroup(TSnmpClient& AClient, TDeviceInfo& ADevice)
     std::vector<TSnmpVarBind> binds;
     try {
         binds = AClient.Get({Oids::SysName, Oids::SysDescr, Oids::SysUpTime});
-    } catch (const ESnmpTimeout&) {
-        throw;
-    } catch (const ESnmpAuthError&) {
-        throw;
-    } catch (const ESnmpError&) {
+    } catch (const ESnmpError& e) {
+        if (!AffectsOnlyThisRequest(e))
+            throw;
         // A v1 agent without the system group in its view answers noSuchName.
         return;
     }
@@ -124,11 +122,9 @@ std::vector<TSnmpVarBind> TryWalk(TSnmpClient& AClient, const std::string& ARoot
 {
     try {
         return AClient.Walk(ARootOid);
-    } catch (const ESnmpTimeout&) {
-        throw;
-    } catch (const ESnmpAuthError&) {
-        throw;
-    } catch (const ESnmpError&) {
+    } catch (const ESnmpError& e) {
+        if (!AffectsOnlyThisRequest(e))
+            throw;
         return {};
     }
 }

@@ -114,11 +114,9 @@ void TPollThread::PollBatch(TSnmpClient& AClient, size_t AFirst, size_t ACount, 
         for (size_t i = AFirst; i < AFirst + ACount; ++i) {
             try {
                 PollBatch(AClient, i, 1, AResults);
-            } catch (const ESnmpTimeout&) {
-                throw;
-            } catch (const ESnmpAuthError&) {
-                throw;
-            } catch (const ESnmpError&) {
+            } catch (const ESnmpError& single) {
+                if (!AffectsOnlyThisRequest(single))
+                    throw;
                 // This interface stays invalid for the cycle.
             }
         }

@@ -16,4 +16,9 @@ ESnmpError ESnmpError::CreateStatus(int32_t AStatus, int32_t AIndex)
                       AStatus, AIndex);
 }
 
+bool AffectsOnlyThisRequest(const ESnmpError& AError) noexcept
+{
+    return dynamic_cast<const ESnmpTimeout*>(&AError) == nullptr && dynamic_cast<const ESnmpAuthError*>(&AError) == nullptr;
+}
+
 } // namespace Snmp

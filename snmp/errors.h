@@ -34,4 +34,8 @@ public:
     using ESnmpError::ESnmpError;
 };
 
+// False for a time-out and for an SNMPv3 security problem, after which the agent cannot be asked
+// anything else either; true for every other error, which concerns only the failed request.
+bool AffectsOnlyThisRequest(const ESnmpError& AError) noexcept;
+
 } // namespace Snmp

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <unordered_map>
 
 namespace Ui {
 
@@ -127,9 +128,29 @@ void TPortTableModel::SetRows(std::vector<Snmp::TPortInfo*> ARows)
             emit dataChanged(index(0, 0), index(static_cast<int>(FRows.size()) - 1, ColumnCount - 1));
         return;
     }
-    beginResetModel();
+    std::unordered_map<const Snmp::TPortInfo*, int> newRow;
+    newRow.reserve(ARows.size());
+    for (size_t i = 0; i < ARows.size(); ++i)
+        newRow.emplace(ARows[i], static_cast<int>(i));
+    const bool reordered = ARows.size() == FRows.size() && newRow.size() == ARows.size() &&
+                           std::all_of(FRows.begin(), FRows.end(), [&](auto* APort) { return newRow.contains(APort); });
+    if (!reordered) {
+        beginResetModel();
+        FRows = std::move(ARows);
+        endResetModel();
+        return;
+    }
+    // The same rows in a new order (a sort by a live column): a layout change keeps the
+    // selection and the scroll position, which a reset would throw away every poll cycle.
+    emit layoutAboutToBeChanged();
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& old : before)
+        after << index(newRow.at(FRows[static_cast<size_t>(old.row())]), old.column());
     FRows = std::move(ARows);
-    endResetModel();
+    changePersistentIndexList(before, after);
+    emit layoutChanged();
 }
 
 void TPortTableModel::SetSortMark(int AColumn, bool ADescending)

@@ -6,6 +6,8 @@
 #include "ui/port_table_model.h"
 #include "ui/utilisation_delegate.h"
 
+#include <QPersistentModelIndex>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -153,4 +155,28 @@ TEST(UtilisationColour, ThresholdsTakeTheColourAboveThem)
     SetUtilisationThresholds(10, 20);
     EXPECT_EQ(PctColor(15), 0xFFE0A000u);
     SetUtilisationThresholds(50, 80);
+}
+
+TEST(GridModel, ReorderingKeepsTheSelectedRowWhileNewRowsReset)
+{
+    std::vector<Snmp::TPortInfo> ports(3);
+    for (int i = 0; i < 3; ++i)
+        ports[static_cast<size_t>(i)].IfIndex = i + 1;
+    TPortTableModel model;
+    int resets = 0;
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    model.SetRows({&ports[0], &ports[1], &ports[2]});
+    EXPECT_EQ(resets, 1);
+    const QPersistentModelIndex first(model.index(0, colName));
+
+    // A new sort order of the same rows moves the index with its interface.
+    model.SetRows({&ports[2], &ports[0], &ports[1]});
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(first.row(), 1);
+    EXPECT_EQ(model.index(first.row(), colIdx).data().toString(), QStringLiteral("1"));
+
+    // Another set of rows starts over.
+    model.SetRows({&ports[2], &ports[0]});
+    EXPECT_EQ(resets, 2);
+    EXPECT_EQ(model.rowCount(), 2);
 }

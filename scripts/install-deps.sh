@@ -8,8 +8,8 @@ packages=(
   qt6-base-dev libssl-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   snmpd snmp
-  xvfb xauth
-  iproute2
+  xvfb xauth fonts-dejavu-core
+  iproute2 procps
 )
 
 missing=()

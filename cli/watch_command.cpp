@@ -99,6 +99,8 @@ int RunWatch(const TCliOptions& AOptions)
 {
     const TWatchOptions watch = ParseWatchOptions(AOptions);
     const Snmp::TSnmpSettings settings = ConnectionSettings(AOptions);
+    if (!watch.CsvFile.empty())
+        Snmp::CheckCsvTarget(watch.CsvFile);
     Snmp::TDeviceInfo device;
     std::vector<Snmp::TPortInfo> ports = Snmp::DiscoverInterfaces(settings, device);
     // The first cycle only takes the reference readings.

@@ -18,7 +18,8 @@ TAtomicFile::TAtomicFile(std::filesystem::path ATarget, mode_t APermissions) : F
 {
     const std::filesystem::path folder = FTarget.has_parent_path() ? FTarget.parent_path() : ".";
     for (int attempt = 0; attempt < kTempAttempts && FFd < 0; ++attempt) {
-        FTempPath = (folder / Format(".%s.%08x.tmp", FTarget.filename().c_str(), RandomInt(0xFFFFFFFFu))).string();
+        // A short name of its own, so that any name the target may have still fits.
+        FTempPath = (folder / Format(".tw%08x.tmp", RandomInt(0xFFFFFFFFu))).string();
         // O_EXCL: never follows or reuses a name someone else put there.
         FFd = ::open(FTempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, APermissions);
         if (FFd < 0 && errno != EEXIST)

@@ -95,6 +95,16 @@ std::string CsvQuote(std::string_view AText)
     return field;
 }
 
+void CheckCsvTarget(const std::string& AFileName)
+{
+    try {
+        const TAtomicFile probe(AFileName);
+    } catch (const std::system_error& e) {
+        throw std::runtime_error(Format("Die Datei \"%s\" konnte nicht geschrieben werden: %s", AFileName.c_str(),
+                                        ReasonText(e.code().value()).c_str()));
+    }
+}
+
 void WriteCsvFile(const std::string& AFileName, std::span<const TPortInfo> APorts, char ASeparator)
 {
     // A comma separator would clash with a decimal comma.

@@ -48,13 +48,21 @@ TPollThread::~TPollThread()
 
 void TPollThread::Terminate()
 {
-    FTerminated.store(true);
+    {
+        // Under the post lock: once this returns, no further cycle can be handed out.
+        const std::lock_guard lock(FPostLock);
+        FTerminated.store(true);
+    }
     FWake.Set();
 }
 
 void TPollThread::Execute()
 {
-    RunCycles();
+    try {
+        RunCycles();
+    } catch (...) {
+        // Nothing may end the program from here; without a client there is nothing to measure.
+    }
     FFinished.store(true);
 }
 
@@ -79,6 +87,8 @@ void TPollThread::RunCycles()
                 abort = true;
             } catch (const std::exception& e) {
                 error = e.what();
+            } catch (...) {
+                error = "Unbekannter Fehler";
             }
             position += count;
         }
@@ -148,6 +158,9 @@ void TPollThread::PollBatch(TSnmpClient& AClient, size_t AFirst, size_t ACount, 
 void TPollThread::PostResults(std::vector<TPollResult> AResults, std::string AError)
 {
     if (!FOnData)
+        return;
+    const std::lock_guard lock(FPostLock);
+    if (FTerminated.load())
         return;
     // The post holds no pointer to this object, so it is harmless even if it ran late.
     FDispatcher([alive = FAlive, onData = FOnData, results = std::move(AResults), error = std::move(AError)] {

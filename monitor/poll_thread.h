@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <thread>
@@ -60,6 +61,7 @@ private:
     const TDispatcher FDispatcher;
     // Every post checks it before running; cleared on destruction.
     const std::shared_ptr<std::atomic<bool>> FAlive;
+    std::mutex FPostLock;   // orders a post against Terminate
     std::atomic<bool> FTerminated{false};
     std::atomic<bool> FFinished{false};
     std::thread FThread;   // last: starts once everything above is built

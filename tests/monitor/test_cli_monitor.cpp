@@ -165,13 +165,15 @@ TEST_F(CliMonitor, FailuresGiveTheMessageAndExitWith1)
          "Das Gerät liefert keine Interfaces (ifTable leer oder nicht freigegeben).\n"},
         {{"--port", silentPort, "--timeout", "200", "--retries", "0", "watch"},
          "Zeitüberschreitung: keine Antwort von 127.0.0.1:" + silentPort + " (Host, Community und SNMP-Version prüfen)\n"},
-        {{"watch", "--count", "1", "--csv", "/nonexistent/verlauf.csv"},
+        // An unusable CSV target is refused before anything is measured.
+        {{"watch", "--count", "3", "--csv", "/nonexistent/verlauf.csv"},
          "Die Datei \"/nonexistent/verlauf.csv\" konnte nicht geschrieben werden: Ordner nicht gefunden\n"},
     };
     for (const Case& c : cases) {
         const auto result = Run(c.Args);
         EXPECT_EQ(result.ExitCode, 1) << c.Message;
         EXPECT_EQ(result.Stderr, c.Message);
+        EXPECT_EQ(result.Stdout.find("Letzte Abfrage"), std::string::npos) << c.Message;
     }
 }
 

@@ -254,8 +254,9 @@ TEST(PollThread, CyclesStartAnIntervalApartFromStartToStart)
     struct Case { std::chrono::milliseconds Delay; int64_t MinGapMs; int64_t MaxGapMs; };
     // Three requests a cycle. 150 ms each: the cycle takes 450 ms and the next starts 500 ms
     // after the first (waiting a full interval after the end would give 950 ms). 250 ms each:
-    // the cycle outlasts the interval and the next starts after the 50 ms pause.
-    const Case cases[] = {{150ms, 450, 750}, {250ms, 790, 1100}};
+    // the cycle outlasts the interval and the next starts after the 50 ms pause. 50 ms each: a
+    // fixed pause after the cycle would start the next after 200 ms instead of 500 ms.
+    const Case cases[] = {{50ms, 450, 750}, {150ms, 450, 750}, {250ms, 790, 1100}};
     for (const Case& c : cases) {
         std::mutex lock;
         std::vector<std::chrono::steady_clock::time_point> arrivals;
@@ -305,8 +306,9 @@ TEST(PollThread, TerminationDuringARequestFinishesItWithoutPosting)
     TPostBox box;
     std::vector<TCycle> cycles;
     TPollThread thread(agent.Settings(), Targets(20), kLongInterval, Collect(cycles), box.Dispatcher());
-    while (agent.Requests().empty())
+    for (int i = 0; i < 1000 && agent.Requests().empty(); ++i)
         std::this_thread::sleep_for(5ms);
+    ASSERT_FALSE(agent.Requests().empty());
     thread.Terminate();
     EXPECT_TRUE(thread.Terminated());
     for (int i = 0; i < 400 && !thread.Finished(); ++i)
@@ -337,8 +339,9 @@ TEST(PollThread, WithoutACallbackNothingIsPosted)
     TPostBox box;
     {
         TPollThread thread(agent.Settings(), Targets(12), 500, {}, box.Dispatcher());
-        while (agent.Requests().size() < 4)
+        for (int i = 0; i < 1000 && agent.Requests().size() < 4; ++i)
             std::this_thread::sleep_for(5ms);
+        ASSERT_GE(agent.Requests().size(), 4u);
     }
     EXPECT_EQ(box.Pending(), 0u);
 }

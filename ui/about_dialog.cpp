@@ -165,6 +165,8 @@ TAboutForm::TAboutForm(IDialogs& ADialogs, QWidget* AParent) : QDialog(AParent),
 QLabel* TAboutForm::AddLabel(int ATop, const QString& AText, int ASize, bool ABold)
 {
     auto* label = new QLabel(AText, this);
+    // Texts from devices and settings files are shown as they are, never as markup.
+    label->setTextFormat(Qt::PlainText);
     label->setGeometry(24, ATop, width() - 48, ASize + 10);
     label->setFont(SizedFont(label->font(), ASize, ABold));
     label->setWordWrap(false);

@@ -3,11 +3,13 @@
 
 #include "monitor/discovery.h"
 #include "monitor/formatting.h"
+#include "ui/port_table_model.h"
 #include "ui/qt_text.h"
 #include "ui/traffic_chart.h"
 #include "ui/ui_thread.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -26,7 +28,8 @@ void TfrmMain::LoadInterfaces(bool AAutoStart)
     FLoading = true;
     UpdateControls();
     SetStatus(QStringLiteral("Lese Interfaces von %1 ...").arg(Q(settings.Host)));
-    QThreadPool::globalInstance()->start([settings, key, AAutoStart] {
+    const QPointer<TfrmMain> self(this);
+    QThreadPool::globalInstance()->start([self, settings, key, AAutoStart] {
         Snmp::TDeviceInfo device;
         std::vector<Snmp::TPortInfo> ports;
         std::string error;
@@ -39,8 +42,9 @@ void TfrmMain::LoadInterfaces(bool AAutoStart)
         } catch (...) {
             error = "Unbekannter Fehler";
         }
-        PostToUiThread([ports = std::move(ports), succeeded, device, key, error, AAutoStart]() mutable {
-            if (TfrmMain* window = MainWindow())
+        PostToUiThread([self, ports = std::move(ports), succeeded, device, key, error, AAutoStart]() mutable {
+            // Only the window that started the load takes its result.
+            if (TfrmMain* window = MainWindow(); window != nullptr && window == self.data())
                 window->Guarded([&] {
                     window->InterfacesLoaded(std::move(ports), succeeded, device, key, error, AAutoStart);
                 });
@@ -60,6 +64,7 @@ void TfrmMain::InterfacesLoaded(std::vector<Snmp::TPortInfo> APorts, bool ASucce
     }
     SelectPort(nullptr);
     FVisible.clear();
+    FModel->SetRows({});
     FPorts = std::move(APorts);
     FLoadedKey = AKey;
     FLblDevice->setText(Q(Snmp::DeviceLine(ADevice)));

@@ -116,7 +116,9 @@ void TfrmMain::RefreshGrid()
 
 void TfrmMain::SortVisible()
 {
-    std::sort(FVisible.begin(), FVisible.end(), [this](const Snmp::TPortInfo* A, const Snmp::TPortInfo* B) {
+    // Rates equal within rounding noise make the comparison non-transitive; a stable merge sort
+    // copes with that where an introsort may not.
+    std::stable_sort(FVisible.begin(), FVisible.end(), [this](const Snmp::TPortInfo* A, const Snmp::TPortInfo* B) {
         int r = CompareByColumn(*A, *B, FSortCol);
         if (FSortDesc)
             r = -r;

@@ -9,6 +9,7 @@
 #include "ui/write_error_text.h"
 
 #include <QModelIndex>
+#include <QPointer>
 #include <QThreadPool>
 
 namespace Ui {
@@ -38,10 +39,9 @@ void TfrmMain::RenameSelected()
     }
     QString description = Q(FSelected->Alias);
     QString community = Q(FWriteCommunity);
+    // One arg() call: a "%1" inside a device's interface name must stay text.
     const QString title = QStringLiteral("%1  (Index %2)  auf  %3")
-                              .arg(Q(FSelected->DisplayName()))
-                              .arg(FSelected->IfIndex)
-                              .arg(Q(settings.Host));
+                              .arg(Q(FSelected->DisplayName()), QString::number(FSelected->IfIndex), Q(settings.Host));
     const bool askCommunity = settings.Version != Snmp::TSnmpVersion::snmpV3;
     if (!FDialogs->AskDescription(this, title, description, community, askCommunity))
         return;
@@ -57,7 +57,8 @@ void TfrmMain::RenameSelected()
     FRenaming = true;
     UpdateControls();
     SetStatus(QStringLiteral("Schreibe Beschreibung für %1 ...").arg(Q(FSelected->DisplayName())));
-    QThreadPool::globalInstance()->start([settings, key, writeCommunity, ifIndex, newAlias] {
+    const QPointer<TfrmMain> self(this);
+    QThreadPool::globalInstance()->start([self, settings, key, writeCommunity, ifIndex, newAlias] {
         std::string error;
         std::string readBack = newAlias;
         const std::string oid = "1.3.6.1.2.1.31.1.1.1.18." + std::to_string(ifIndex);
@@ -76,9 +77,11 @@ void TfrmMain::RenameSelected()
             }
         } catch (const std::exception& e) {
             error = WriteErrorText(e);
+        } catch (...) {
+            error = "Unbekannter Fehler";
         }
-        PostToUiThread([key, ifIndex, newAlias, readBack, error] {
-            if (TfrmMain* window = MainWindow())
+        PostToUiThread([self, key, ifIndex, newAlias, readBack, error] {
+            if (TfrmMain* window = MainWindow(); window != nullptr && window == self.data())
                 window->Guarded([&] { window->RenameDone(key, ifIndex, newAlias, readBack, error); });
         });
     });

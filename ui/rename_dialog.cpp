@@ -22,6 +22,8 @@ constexpr App::TAlphaColor InfoColor = 0xFFB22222;
 QLabel* AddLabel(QWidget* AParent, const QString& AText, int ATop, int AHeight)
 {
     auto* label = new QLabel(AText, AParent);
+    // Texts from devices and settings files are shown as they are, never as markup.
+    label->setTextFormat(Qt::PlainText);
     label->setGeometry(16, ATop, AParent->width() - 32, AHeight);
     label->setWordWrap(true);
     return label;

@@ -36,6 +36,8 @@ QGroupBox* TSettingsForm::AddGroup(const QString& ACaption, int ATop, int AHeigh
 QLabel* TSettingsForm::AddLabel(QWidget* AParent, const QString& AText, int ALeft, int ATop, int AWidth)
 {
     auto* label = new QLabel(AText, AParent);
+    // Texts from devices and settings files are shown as they are, never as markup.
+    label->setTextFormat(Qt::PlainText);
     label->setGeometry(ALeft, ATop, AWidth, 22);
     label->setWordWrap(false);
     return label;

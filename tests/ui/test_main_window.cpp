@@ -6,6 +6,9 @@
 #include <QGraphicsOpacityEffect>
 #include <QHeaderView>
 
+#include <chrono>
+#include <thread>
+
 using namespace UiTest;
 
 TEST_F(MainWindowTest, FirstStartShowsTheDefaultsAndClosingWritesTheSettingsFile)
@@ -157,10 +160,14 @@ TEST_F(MainWindowTest, RestartIgnoresTheRetiredThreadsCycles)
     Find<QComboBox>("FCbInterval")->setCurrentIndex(0);
     LoadAndWait();
     Find<QPushButton>("FBtnStart")->click();
-    ASSERT_TRUE(WaitFor([&] { return Status().startsWith(QStringLiteral("Letzte Abfrage: ")); }));
-    // Restart right away: whatever the old thread still delivers must not become the new reference.
+    // The event loop does not turn for 2.5 s: the thread's first cycles wait in the queue.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     Find<QPushButton>("FBtnStop")->click();
     Find<QPushButton>("FBtnStart")->click();
+    EXPECT_TRUE(Status().startsWith(QStringLiteral("Messung läuft"))) << Std(Status());
+    // The queued cycles of the retired thread run now and must be dropped: applied, two of them
+    // would already give rates, and the new thread's first cycle could not be a mere reference.
+    QApplication::processEvents();
     EXPECT_TRUE(Status().startsWith(QStringLiteral("Messung läuft"))) << Std(Status());
     ASSERT_TRUE(WaitFor([&] { return Status().startsWith(QStringLiteral("Letzte Abfrage: ")); }));
     for (int row = 0; row < Model()->rowCount(); ++row)
@@ -273,6 +280,7 @@ TEST_F(MainWindowTest, AutostartNeedsAHost)
     OpenWindow(true);
     Pump(300);
     EXPECT_EQ(Status(), QStringLiteral("Bereit. Host und Community eingeben, dann \"Interfaces laden\" oder \"Start\"."));
+    EXPECT_TRUE(FDialogs->Messages.empty()) << "without a host nothing was even tried";
     CloseWindow();
 
     WriteIni("[SNMP]\nHost=127.0.0.1\nPort=" + std::to_string(FAgent->Port()) + "\nCommunity=public\n");

@@ -1,6 +1,6 @@
 #include "app/app_skin.h"
 
-#include "app/text_util.h"
+#include "monitor/text_util.h"
 
 namespace App {
 
@@ -25,9 +25,9 @@ const char* SkinCaption(TAppSkin ASkin)
 
 TAppSkin SkinFromName(std::string_view AName)
 {
-    const std::string_view name = Trim(AName);
+    const std::string_view name = Snmp::TrimBlanks(AName);
     for (const TAppSkin skin : AllSkins)
-        if (SameText(name, SkinName(skin)))
+        if (Snmp::SameTextAscii(name, SkinName(skin)))
             return skin;
     return TAppSkin::skLight;
 }

@@ -49,4 +49,14 @@ bool SameTextAscii(std::string_view A, std::string_view B)
                       [](char a, char b) { return LowerAscii(a) == LowerAscii(b); });
 }
 
+std::string_view TrimBlanks(std::string_view AText) noexcept
+{
+    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    while (!AText.empty() && blank(AText.front()))
+        AText.remove_prefix(1);
+    while (!AText.empty() && blank(AText.back()))
+        AText.remove_suffix(1);
+    return AText;
+}
+
 } // namespace Snmp

@@ -15,5 +15,8 @@ int32_t IntOrZero(std::string_view AText);
 std::string AsciiLower(std::string_view AText);
 // Equal when only the letter case of A-Z differs.
 bool SameTextAscii(std::string_view A, std::string_view B);
+// The text without leading and trailing blanks and control characters (codes up to 32); bytes
+// of multi-byte UTF-8 characters are never removed.
+std::string_view TrimBlanks(std::string_view AText) noexcept;
 
 } // namespace Snmp

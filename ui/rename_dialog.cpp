@@ -1,6 +1,6 @@
 #include "ui/rename_dialog.h"
 
-#include "app/text_util.h"
+#include "monitor/text_util.h"
 #include "ui/fixed_dialog.h"
 #include "ui/qt_text.h"
 #include "ui/text_color.h"
@@ -117,7 +117,7 @@ void TRenameForm::SetInput(const QString& ADescription, const QString& ACommunit
 
 QString TRenameForm::Description() const
 {
-    return Q(App::Trim(Std(FEdtAlias->text())));
+    return Q(Snmp::TrimBlanks(Std(FEdtAlias->text())));
 }
 
 QString TRenameForm::Community() const

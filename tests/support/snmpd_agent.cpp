@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <string_view>
 #include <thread>
 #include <unistd.h>
 
@@ -19,22 +20,29 @@ namespace {
 constexpr const char* kSnmpd = "/usr/sbin/snmpd";
 }
 
-TSnmpdAgent::TSnmpdAgent(const std::string& AExtraConfig)
+TSnmpdAgent::TSnmpdAgent(const std::string& AExtraConfig) : FExtraConfig(AExtraConfig)
 {
     if (!std::filesystem::exists(kSnmpd))
         throw std::runtime_error("snmpd is not installed (scripts/install-deps.sh installs it)");
-    FPort = FreeUdpPort();
     std::filesystem::create_directory(FDir.File("persist"));
-    WriteTextFile(FDir.File("snmpd.conf"),
-                  "agentAddress udp:127.0.0.1:" + std::to_string(FPort) +
-                      "\n"
-                      "rocommunity public 127.0.0.1\n"
-                      "rwcommunity private 127.0.0.1\n"
-                      "sysName tarnwell-test\n"
-                      "sysLocation Testlabor\n"
-                      "sysContact admin@example.org\n" +
-                      AExtraConfig);
-    Start();
+    // A port that was free a moment ago may be taken by a test running in parallel: then
+    // snmpd cannot bind it, and another port is tried.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        FPort = FreeUdpPort();
+        FLocation = "Testlabor " + std::to_string(::getpid()) + "-" + std::to_string(FPort);
+        WriteTextFile(FDir.File("snmpd.conf"),
+                      "agentAddress udp:127.0.0.1:" + std::to_string(FPort) +
+                          "\n"
+                          "rocommunity public 127.0.0.1\n"
+                          "rwcommunity private 127.0.0.1\n"
+                          "sysName tarnwell-test\n"
+                          "sysLocation " + FLocation + "\n"
+                          "sysContact admin@example.org\n" +
+                          FExtraConfig);
+        if (Start())
+            return;
+    }
+    throw std::runtime_error("snmpd did not start:\n" + Log());
 }
 
 TSnmpdAgent::~TSnmpdAgent()
@@ -52,7 +60,7 @@ std::string TSnmpdAgent::Log() const
     return ReadTextFile(FDir.File("snmpd.log"));
 }
 
-void TSnmpdAgent::Start()
+bool TSnmpdAgent::Start()
 {
     const std::string conf = FDir.File("snmpd.conf");
     const std::string log = FDir.File("snmpd.log");
@@ -67,7 +75,10 @@ void TSnmpdAgent::Start()
                 static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    WaitUntilAnswering();
+    if (WaitUntilAnswering())
+        return true;
+    Stop();
+    return false;
 }
 
 void TSnmpdAgent::Stop()
@@ -83,17 +94,18 @@ void TSnmpdAgent::Stop()
 void TSnmpdAgent::Restart()
 {
     Stop();
-    Start();
+    if (!Start())
+        throw std::runtime_error("snmpd did not start again:\n" + Log());
 }
 
-void TSnmpdAgent::WaitUntilAnswering()
+bool TSnmpdAgent::WaitUntilAnswering()
 {
-    // A v2c Get of sysName.0 with request id 1, built by hand so that the fixture does not
-    // depend on the engine under test.
+    // A v2c Get of sysLocation.0 with request id 1, built by hand so that the fixture does not
+    // depend on the engine under test; only an answer carrying our location counts.
     static const uint8_t probe[] = {0x30, 0x26, 0x02, 0x01, 0x01, 0x04, 0x06, 'p', 'u', 'b', 'l', 'i', 'c',
                                     0xA0, 0x19, 0x02, 0x01, 0x01, 0x02, 0x01, 0x00, 0x02, 0x01, 0x00,
                                     0x30, 0x0E, 0x30, 0x0C, 0x06, 0x08, 0x2B, 0x06, 0x01, 0x02, 0x01,
-                                    0x01, 0x05, 0x00, 0x05, 0x00};
+                                    0x01, 0x06, 0x00, 0x05, 0x00};
     const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in agent{};
     agent.sin_family = AF_INET;
@@ -106,8 +118,9 @@ void TSnmpdAgent::WaitUntilAnswering()
         ::send(fd, probe, sizeof(probe), 0);
         pollfd entry{fd, POLLIN, 0};
         if (::poll(&entry, 1, 50) > 0) {
-            uint8_t buffer[2048];
-            answered = ::recv(fd, buffer, sizeof(buffer), 0) > 0;
+            char buffer[2048];
+            const ssize_t got = ::recv(fd, buffer, sizeof(buffer), 0);
+            answered = got > 0 && std::string_view(buffer, static_cast<size_t>(got)).find(FLocation) != std::string_view::npos;
         }
         int status = 0;
         if (::waitpid(FPid, &status, WNOHANG) == FPid) {
@@ -116,8 +129,7 @@ void TSnmpdAgent::WaitUntilAnswering()
         }
     }
     ::close(fd);
-    if (!answered)
-        throw std::runtime_error("snmpd did not start:\n" + Log());
+    return answered;
 }
 
 } // namespace TestSupport

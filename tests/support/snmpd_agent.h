@@ -29,11 +29,14 @@ public:
     std::string Log() const;
 
 private:
-    void Start();
+    // Starts snmpd on FPort; false when it did not come up there (the port was taken).
+    bool Start();
     void Stop();
-    void WaitUntilAnswering();
+    bool WaitUntilAnswering();
 
     TTempDir FDir;
+    std::string FExtraConfig;
+    std::string FLocation;   // sysLocation.0, unique, so that our own agent is recognised
     uint16_t FPort = 0;
     pid_t FPid = -1;
 };

@@ -1,8 +1,8 @@
 // Tarnwell: live interface load of switches and routers over SNMP.
-#include "monitor/number_format.h"
 #include "ui/dialogs.h"
 #include "ui/main_form.h"
 #include "ui/qt_text.h"
+#include "util/number_format.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -25,10 +25,10 @@ bool HasAutoStartSwitch(const QStringList& AArguments)
 }
 
 // The user's decimal and time separators, for every number and time the program shows.
-Snmp::TNumberFormat SystemNumberFormat()
+Util::TNumberFormat SystemNumberFormat()
 {
     const QLocale locale = QLocale::system();
-    Snmp::TNumberFormat format;
+    Util::TNumberFormat format;
     format.DecimalSeparator = Ui::Std(locale.decimalPoint());
     const QString time = locale.timeFormat(QLocale::ShortFormat);
     const qsizetype hour = time.indexOf(QLatin1Char('h'), 0, Qt::CaseInsensitive);
@@ -49,7 +49,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Tarnwell"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tarnwell"));
     QApplication::setApplicationVersion(QStringLiteral(TARNWELL_VERSION));
-    Snmp::SetNumberFormat(SystemNumberFormat());
+    Util::SetNumberFormat(SystemNumberFormat());
 
     int result = 0;
     {

@@ -1,7 +1,7 @@
 #include "app/app_options.h"
 
 #include "app/ini_file.h"
-#include "monitor/text_util.h"
+#include "util/text_util.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -35,7 +35,7 @@ void TAppOptions::Load(const TIniFile& AIni)
     const std::string separator =
         AIni.ReadString(SectionOptions, "CsvTrennzeichen", CsvSeparatorKeys[static_cast<size_t>(CsvSeparator)]);
     for (size_t i = 0; i < CsvSeparatorKeys.size(); ++i) {
-        if (Snmp::SameTextAscii(separator, CsvSeparatorKeys[i])) {
+        if (Util::SameTextAscii(separator, CsvSeparatorKeys[i])) {
             CsvSeparator = static_cast<TCsvSeparator>(i);
             break;
         }

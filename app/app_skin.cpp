@@ -1,6 +1,6 @@
 #include "app/app_skin.h"
 
-#include "monitor/text_util.h"
+#include "util/text_util.h"
 
 namespace App {
 
@@ -25,9 +25,9 @@ const char* SkinCaption(TAppSkin ASkin)
 
 TAppSkin SkinFromName(std::string_view AName)
 {
-    const std::string_view name = Snmp::TrimBlanks(AName);
+    const std::string_view name = Util::TrimBlanks(AName);
     for (const TAppSkin skin : AllSkins)
-        if (Snmp::SameTextAscii(name, SkinName(skin)))
+        if (Util::SameTextAscii(name, SkinName(skin)))
             return skin;
     return TAppSkin::skLight;
 }

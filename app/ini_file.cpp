@@ -1,8 +1,8 @@
 #include "app/ini_file.h"
 
-#include "monitor/atomic_file.h"
-#include "monitor/text_util.h"
 #include "app/user_paths.h"
+#include "util/atomic_file.h"
+#include "util/text_util.h"
 
 #include <cerrno>
 #include <charconv>
@@ -25,22 +25,22 @@ std::system_error FileError(std::string_view AWhat, const std::filesystem::path&
 
 bool IsBlankLine(std::string_view ARaw)
 {
-    return Snmp::TrimBlanks(ARaw).empty();
+    return Util::TrimBlanks(ARaw).empty();
 }
 
 // The name of a "[Name]" line, anything after the closing bracket ignored; none for other lines.
 std::optional<std::string> HeaderName(std::string_view ARaw)
 {
-    const std::string_view text = Snmp::TrimBlanks(ARaw);
+    const std::string_view text = Util::TrimBlanks(ARaw);
     const size_t close = text.find(']');
     if (text.empty() || text.front() != '[' || close == std::string_view::npos)
         return std::nullopt;
-    return std::string(Snmp::TrimBlanks(text.substr(1, close - 1)));
+    return std::string(Util::TrimBlanks(text.substr(1, close - 1)));
 }
 
 void CheckName(std::string_view AName, std::string_view AForbidden)
 {
-    const bool bad = AName.empty() || Snmp::TrimBlanks(AName) != AName
+    const bool bad = AName.empty() || Util::TrimBlanks(AName) != AName
                      || AName.find_first_of(AForbidden) != std::string_view::npos
                      || AName.find_first_of("\r\n") != std::string_view::npos;
     if (bad)
@@ -52,14 +52,14 @@ void CheckName(std::string_view AName, std::string_view AForbidden)
 TIniFile::TLine TIniFile::ParseLine(std::string_view ARaw, std::string_view AEol)
 {
     TLine line{std::string(ARaw), std::string(AEol), {}, {}};
-    const std::string_view text = Snmp::TrimBlanks(ARaw);
+    const std::string_view text = Util::TrimBlanks(ARaw);
     if (text.empty() || text.front() == ';' || text.front() == '#' || text.front() == '[')
         return line;
     const size_t equals = text.find('=');
     if (equals == std::string_view::npos)
         return line;
-    line.Key = Snmp::TrimBlanks(text.substr(0, equals));
-    line.Value = Snmp::TrimBlanks(text.substr(equals + 1));
+    line.Key = Util::TrimBlanks(text.substr(0, equals));
+    line.Value = Util::TrimBlanks(text.substr(equals + 1));
     return line;
 }
 
@@ -149,16 +149,16 @@ void TIniFile::SaveToFile(const std::filesystem::path& APath) const
 {
     if (APath.has_parent_path())
         CreatePrivateDirectories(APath.parent_path());
-    Snmp::WriteFileAtomically(APath, Text(), Snmp::TAtomicFile::TMode::Replace, 0600);
+    Util::WriteFileAtomically(APath, Text(), Util::TAtomicFile::TMode::Replace, 0600);
 }
 
 const TIniFile::TLine* TIniFile::FindValue(std::string_view ASection, std::string_view AKey) const
 {
     for (const TSection& section : FSections) {
-        if (!Snmp::SameTextAscii(section.Name, ASection))
+        if (!Util::SameTextAscii(section.Name, ASection))
             continue;
         for (const TLine& line : section.Lines)
-            if (!line.Key.empty() && Snmp::SameTextAscii(line.Key, AKey))
+            if (!line.Key.empty() && Util::SameTextAscii(line.Key, AKey))
                 return &line;
     }
     return nullptr;
@@ -202,10 +202,10 @@ void TIniFile::WriteString(std::string_view ASection, std::string_view AKey, std
         if (c == '\r' || c == '\n')
             c = ' ';
     for (TSection& section : FSections) {
-        if (!Snmp::SameTextAscii(section.Name, ASection))
+        if (!Util::SameTextAscii(section.Name, ASection))
             continue;
         for (TLine& line : section.Lines) {
-            if (!line.Key.empty() && Snmp::SameTextAscii(line.Key, AKey)) {
+            if (!line.Key.empty() && Util::SameTextAscii(line.Key, AKey)) {
                 // The key keeps its spelling in the file.
                 line = ParseLine(line.Key + "=" + value, line.Eol);
                 return;
@@ -213,7 +213,7 @@ void TIniFile::WriteString(std::string_view ASection, std::string_view AKey, std
         }
     }
     for (TSection& section : FSections) {
-        if (!Snmp::SameTextAscii(section.Name, ASection))
+        if (!Util::SameTextAscii(section.Name, ASection))
             continue;
         // New keys go after the section's last non-blank line, before the blank lines that
         // separate it from the next section.
@@ -245,9 +245,9 @@ void TIniFile::WriteBool(std::string_view ASection, std::string_view AKey, bool 
 void TIniFile::DeleteKey(std::string_view ASection, std::string_view AKey)
 {
     for (TSection& section : FSections)
-        if (Snmp::SameTextAscii(section.Name, ASection))
+        if (Util::SameTextAscii(section.Name, ASection))
             std::erase_if(section.Lines,
-                          [&](const TLine& line) { return !line.Key.empty() && Snmp::SameTextAscii(line.Key, AKey); });
+                          [&](const TLine& line) { return !line.Key.empty() && Util::SameTextAscii(line.Key, AKey); });
 }
 
 } // namespace App

@@ -1,7 +1,7 @@
 #include "app/secure_store.h"
 
-#include "monitor/atomic_file.h"
 #include "app/user_paths.h"
+#include "util/atomic_file.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -112,8 +112,8 @@ bool CreateKey(const std::filesystem::path& APath, TKey& AKey)
     if (RAND_bytes(AKey.Data(), static_cast<int>(KeySize)) != 1)
         return false;
     try {
-        Snmp::WriteFileAtomically(APath, std::string_view(reinterpret_cast<const char*>(AKey.Data()), KeySize),
-                            Snmp::TAtomicFile::TMode::CreateOnly, 0600);
+        Util::WriteFileAtomically(APath, std::string_view(reinterpret_cast<const char*>(AKey.Data()), KeySize),
+                            Util::TAtomicFile::TMode::CreateOnly, 0600);
         return true;
     } catch (const std::system_error& e) {
         return e.code() == std::errc::file_exists && ReadKey(APath, AKey);

@@ -5,10 +5,10 @@
 #include "cli/event_loop.h"
 #include "monitor/csv_export.h"
 #include "monitor/discovery.h"
-#include "monitor/ole_date.h"
 #include "monitor/poll_cycle.h"
 #include "monitor/poll_thread.h"
-#include "snmp/text_format.h"
+#include "util/ole_date.h"
+#include "util/text_format.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -67,7 +67,7 @@ std::string IsoLocalTime()
     std::tm local{};
     localtime_r(&now, &local);
     const long offset = local.tm_gmtoff / 60;
-    return Snmp::Format("%04d-%02d-%02dT%02d:%02d:%02d%c%02ld:%02ld", local.tm_year + 1900, local.tm_mon + 1,
+    return Util::Format("%04d-%02d-%02dT%02d:%02d:%02d%c%02ld:%02ld", local.tm_year + 1900, local.tm_mon + 1,
                         local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, offset < 0 ? '-' : '+',
                         std::labs(offset) / 60, std::labs(offset) % 60);
 }
@@ -119,7 +119,7 @@ int RunWatch(const TCliOptions& AOptions)
                 std::cout << CycleJson(ports, AResults, AError).dump(-1, ' ', false,
                                                                      nlohmann::json::error_handler_t::replace);
             else
-                std::cout << Snmp::PollStatusText(ports, read, AError, Snmp::NowOleDate());
+                std::cout << Snmp::PollStatusText(ports, read, AError, Util::NowOleDate());
             std::cout << std::endl;
             if (watch.Count && ++cycles >= *watch.Count)
                 loop.Quit();

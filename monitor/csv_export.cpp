@@ -1,9 +1,9 @@
 #include "monitor/csv_export.h"
 
-#include "monitor/atomic_file.h"
-#include "monitor/number_format.h"
-#include "monitor/ole_date.h"
-#include "snmp/text_format.h"
+#include "util/atomic_file.h"
+#include "util/number_format.h"
+#include "util/ole_date.h"
+#include "util/text_format.h"
 
 #include <cerrno>
 #include <cstring>
@@ -30,7 +30,7 @@ std::string ReasonText(int AErrno)
     case ENAMETOOLONG: return "Der Dateiname ist zu lang";
     case EFBIG: return "Die Datei ist zu groß";
     case EIO: return "Ein-/Ausgabefehler";
-    default: return Format("Systemfehler %d (%s)", AErrno, std::strerror(AErrno));
+    default: return Util::Format("Systemfehler %d (%s)", AErrno, std::strerror(AErrno));
     }
 }
 
@@ -38,7 +38,7 @@ std::string ReasonText(int AErrno)
 void WriteCsvLines(const std::string& AFileName, std::span<const TPortInfo> APorts, char ASeparator,
                    const std::string& APercentSeparator)
 {
-    TAtomicFile file(AFileName);
+    Util::TAtomicFile file(AFileName);
     static constexpr const char* header[] = {"Zeit",          "IfIndex",    "Name",        "Beschreibung", "IP-Adressen",
                                              "Speed (bit/s)", "In (bit/s)", "Out (bit/s)", "In %",         "Out %"};
     std::string buffer = "\xEF\xBB\xBF";
@@ -59,17 +59,17 @@ void WriteCsvLines(const std::string& AFileName, std::span<const TPortInfo> APor
                                   std::to_string(port.SpeedBps) + sep;
         const auto speed = static_cast<double>(port.SpeedBps);
         for (const TTrafficSample& sample : port.History) {
-            buffer += FormatDateTimeText(sample.Time);
+            buffer += Util::FormatDateTimeText(sample.Time);
             buffer += fixed;
-            buffer += FormatFixed(sample.InBps, 0);
+            buffer += Util::FormatFixed(sample.InBps, 0);
             buffer += ASeparator;
-            buffer += FormatFixed(sample.OutBps, 0);
-            buffer += ASeparator;
-            if (port.SpeedBps != 0)
-                buffer += FormatFixed(sample.InBps / speed * 100.0, 2, APercentSeparator);
+            buffer += Util::FormatFixed(sample.OutBps, 0);
             buffer += ASeparator;
             if (port.SpeedBps != 0)
-                buffer += FormatFixed(sample.OutBps / speed * 100.0, 2, APercentSeparator);
+                buffer += Util::FormatFixed(sample.InBps / speed * 100.0, 2, APercentSeparator);
+            buffer += ASeparator;
+            if (port.SpeedBps != 0)
+                buffer += Util::FormatFixed(sample.OutBps / speed * 100.0, 2, APercentSeparator);
             buffer += "\r\n";
             if (buffer.size() >= kFlushSize) {
                 file.Write(buffer);
@@ -98,9 +98,9 @@ std::string CsvQuote(std::string_view AText)
 void CheckCsvTarget(const std::string& AFileName)
 {
     try {
-        const TAtomicFile probe(AFileName);
+        const Util::TAtomicFile probe(AFileName);
     } catch (const std::system_error& e) {
-        throw std::runtime_error(Format("Die Datei \"%s\" konnte nicht geschrieben werden: %s", AFileName.c_str(),
+        throw std::runtime_error(Util::Format("Die Datei \"%s\" konnte nicht geschrieben werden: %s", AFileName.c_str(),
                                         ReasonText(e.code().value()).c_str()));
     }
 }
@@ -108,11 +108,11 @@ void CheckCsvTarget(const std::string& AFileName)
 void WriteCsvFile(const std::string& AFileName, std::span<const TPortInfo> APorts, char ASeparator)
 {
     // A comma separator would clash with a decimal comma.
-    const std::string percentSeparator = ASeparator == ',' ? "." : NumberFormat().DecimalSeparator;
+    const std::string percentSeparator = ASeparator == ',' ? "." : Util::NumberFormat().DecimalSeparator;
     try {
         WriteCsvLines(AFileName, APorts, ASeparator, percentSeparator);
     } catch (const std::system_error& e) {
-        throw std::runtime_error(Format("Die Datei \"%s\" konnte nicht geschrieben werden: %s", AFileName.c_str(),
+        throw std::runtime_error(Util::Format("Die Datei \"%s\" konnte nicht geschrieben werden: %s", AFileName.c_str(),
                                         ReasonText(e.code().value()).c_str()));
     }
 }

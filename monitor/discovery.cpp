@@ -2,9 +2,9 @@
 
 #include "monitor/create_client.h"
 #include "monitor/ip_text.h"
-#include "monitor/text_util.h"
 #include "snmp/ber.h"
 #include "snmp/oid.h"
+#include "util/text_util.h"
 
 #include <algorithm>
 #include <array>
@@ -97,17 +97,17 @@ void ReadSystemGroup(TSnmpClient& AClient, TDeviceInfo& ADevice)
 // the row is one that is not taken.
 std::string AddressOfIndex(std::string_view AIndex, bool AIpv4TableFound)
 {
-    const auto parts = SplitText(AIndex, ".");
+    const auto parts = Util::SplitText(AIndex, ".");
     if (parts.size() < 2)
         return {};
-    const int32_t type = IntOrZero(parts[0]);
-    const int32_t length = IntOrZero(parts[1]);
+    const int32_t type = Util::IntOrZero(parts[0]);
+    const int32_t length = Util::IntOrZero(parts[1]);
     if (static_cast<int64_t>(parts.size()) != int64_t{length} + 2)
         return {};
     if (type == kAddressTypeIpv6 && length == 16) {
         std::array<uint8_t, 16> address{};
         for (size_t i = 0; i < address.size(); ++i)
-            address[i] = static_cast<uint8_t>(IntOrZero(parts[i + 2]) & 0xFF);
+            address[i] = static_cast<uint8_t>(Util::IntOrZero(parts[i + 2]) & 0xFF);
         return Ipv6ToText(address);
     }
     if (type == kAddressTypeIpv4 && length == 4 && !AIpv4TableFound)

@@ -1,7 +1,7 @@
 #include "monitor/formatting.h"
 
-#include "monitor/number_format.h"
-#include "snmp/text_format.h"
+#include "util/number_format.h"
+#include "util/text_format.h"
 
 #include <array>
 
@@ -36,9 +36,9 @@ std::string FormatRate(double ABitsPerSecond)
     constexpr std::array<int, 3> decimals = {2, 2, 1};
     for (size_t i = 0; i < kUnits.size(); ++i) {
         if (ABitsPerSecond >= kUnits[i].Threshold)
-            return FormatFixed(ABitsPerSecond / kUnits[i].Threshold, decimals[i]) + kUnits[i].Suffix;
+            return Util::FormatFixed(ABitsPerSecond / kUnits[i].Threshold, decimals[i]) + kUnits[i].Suffix;
     }
-    return FormatFixed(ABitsPerSecond, 0) + " bit/s";
+    return Util::FormatFixed(ABitsPerSecond, 0) + " bit/s";
 }
 
 std::string FormatSpeed(uint64_t ABitsPerSecond)
@@ -48,9 +48,9 @@ std::string FormatSpeed(uint64_t ABitsPerSecond)
     const auto speed = static_cast<double>(ABitsPerSecond);
     for (const TUnit& unit : kUnits) {
         if (speed >= unit.Threshold)
-            return FormatUpToTwoDecimals(speed / unit.Threshold) + unit.Suffix;
+            return Util::FormatUpToTwoDecimals(speed / unit.Threshold) + unit.Suffix;
     }
-    return FormatUpToTwoDecimals(speed / 1e3) + " kbit/s";
+    return Util::FormatUpToTwoDecimals(speed / 1e3) + " kbit/s";
 }
 
 std::string OperStatusText(int32_t AStatus)
@@ -63,7 +63,7 @@ std::string OperStatusText(int32_t AStatus)
 std::string FormatUptime(uint64_t ATicks)
 {
     const uint64_t seconds = ATicks / 100;
-    return Format("%llu Tage %.2llu:%.2llu:%.2llu", static_cast<unsigned long long>(seconds / 86400),
+    return Util::Format("%llu Tage %.2llu:%.2llu:%.2llu", static_cast<unsigned long long>(seconds / 86400),
                   static_cast<unsigned long long>(seconds % 86400 / 3600),
                   static_cast<unsigned long long>(seconds % 3600 / 60), static_cast<unsigned long long>(seconds % 60));
 }

@@ -1,6 +1,6 @@
 #include "monitor/ip_text.h"
 
-#include "monitor/text_util.h"
+#include "util/text_util.h"
 
 #include <array>
 #include <bit>
@@ -10,12 +10,12 @@ namespace Snmp {
 
 int32_t MaskToPrefixLength(std::string_view AMask)
 {
-    const auto parts = SplitText(AMask, ".");
+    const auto parts = Util::SplitText(AMask, ".");
     if (parts.size() != 4)
         return -1;
     int32_t bits = 0;
     for (const std::string_view part : parts)
-        bits += std::popcount(static_cast<uint8_t>(IntOrZero(part) & 0xFF));
+        bits += std::popcount(static_cast<uint8_t>(Util::IntOrZero(part) & 0xFF));
     return bits;
 }
 

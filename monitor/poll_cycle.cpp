@@ -1,8 +1,8 @@
 #include "monitor/poll_cycle.h"
 
-#include "monitor/number_format.h"
-#include "monitor/ole_date.h"
-#include "snmp/text_format.h"
+#include "util/number_format.h"
+#include "util/ole_date.h"
+#include "util/text_format.h"
 
 #include <algorithm>
 
@@ -47,12 +47,12 @@ std::string PollStatusText(std::span<const TPortInfo> APorts, int32_t AReadCount
         }
     }
 
-    std::string text = Format("Letzte Abfrage: %s   |   %d/%d Interfaces gelesen, %d up",
-                              FormatTimeText(ATime).c_str(), AReadCount, static_cast<int>(APorts.size()),
+    std::string text = Util::Format("Letzte Abfrage: %s   |   %d/%d Interfaces gelesen, %d up",
+                              Util::FormatTimeText(ATime).c_str(), AReadCount, static_cast<int>(APorts.size()),
                               static_cast<int>(up));
     if (best != nullptr)
-        text += Format("   |   höchste Auslastung: %s (%s %%)", best->DisplayName().c_str(),
-                       FormatFixed(bestPct, 1).c_str());
+        text += Util::Format("   |   höchste Auslastung: %s (%s %%)", best->DisplayName().c_str(),
+                       Util::FormatFixed(bestPct, 1).c_str());
     if (!AError.empty())
         text += "   |   FEHLER: " + AError;
     return text;
@@ -60,7 +60,8 @@ std::string PollStatusText(std::span<const TPortInfo> APorts, int32_t AReadCount
 
 std::string PollStartText(int32_t AIntervalMs)
 {
-    return Format("Messung läuft (alle %d s) - erster Wert nach dem zweiten Abfragezyklus ...", AIntervalMs / 1000);
+    return Util::Format("Messung läuft (alle %d s) - erster Wert nach dem zweiten Abfragezyklus ...",
+                        AIntervalMs / 1000);
 }
 
 } // namespace Snmp

@@ -1,8 +1,8 @@
 #include "monitor/poll_thread.h"
 
 #include "monitor/create_client.h"
-#include "monitor/ole_date.h"
 #include "monitor/tick.h"
+#include "util/ole_date.h"
 
 #include <algorithm>
 #include <array>
@@ -134,7 +134,7 @@ void TPollThread::PollBatch(TSnmpClient& AClient, size_t AFirst, size_t ACount, 
     }
 
     const int64_t tick = Tick();
-    const double time = NowOleDate();
+    const double time = Util::NowOleDate();
     if (binds.size() != oids.size())
         return;
     for (size_t i = 0; i < ACount; ++i) {

@@ -1,8 +1,8 @@
 #include "monitor/port_info.h"
 
-#include "monitor/text_util.h"
 #include "monitor/tick.h"
-#include "snmp/text_format.h"
+#include "util/text_format.h"
+#include "util/text_util.h"
 
 #include <algorithm>
 #include <atomic>
@@ -57,13 +57,13 @@ std::string TPortInfo::Description() const
 {
     if (!Alias.empty())
         return Alias;
-    return SameTextAscii(Descr, DisplayName()) ? std::string() : Descr;
+    return Util::SameTextAscii(Descr, DisplayName()) ? std::string() : Descr;
 }
 
 void TPortInfo::AddIp(const std::string& AIp)
 {
     const bool known = std::any_of(IpAddresses.begin(), IpAddresses.end(),
-                                   [&](const std::string& AEntry) { return SameTextAscii(AEntry, AIp); });
+                                   [&](const std::string& AEntry) { return Util::SameTextAscii(AEntry, AIp); });
     if (!known)
         IpAddresses.push_back(AIp);
 }
@@ -82,10 +82,10 @@ std::string TPortInfo::IpText() const
 std::string TPortInfo::IpSortKey() const
 {
     for (const std::string& ip : IpAddresses) {
-        const auto parts = SplitText(ip, "./");
+        const auto parts = Util::SplitText(ip, "./");
         if (parts.size() >= 4 && ip.find(':') == std::string::npos)
-            return Format("4 %.3d.%.3d.%.3d.%.3d", IntOrZero(parts[0]), IntOrZero(parts[1]), IntOrZero(parts[2]),
-                          IntOrZero(parts[3]));
+            return Util::Format("4 %.3d.%.3d.%.3d.%.3d", Util::IntOrZero(parts[0]), Util::IntOrZero(parts[1]),
+                                Util::IntOrZero(parts[2]), Util::IntOrZero(parts[3]));
     }
     return IpAddresses.empty() ? std::string() : "6 " + IpAddresses.front();
 }

@@ -2,7 +2,7 @@
 
 #include "snmp/errors.h"
 #include "snmp/oid.h"
-#include "snmp/text_format.h"
+#include "util/text_format.h"
 
 #include <charconv>
 
@@ -162,7 +162,7 @@ int32_t BerExpect(TByteView AData, int32_t& APos, uint8_t AExpected)
     int32_t length = 0;
     BerReadHeader(AData, APos, tag, length);
     if (tag != AExpected)
-        throw ESnmpError(Format("Ungültiges SNMP-Paket (Tag $%.2X statt $%.2X)", tag, AExpected));
+        throw ESnmpError(Util::Format("Ungültiges SNMP-Paket (Tag $%.2X statt $%.2X)", tag, AExpected));
     return length;
 }
 

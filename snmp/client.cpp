@@ -2,8 +2,8 @@
 
 #include "snmp/crypto/wipe.h"
 #include "snmp/pdu.h"
-#include "snmp/random.h"
-#include "snmp/text_format.h"
+#include "util/random.h"
+#include "util/text_format.h"
 
 #include <chrono>
 
@@ -14,8 +14,8 @@ constexpr int32_t kLastRequestId = 0x7FFFFFF0;
 }
 
 TSnmpClient::TSnmpClient()
-    : FRequestId(static_cast<int32_t>(RandomInt(100000)) + 1),
-      FSalt((uint64_t{RandomInt(2147483647)} << 32) | RandomInt(2147483647))
+    : FRequestId(static_cast<int32_t>(Util::RandomInt(100000)) + 1),
+      FSalt((uint64_t{Util::RandomInt(2147483647)} << 32) | Util::RandomInt(2147483647))
 {
 }
 
@@ -65,10 +65,10 @@ bool TSnmpClient::SendReceive(TByteView ARequest, const TDatagramMatcher& AMatch
 ESnmpTimeout TSnmpClient::TimeoutError() const
 {
     if (FVersion == TSnmpVersion::snmpV3)
-        return ESnmpTimeout(Format("Zeitüberschreitung: keine Antwort von %s:%u (Host, SNMP-Version, "
+        return ESnmpTimeout(Util::Format("Zeitüberschreitung: keine Antwort von %s:%u (Host, SNMP-Version, "
                                    "Benutzer, Protokolle und Passwörter prüfen)",
                                    Host().c_str(), unsigned{Port()}));
-    return ESnmpTimeout(Format("Zeitüberschreitung: keine Antwort von %s:%u (Host, Community und "
+    return ESnmpTimeout(Util::Format("Zeitüberschreitung: keine Antwort von %s:%u (Host, Community und "
                                "SNMP-Version prüfen)",
                                Host().c_str(), unsigned{Port()}));
 }

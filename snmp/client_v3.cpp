@@ -11,7 +11,7 @@
 #include "snmp/crypto/wipe.h"
 #include "snmp/oid.h"
 #include "snmp/pdu.h"
-#include "snmp/text_format.h"
+#include "util/text_format.h"
 
 #include <algorithm>
 #include <openssl/crypto.h>
@@ -120,7 +120,7 @@ int32_t TSnmpClient::EngineTimeNow() const
 void TSnmpClient::UpdateKeys()
 {
     const std::string signature =
-        Format("%d|%d|%s|%s|%s", static_cast<int>(FAuthProtocol), static_cast<int>(FPrivProtocol),
+        Util::Format("%d|%d|%s|%s|%s", static_cast<int>(FAuthProtocol), static_cast<int>(FPrivProtocol),
                FAuthPassword.c_str(), FPrivPassword.c_str(),
                BytesToHex(FEngineId, 0, static_cast<int32_t>(FEngineId.size())).c_str());
     if (signature == FKeySig)
@@ -362,7 +362,7 @@ std::vector<TSnmpVarBind> TSnmpClient::ExecuteV3(uint8_t APduTag, const std::vec
             throw ESnmpAuthError(ReportMessage(oid));
         }
         if (response.PduTag != PduTag::Response)
-            throw ESnmpError(Format("SNMPv3: Unerwarteter PDU-Typ $%.2X", response.PduTag));
+            throw ESnmpError(Util::Format("SNMPv3: Unerwarteter PDU-Typ $%.2X", response.PduTag));
         if (response.ErrStatus != 0)
             throw ESnmpError::CreateStatus(response.ErrStatus, response.ErrIndex);
         return std::move(response.Binds);

@@ -1,7 +1,7 @@
 #include "snmp/errors.h"
 
 #include "snmp/pdu.h"
-#include "snmp/text_format.h"
+#include "util/text_format.h"
 
 namespace Snmp {
 
@@ -12,7 +12,7 @@ ESnmpError::ESnmpError(const std::string& AMessage, int32_t AStatus, int32_t AIn
 
 ESnmpError ESnmpError::CreateStatus(int32_t AStatus, int32_t AIndex)
 {
-    return ESnmpError(Format("SNMP-Fehler: %s (Index %d)", ErrorStatusName(AStatus).c_str(), AIndex),
+    return ESnmpError(Util::Format("SNMP-Fehler: %s (Index %d)", ErrorStatusName(AStatus).c_str(), AIndex),
                       AStatus, AIndex);
 }
 

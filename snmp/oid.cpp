@@ -1,7 +1,7 @@
 #include "snmp/oid.h"
 
 #include "snmp/errors.h"
-#include "snmp/text_format.h"
+#include "util/text_format.h"
 
 #include <algorithm>
 #include <charconv>
@@ -22,7 +22,7 @@ std::string_view NormalizedOidView(std::string_view AText)
 
 void RaiseInvalidOid(std::string_view AText)
 {
-    throw ESnmpError(Format("Ungültige OID: \"%.*s\"", static_cast<int>(AText.size()), AText.data()));
+    throw ESnmpError(Util::Format("Ungültige OID: \"%.*s\"", static_cast<int>(AText.size()), AText.data()));
 }
 
 std::string NormalizeOid(std::string_view AText)

@@ -1,7 +1,7 @@
 #include "snmp/udp_socket.h"
 
 #include "snmp/errors.h"
-#include "snmp/text_format.h"
+#include "util/text_format.h"
 
 #include <cerrno>
 #include <cstring>
@@ -73,7 +73,7 @@ void TUdpSocket::SetPort(uint16_t APort)
 
 void TUdpSocket::RaiseSocketError(const char* AAction, int AErrno) const
 {
-    throw ESnmpError(Format("%s %s:%u fehlgeschlagen: %s", AAction, FHost.c_str(), unsigned{FPort},
+    throw ESnmpError(Util::Format("%s %s:%u fehlgeschlagen: %s", AAction, FHost.c_str(), unsigned{FPort},
                             ErrnoText(AErrno).c_str()));
 }
 
@@ -88,7 +88,7 @@ void TUdpSocket::Connect()
     addrinfo* found = nullptr;
     const int rc = ::getaddrinfo(FHost.c_str(), nullptr, &hints, &found);
     if (rc != 0 || found == nullptr)
-        throw ESnmpError(Format("Host \"%s\" kann nicht aufgelöst werden: %s", FHost.c_str(),
+        throw ESnmpError(Util::Format("Host \"%s\" kann nicht aufgelöst werden: %s", FHost.c_str(),
                                 ResolverText(rc).c_str()));
     sockaddr_in address{};
     std::memcpy(&address, found->ai_addr, sizeof(address));
@@ -98,7 +98,7 @@ void TUdpSocket::Connect()
     if (FSocket < 0) {
         FSocket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
         if (FSocket < 0)
-            throw ESnmpError(Format("UDP-Socket kann nicht angelegt werden: %s", ErrnoText(errno).c_str()));
+            throw ESnmpError(Util::Format("UDP-Socket kann nicht angelegt werden: %s", ErrnoText(errno).c_str()));
     }
     if (::connect(FSocket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
         RaiseSocketError("Verbindung zu", errno);

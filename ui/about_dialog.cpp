@@ -1,6 +1,6 @@
 #include "ui/about_dialog.h"
 
-#include "app/app_theme.h"
+#include "app/theme/app_theme.h"
 #include "ui/dialogs.h"
 #include "ui/fixed_dialog.h"
 #include "ui/program_file.h"

@@ -1,8 +1,8 @@
 #include "ui/connection_panel.h"
 
-#include "monitor/text_util.h"
-#include "snmp/text_format.h"
 #include "ui/qt_text.h"
+#include "util/text_format.h"
+#include "util/text_util.h"
 
 #include <algorithm>
 
@@ -52,10 +52,10 @@ TSettingsCheck ReadSettings(const TConnectionInput& AInput, const App::TAppOptio
 
 std::string ConnectionKey(const Snmp::TSnmpSettings& ASettings)
 {
-    std::string key = Snmp::Format("%s|%d|%d", Snmp::AsciiLower(ASettings.Host).c_str(), ASettings.Port,
+    std::string key = Util::Format("%s|%d|%d", Util::AsciiLower(ASettings.Host).c_str(), ASettings.Port,
                                    static_cast<int>(ASettings.Version));
     if (ASettings.Version == Snmp::TSnmpVersion::snmpV3)
-        return key + Snmp::Format("|%s|%d|%s|%d|%s|%s", ASettings.UserName.c_str(),
+        return key + Util::Format("|%s|%d|%s|%d|%s|%s", ASettings.UserName.c_str(),
                                   static_cast<int>(ASettings.AuthProtocol), ASettings.AuthPassword.c_str(),
                                   static_cast<int>(ASettings.PrivProtocol), ASettings.PrivPassword.c_str(),
                                   ASettings.ContextName.c_str());

@@ -1,9 +1,9 @@
 // The main window: start-up, layout, menu, enabling rules and the settings file.
 #include "ui/main_form.h"
 
-#include "app/app_theme.h"
 #include "app/ini_file.h"
 #include "app/secure_store.h"
+#include "app/theme/app_theme.h"
 #include "app/user_paths.h"
 #include "monitor/port_info.h"
 #include "ui/elided_label.h"

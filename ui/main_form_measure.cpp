@@ -1,13 +1,13 @@
 // The running measurement and the interface grid.
 #include "ui/main_form.h"
 
-#include "monitor/ole_date.h"
 #include "monitor/poll_cycle.h"
-#include "monitor/text_util.h"
 #include "ui/port_table_model.h"
 #include "ui/qt_text.h"
 #include "ui/traffic_chart.h"
 #include "ui/ui_thread.h"
+#include "util/ole_date.h"
+#include "util/text_util.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -72,21 +72,21 @@ void TfrmMain::PurgeOldThreads()
 void TfrmMain::OnPollData(const std::vector<Snmp::TPollResult>& AResults, const std::string& AError)
 {
     const int32_t read = Snmp::ApplyPollResults(FPorts, AResults);
-    SetStatus(Q(Snmp::PollStatusText(FPorts, read, AError, Snmp::NowOleDate())));
+    SetStatus(Q(Snmp::PollStatusText(FPorts, read, AError, Util::NowOleDate())));
     RefreshGrid();
     FChart->update();
 }
 
 void TfrmMain::RefreshGrid()
 {
-    const std::string filter = Snmp::AsciiLower(Std(FEdtFilter->text().trimmed()));
+    const std::string filter = Util::AsciiLower(Std(FEdtFilter->text().trimmed()));
     FVisible.clear();
     for (Snmp::TPortInfo& port : FPorts) {
         if (FChkOnlyUp->isChecked() && port.OperStatus != 1)
             continue;
         if (!filter.empty()) {
-            const std::string haystack = Snmp::AsciiLower(std::to_string(port.IfIndex) + " " + port.Name + " " + port.Descr +
-                                                    " " + port.Alias + " " + port.IpText());
+            const std::string haystack = Util::AsciiLower(std::to_string(port.IfIndex) + " " + port.Name + " " +
+                                                          port.Descr + " " + port.Alias + " " + port.IpText());
             if (haystack.find(filter) == std::string::npos)
                 continue;
         }

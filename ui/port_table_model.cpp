@@ -1,8 +1,8 @@
 #include "ui/port_table_model.h"
 
 #include "monitor/formatting.h"
-#include "monitor/number_format.h"
 #include "ui/qt_text.h"
+#include "util/number_format.h"
 
 #include <algorithm>
 #include <array>
@@ -55,7 +55,7 @@ int CompareDouble(double A, double B)
 
 QString Percent(double AValue)
 {
-    return Q(Snmp::FormatFixed(AValue, 1) + " %");
+    return Q(Util::FormatFixed(AValue, 1) + " %");
 }
 
 } // namespace

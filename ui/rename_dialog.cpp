@@ -1,9 +1,9 @@
 #include "ui/rename_dialog.h"
 
-#include "monitor/text_util.h"
 #include "ui/fixed_dialog.h"
 #include "ui/qt_text.h"
 #include "ui/text_color.h"
+#include "util/text_util.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -117,7 +117,7 @@ void TRenameForm::SetInput(const QString& ADescription, const QString& ACommunit
 
 QString TRenameForm::Description() const
 {
-    return Q(Snmp::TrimBlanks(Std(FEdtAlias->text())));
+    return Q(Util::TrimBlanks(Std(FEdtAlias->text())));
 }
 
 QString TRenameForm::Community() const

@@ -1,6 +1,6 @@
 #include "ui/settings_dialog.h"
 
-#include "app/app_theme.h"
+#include "app/theme/app_theme.h"
 #include "ui/elided_label.h"
 #include "ui/fixed_dialog.h"
 #include "ui/qt_text.h"

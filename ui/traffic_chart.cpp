@@ -1,9 +1,9 @@
 #include "ui/traffic_chart.h"
 
-#include "app/app_theme.h"
+#include "app/theme/app_theme.h"
 #include "monitor/formatting.h"
-#include "monitor/ole_date.h"
 #include "ui/qt_text.h"
+#include "util/ole_date.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -228,9 +228,9 @@ void TTrafficChart::PaintChart(QPainter& APainter)
     APainter.setPen(Color(App::ChartAxisTextColor()));
     const double labelTop = plot.bottom() + 2;
     APainter.drawText(QRectF(QPointF(plot.left(), labelTop), QPointF(plot.left() + 200, h)),
-                      Qt::AlignLeft | Qt::AlignTop, Q(Snmp::FormatTimeText(port.History.front().Time)));
+                      Qt::AlignLeft | Qt::AlignTop, Q(Util::FormatTimeText(port.History.front().Time)));
     APainter.drawText(QRectF(QPointF(plot.right() - 200, labelTop), QPointF(plot.right(), h)),
-                      Qt::AlignRight | Qt::AlignTop, Q(Snmp::FormatTimeText(port.History.back().Time)));
+                      Qt::AlignRight | Qt::AlignTop, Q(Util::FormatTimeText(port.History.back().Time)));
     APainter.drawText(QRectF(QPointF(plot.left(), labelTop), QPointF(plot.right(), h)),
                       Qt::AlignHCenter | Qt::AlignTop, QString::number(n) + QStringLiteral(" Messpunkte"));
 }

@@ -1,6 +1,6 @@
 #include "ui/utilisation_delegate.h"
 
-#include "app/app_theme.h"
+#include "app/theme/app_theme.h"
 #include "ui/port_table_model.h"
 
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "app/app_theme.h"
-#include "app/dark_style.h"
-#include "app/style_recolor.h"
+#include "app/theme/app_theme.h"
+#include "app/theme/dark_style.h"
+#include "app/theme/style_recolor.h"
 
 #include <QApplication>
 #include <QColor>

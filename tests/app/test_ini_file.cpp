@@ -1,8 +1,8 @@
-#include "monitor/atomic_file.h"
 #include "app/ini_file.h"
 #include "app/user_paths.h"
-#include "tests/support/scoped_env.h"
 #include "tests/support/process.h"
+#include "tests/support/scoped_env.h"
+#include "util/atomic_file.h"
 
 #include <gtest/gtest.h>
 
@@ -292,18 +292,19 @@ TEST(AtomicFile, CreateOnlyNeverReplacesAndLeavesNoTemporaryFile)
 {
     const TTempDir dir;
     const std::string path = dir.File("key");
-    Snmp::WriteFileAtomically(path, "erster", Snmp::TAtomicFile::TMode::CreateOnly, 0600);
+    Util::WriteFileAtomically(path, "erster", Util::TAtomicFile::TMode::CreateOnly, 0600);
     EXPECT_EQ(ReadTextFile(path), "erster");
     EXPECT_EQ(ModeOf(path), 0600u);
     try {
-        Snmp::WriteFileAtomically(path, "zweiter", Snmp::TAtomicFile::TMode::CreateOnly, 0600);
+        Util::WriteFileAtomically(path, "zweiter", Util::TAtomicFile::TMode::CreateOnly, 0600);
         ADD_FAILURE() << "an existing file was replaced";
     } catch (const std::system_error& e) {
         EXPECT_EQ(e.code(), std::errc::file_exists);
     }
     EXPECT_EQ(ReadTextFile(path), "erster");
-    Snmp::WriteFileAtomically(path, "dritter", Snmp::TAtomicFile::TMode::Replace, 0600);
+    Util::WriteFileAtomically(path, "dritter", Util::TAtomicFile::TMode::Replace, 0600);
     EXPECT_EQ(ReadTextFile(path), "dritter");
     EXPECT_EQ(EntriesIn(dir.Path()), 1u);
-    EXPECT_THROW(Snmp::WriteFileAtomically(dir.File("fehlt/key"), "x", Snmp::TAtomicFile::TMode::Replace), std::system_error);
+    EXPECT_THROW(Util::WriteFileAtomically(dir.File("fehlt/key"), "x", Util::TAtomicFile::TMode::Replace),
+                 std::system_error);
 }

@@ -1,5 +1,5 @@
-#include "app/app_theme.h"
-#include "app/dark_style.h"
+#include "app/theme/app_theme.h"
+#include "app/theme/dark_style.h"
 
 #include <QApplication>
 #include <QCheckBox>

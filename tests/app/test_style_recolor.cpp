@@ -1,5 +1,5 @@
-#include "app/dark_style.h"
-#include "app/style_recolor.h"
+#include "app/theme/dark_style.h"
+#include "app/theme/style_recolor.h"
 
 #include <QColor>
 #include <QImage>

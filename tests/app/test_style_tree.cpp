@@ -1,5 +1,5 @@
-#include "app/style_render.h"
-#include "app/style_tree.h"
+#include "app/theme/style_render.h"
+#include "app/theme/style_tree.h"
 
 #include <QColor>
 #include <QDir>

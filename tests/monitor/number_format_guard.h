@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/number_format.h"
+#include "util/number_format.h"
 
 namespace MonitorTest {
 
@@ -9,9 +9,9 @@ class TNumberFormatGuard {
 public:
     explicit TNumberFormatGuard(const char* ADecimal, const char* ATime = ":")
     {
-        Snmp::SetNumberFormat({ADecimal, ATime});
+        Util::SetNumberFormat({ADecimal, ATime});
     }
-    ~TNumberFormatGuard() { Snmp::SetNumberFormat({}); }
+    ~TNumberFormatGuard() { Util::SetNumberFormat({}); }
     TNumberFormatGuard(const TNumberFormatGuard&) = delete;
     TNumberFormatGuard& operator=(const TNumberFormatGuard&) = delete;
 };

@@ -1,8 +1,8 @@
 // The CSV export file: bytes, quoting, number formats, and what a failure leaves behind.
 #include "monitor/csv_export.h"
-#include "monitor/ole_date.h"
 #include "tests/monitor/number_format_guard.h"
 #include "tests/support/process.h"
+#include "util/ole_date.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ const std::string kBom = "\xEF\xBB\xBF";
 
 double At(int32_t AHour, int32_t AMinute, int32_t ASecond)
 {
-    return EncodeOleDate({2024, 5, 1, AHour, AMinute, ASecond, 0});
+    return Util::EncodeOleDate({2024, 5, 1, AHour, AMinute, ASecond, 0});
 }
 
 std::vector<TPortInfo> SamplePorts()

@@ -1,8 +1,8 @@
 // Texts the user sees: rates, speeds, states, uptime, the device line, dates and numbers.
 #include "monitor/formatting.h"
-#include "monitor/number_format.h"
-#include "monitor/ole_date.h"
 #include "tests/monitor/number_format_guard.h"
+#include "util/number_format.h"
+#include "util/ole_date.h"
 
 #include <gtest/gtest.h>
 
@@ -121,16 +121,16 @@ TEST(NumberFormat, FixedRoundsHalfAwayFromZero)
     };
     TNumberFormatGuard point(".");
     for (const Case& c : cases)
-        EXPECT_EQ(FormatFixed(c.Value, c.Decimals), c.Text) << c.Value;
-    EXPECT_EQ(FormatFixed(1.5, 2, "<>"), "1<>50");
-    EXPECT_EQ(FormatUpToTwoDecimals(100), "100");
-    EXPECT_EQ(FormatUpToTwoDecimals(0.999), "1");
-    EXPECT_EQ(FormatUpToTwoDecimals(0.1), "0.1");
+        EXPECT_EQ(Util::FormatFixed(c.Value, c.Decimals), c.Text) << c.Value;
+    EXPECT_EQ(Util::FormatFixed(1.5, 2, "<>"), "1<>50");
+    EXPECT_EQ(Util::FormatUpToTwoDecimals(100), "100");
+    EXPECT_EQ(Util::FormatUpToTwoDecimals(0.999), "1");
+    EXPECT_EQ(Util::FormatUpToTwoDecimals(0.1), "0.1");
 }
 
 TEST(OleDate, DaysSince1899AndTimeOfDay)
 {
-    struct Case { TLocalDateTime Time; double Value; };
+    struct Case { Util::TLocalDateTime Time; double Value; };
     const Case cases[] = {
         {{1899, 12, 30, 0, 0, 0, 0}, 0.0},
         {{1900, 1, 1, 0, 0, 0, 0}, 2.0},
@@ -138,34 +138,34 @@ TEST(OleDate, DaysSince1899AndTimeOfDay)
         {{2024, 2, 29, 18, 0, 0, 0}, 45351.75},
     };
     for (const Case& c : cases) {
-        EXPECT_DOUBLE_EQ(EncodeOleDate(c.Time), c.Value);
-        const TLocalDateTime back = DecodeOleDate(c.Value);
+        EXPECT_DOUBLE_EQ(Util::EncodeOleDate(c.Time), c.Value);
+        const Util::TLocalDateTime back = Util::DecodeOleDate(c.Value);
         EXPECT_EQ(back.Year, c.Time.Year);
         EXPECT_EQ(back.Month, c.Time.Month);
         EXPECT_EQ(back.Day, c.Time.Day);
         EXPECT_EQ(back.Hour, c.Time.Hour);
     }
-    const TLocalDateTime t = DecodeOleDate(EncodeOleDate({2023, 12, 31, 23, 59, 59, 999}));
+    const Util::TLocalDateTime t = Util::DecodeOleDate(Util::EncodeOleDate({2023, 12, 31, 23, 59, 59, 999}));
     EXPECT_EQ(t.Year, 2023);
     EXPECT_EQ(t.Day, 31);
     EXPECT_EQ(t.Second, 59);
     EXPECT_EQ(t.Millisecond, 999);
 
-    const double value = EncodeOleDate({2024, 3, 5, 7, 8, 9, 0});
-    EXPECT_EQ(FormatDateTimeText(value), "2024-03-05 07:08:09");
-    EXPECT_EQ(FormatTimeText(value), "07:08:09");
+    const double value = Util::EncodeOleDate({2024, 3, 5, 7, 8, 9, 0});
+    EXPECT_EQ(Util::FormatDateTimeText(value), "2024-03-05 07:08:09");
+    EXPECT_EQ(Util::FormatTimeText(value), "07:08:09");
     TNumberFormatGuard dotTime(",", ".");
-    EXPECT_EQ(FormatDateTimeText(value), "2024-03-05 07.08.09");
-    EXPECT_EQ(FormatTimeText(value), "07.08.09");
+    EXPECT_EQ(Util::FormatDateTimeText(value), "2024-03-05 07.08.09");
+    EXPECT_EQ(Util::FormatTimeText(value), "07.08.09");
 }
 
 TEST(OleDate, NowIsTheLocalWallClock)
 {
     const std::time_t before = std::time(nullptr);
-    const double now = NowOleDate();
+    const double now = Util::NowOleDate();
     std::tm local{};
     localtime_r(&before, &local);
-    const double expected = EncodeOleDate({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+    const double expected = Util::EncodeOleDate({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
                                            local.tm_min, local.tm_sec, 0});
     EXPECT_GE(now, expected);
     EXPECT_LT((now - expected) * 86400.0, 2.0);

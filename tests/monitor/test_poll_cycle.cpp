@@ -1,8 +1,8 @@
 // What the list owner does with a cycle: apply by position, count, summarise.
-#include "monitor/ole_date.h"
 #include "monitor/poll_cycle.h"
 #include "monitor/tick.h"
 #include "tests/monitor/number_format_guard.h"
+#include "util/ole_date.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +64,7 @@ TEST(PollCycle, OnlyResultsMatchingPositionAndIndexAreApplied)
 
 TEST(PollCycle, StatusLineSummarisesTheCycle)
 {
-    const double time = EncodeOleDate({2024, 5, 1, 9, 5, 3, 0});
+    const double time = Util::EncodeOleDate({2024, 5, 1, 9, 5, 3, 0});
     auto ports = Ports({{1, 100'000'000}, {2, 1'000'000'000}, {3, 0}});
     ports[0].Name = "Gi0/1";
     EXPECT_EQ(PollStatusText(ports, 0, "", time), "Letzte Abfrage: 09:05:03   |   0/3 Interfaces gelesen, 0 up");

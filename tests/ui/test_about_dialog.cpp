@@ -1,6 +1,6 @@
 #include "ui/about_dialog.h"
 
-#include "app/app_theme.h"
+#include "app/theme/app_theme.h"
 #include "tests/support/process.h"
 #include "tests/ui/dialog_test_util.h"
 #include "ui/dialogs.h"

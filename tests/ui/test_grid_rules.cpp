@@ -1,10 +1,10 @@
 // The table-shaped rules of the window: panel validation, connection keys, cell texts, sorting
 // and the utilisation colours.
-#include "app/app_theme.h"
-#include "monitor/number_format.h"
+#include "app/theme/app_theme.h"
 #include "ui/connection_panel.h"
 #include "ui/port_table_model.h"
 #include "ui/utilisation_delegate.h"
+#include "util/number_format.h"
 
 #include <QPersistentModelIndex>
 
@@ -97,7 +97,7 @@ TEST(PanelSettings, ConnectionKeySeesEveryConnectionValue)
 
 TEST(GridCells, DashesUntilThereIsAMeasurement)
 {
-    Snmp::SetNumberFormat({",", ":"});
+    Util::SetNumberFormat({",", ":"});
     Snmp::TPortInfo port;
     port.IfIndex = 7;
     port.Descr = "eth7";
@@ -115,7 +115,7 @@ TEST(GridCells, DashesUntilThereIsAMeasurement)
     port.SpeedBps = 10'000'000;
     EXPECT_EQ(TPortTableModel::CellText(port, colInPct), QStringLiteral("12,3 %"));
     EXPECT_EQ(TPortTableModel::CellText(port, colErrIn), QStringLiteral("0"));
-    Snmp::SetNumberFormat({".", ":"});
+    Util::SetNumberFormat({".", ":"});
 }
 
 TEST(GridSorting, ColumnsCompareByTheirKeys)

@@ -1,8 +1,8 @@
 // The window's actions on loaded interfaces: CSV export, changing a description, the menu.
 #include "tests/ui/main_window_fixture.h"
 
-#include "app/app_theme.h"
-#include "monitor/number_format.h"
+#include "app/theme/app_theme.h"
+#include "util/number_format.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -40,16 +40,16 @@ QAction* MenuAction(QWidget& AWindow, const QString& AText)
 // Restores the decimal separator the other tests expect.
 class TNumberFormatScope {
 public:
-    explicit TNumberFormatScope(const std::string& ADecimal) : FOld(Snmp::NumberFormat())
+    explicit TNumberFormatScope(const std::string& ADecimal) : FOld(Util::NumberFormat())
     {
-        Snmp::TNumberFormat format = FOld;
+        Util::TNumberFormat format = FOld;
         format.DecimalSeparator = ADecimal;
-        Snmp::SetNumberFormat(format);
+        Util::SetNumberFormat(format);
     }
-    ~TNumberFormatScope() { Snmp::SetNumberFormat(FOld); }
+    ~TNumberFormatScope() { Util::SetNumberFormat(FOld); }
 
 private:
-    Snmp::TNumberFormat FOld;
+    Util::TNumberFormat FOld;
 };
 
 class WindowActions : public MainWindowTest {

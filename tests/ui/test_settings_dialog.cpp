@@ -1,6 +1,6 @@
 #include "ui/settings_dialog.h"
 
-#include "app/app_theme.h"
+#include "app/theme/app_theme.h"
 #include "tests/ui/dialog_test_util.h"
 #include "ui/elided_label.h"
 

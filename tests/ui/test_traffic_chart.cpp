@@ -1,5 +1,5 @@
 // The history chart rendered into an image of known size.
-#include "app/app_theme.h"
+#include "app/theme/app_theme.h"
 #include "ui/traffic_chart.h"
 
 #include <QImage>

@@ -1,10 +1,10 @@
-#include "snmp/random.h"
+#include "util/random.h"
 
 #include <chrono>
 #include <mutex>
 #include <random>
 
-namespace Snmp {
+namespace Util {
 
 uint32_t RandomInt(uint32_t ARange)
 {
@@ -22,4 +22,4 @@ uint32_t RandomInt(uint32_t ARange)
     return distribution(generator);
 }
 
-} // namespace Snmp
+} // namespace Util

@@ -1,4 +1,4 @@
-#include "app/style_recolor.h"
+#include "app/theme/style_recolor.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <sys/types.h>
 
-namespace Snmp {
+namespace Util {
 
 // A file written under a temporary name beside its target and put in place only when complete,
 // so that the target is never seen empty or half written, not after a crash or a full disk
@@ -41,4 +41,4 @@ private:
 void WriteFileAtomically(const std::filesystem::path& APath, std::string_view AData,
                          TAtomicFile::TMode AMode = TAtomicFile::TMode::Replace, mode_t APermissions = 0666);
 
-} // namespace Snmp
+} // namespace Util

@@ -1,9 +1,9 @@
-#include "monitor/text_util.h"
+#include "util/text_util.h"
 
 #include <algorithm>
 #include <charconv>
 
-namespace Snmp {
+namespace Util {
 
 std::vector<std::string_view> SplitText(std::string_view AText, std::string_view ADelimiters)
 {
@@ -59,4 +59,4 @@ std::string_view TrimBlanks(std::string_view AText) noexcept
     return AText;
 }
 
-} // namespace Snmp
+} // namespace Util

@@ -1,4 +1,4 @@
-#include "app/style_render.h"
+#include "app/theme/style_render.h"
 
 #include <QColor>
 #include <QMetaEnum>

@@ -1,13 +1,13 @@
-#include "monitor/ole_date.h"
+#include "util/ole_date.h"
 
-#include "monitor/number_format.h"
-#include "snmp/text_format.h"
+#include "util/number_format.h"
+#include "util/text_format.h"
 
 #include <chrono>
 #include <cmath>
 #include <ctime>
 
-namespace Snmp {
+namespace Util {
 
 namespace {
 
@@ -80,4 +80,4 @@ std::string FormatTimeText(double AValue)
     return Format("%02d%s%02d%s%02d", t.Hour, sep.c_str(), t.Minute, sep.c_str(), t.Second);
 }
 
-} // namespace Snmp
+} // namespace Util

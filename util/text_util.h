@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace Snmp {
+namespace Util {
 
 // Parts of AText between any of the delimiter characters; empty parts are kept.
 std::vector<std::string_view> SplitText(std::string_view AText, std::string_view ADelimiters);
@@ -19,4 +19,4 @@ bool SameTextAscii(std::string_view A, std::string_view B);
 // of multi-byte UTF-8 characters are never removed.
 std::string_view TrimBlanks(std::string_view AText) noexcept;
 
-} // namespace Snmp
+} // namespace Util

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/app_skin.h"
-#include "app/style_tree.h"
+#include "app/theme/style_tree.h"
 
 #include <optional>
 

@@ -1,4 +1,4 @@
-#include "app/style_tree.h"
+#include "app/theme/style_tree.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/style_tree.h"
+#include "app/theme/style_tree.h"
 
 #include <QPalette>
 #include <QString>

@@ -2,9 +2,9 @@
 
 #include <string>
 
-namespace Snmp {
+namespace Util {
 
 // printf-style formatting into a std::string (the engine's message texts are format patterns).
 std::string Format(const char* APattern, ...) __attribute__((format(printf, 1, 2)));
 
-} // namespace Snmp
+} // namespace Util

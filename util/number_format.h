@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace Snmp {
+namespace Util {
 
 // The user's number and time notation. The program's entry point fills it from the system
 // locale; until then it is "." and ":".
@@ -23,4 +23,4 @@ std::string FormatFixed(double AValue, int ADecimals);
 // Up to two decimals, trailing zeros and a bare separator dropped ("0.##").
 std::string FormatUpToTwoDecimals(double AValue);
 
-} // namespace Snmp
+} // namespace Util

@@ -1,7 +1,7 @@
-#include "app/app_theme.h"
+#include "app/theme/app_theme.h"
 
-#include "app/dark_style.h"
-#include "app/style_render.h"
+#include "app/theme/dark_style.h"
+#include "app/theme/style_render.h"
 
 #include <QApplication>
 #include <QStyle>

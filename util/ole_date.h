@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-namespace Snmp {
+namespace Util {
 
 // Wall-clock times shown or exported are local date-times held as OLE dates: days since
 // 1899-12-30, the fraction being the time of day. Only dates from 1899-12-30 on are meant.
@@ -28,4 +28,4 @@ double NowOleDate();
 std::string FormatDateTimeText(double AValue);
 std::string FormatTimeText(double AValue);
 
-} // namespace Snmp
+} // namespace Util

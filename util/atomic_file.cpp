@@ -1,14 +1,14 @@
-#include "monitor/atomic_file.h"
+#include "util/atomic_file.h"
 
-#include "snmp/random.h"
-#include "snmp/text_format.h"
+#include "util/random.h"
+#include "util/text_format.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <system_error>
 #include <unistd.h>
 
-namespace Snmp {
+namespace Util {
 
 namespace {
 constexpr int kTempAttempts = 16;
@@ -89,4 +89,4 @@ void WriteFileAtomically(const std::filesystem::path& APath, std::string_view AD
     file.Commit(AMode);
 }
 
-} // namespace Snmp
+} // namespace Util

@@ -1,11 +1,11 @@
-#include "monitor/number_format.h"
+#include "util/number_format.h"
 
-#include "snmp/text_format.h"
+#include "util/text_format.h"
 
 #include <cmath>
 #include <mutex>
 
-namespace Snmp {
+namespace Util {
 
 namespace {
 
@@ -65,4 +65,4 @@ std::string FormatUpToTwoDecimals(double AValue)
     return text;
 }
 
-} // namespace Snmp
+} // namespace Util

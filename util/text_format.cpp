@@ -1,9 +1,9 @@
-#include "snmp/text_format.h"
+#include "util/text_format.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-namespace Snmp {
+namespace Util {
 
 std::string Format(const char* APattern, ...)
 {
@@ -23,4 +23,4 @@ std::string Format(const char* APattern, ...)
     return result;
 }
 
-} // namespace Snmp
+} // namespace Util

@@ -81,12 +81,30 @@ void BerSubId(TBytes& ADest, uint32_t AValue)
     ADest.push_back(groups[0]);
 }
 
+size_t BerBeginElement(TBytes& ADest, uint8_t ATag)
+{
+    const size_t start = ADest.size();
+    ADest.push_back(ATag);
+    ADest.push_back(0);
+    return start;
+}
+
+void BerEndElement(TBytes& ADest, size_t AStart)
+{
+    const auto length = static_cast<uint32_t>(ADest.size() - AStart - 2);
+    if (length < 0x80) {
+        ADest[AStart + 1] = static_cast<uint8_t>(length);
+        return;
+    }
+    const TBytes octets = BerLength(length);
+    ADest[AStart + 1] = octets[0];
+    ADest.insert(ADest.begin() + static_cast<std::ptrdiff_t>(AStart + 2), octets.begin() + 1, octets.end());
+}
+
 void BerAppendOid(TBytes& ADest, std::string_view AOid)
 {
     // Encodes straight from the text: this runs for every binding of every poll request.
-    const size_t start = ADest.size();
-    ADest.push_back(BerTag::ObjectId);
-    ADest.push_back(0);   // short length, fixed below
+    const size_t start = BerBeginElement(ADest, BerTag::ObjectId);
     const auto invalid = [&] {
         ADest.resize(start);
         RaiseInvalidOid(AOid);
@@ -114,14 +132,7 @@ void BerAppendOid(TBytes& ADest, std::string_view AOid)
     }
     if (count < 2)
         invalid();
-    const auto length = static_cast<uint32_t>(ADest.size() - start - 2);
-    if (length < 0x80) {
-        ADest[start + 1] = static_cast<uint8_t>(length);
-        return;
-    }
-    const TBytes lengthOctets = BerLength(length);
-    ADest[start + 1] = lengthOctets[0];
-    ADest.insert(ADest.begin() + static_cast<std::ptrdiff_t>(start + 2), lengthOctets.begin() + 1, lengthOctets.end());
+    BerEndElement(ADest, start);
 }
 
 TBytes BerOid(std::string_view AOid)
@@ -218,6 +229,30 @@ std::string BerOidToText(TByteView AData, int32_t AStart, int32_t ACount)
     }
     text.append(buffer, out);
     return text;
+}
+
+int64_t TBerReader::ReadInteger()
+{
+    const int32_t length = Expect(BerTag::Integer);
+    const int64_t value = BerToInt64(FData, FPos, length);
+    FPos += length;
+    return value;
+}
+
+TByteView TBerReader::ReadOctets()
+{
+    const int32_t length = Expect(BerTag::OctetString);
+    const TByteView value = FData.subspan(static_cast<size_t>(FPos), static_cast<size_t>(length));
+    FPos += length;
+    return value;
+}
+
+std::string TBerReader::ReadOid()
+{
+    const int32_t length = Expect(BerTag::ObjectId);
+    std::string oid = BerOidToText(FData, FPos, length);
+    FPos += length;
+    return oid;
 }
 
 std::string BytesToHex(TByteView AData, int32_t AStart, int32_t ACount)

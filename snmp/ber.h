@@ -39,4 +39,43 @@ uint64_t BerToUInt64(TByteView AData, int32_t AStart, int32_t ACount);
 std::string BerOidToText(TByteView AData, int32_t AStart, int32_t ACount);
 std::string BytesToHex(TByteView AData, int32_t AStart, int32_t ACount);
 
+// Building an element whose length is known only once its content is written: Begin appends
+// the tag and a one-octet length, End writes the real length, widening it where needed.
+size_t BerBeginElement(TBytes& ADest, uint8_t ATag);
+void BerEndElement(TBytes& ADest, size_t AStart);
+
+// Reads elements one after another from a view, on the primitives above (with the same
+// leniencies and error texts). Each Read moves past the whole element.
+class TBerReader {
+public:
+    explicit TBerReader(TByteView AData, int32_t APos = 0) : FData(AData), FPos(APos) {}
+
+    TByteView Data() const noexcept { return FData; }
+    int32_t Pos() const noexcept { return FPos; }
+    // Jumps to an offset, e.g. the end of a constructed element whose tail is ignored.
+    void Seek(int32_t APos) noexcept { FPos = APos; }
+    bool Before(int32_t AEnd) const noexcept { return FPos < AEnd; }
+
+    // Reads a header; the position is left on the first content byte.
+    void ReadHeader(uint8_t& ATag, int32_t& ALength) { BerReadHeader(FData, FPos, ATag, ALength); }
+    // Reads a header that must carry ATag and returns the content length.
+    int32_t Expect(uint8_t ATag) { return BerExpect(FData, FPos, ATag); }
+    // Moves past a whole element that must carry ATag.
+    void Skip(uint8_t ATag) { FPos += Expect(ATag); }
+    int64_t ReadInteger();
+    // The content of an OCTET STRING, as a view into the data.
+    TByteView ReadOctets();
+    std::string ReadOid();
+
+private:
+    TByteView FData;
+    int32_t FPos;
+};
+
+// The bytes of a text, as a view (no copy, no conversion).
+inline TByteView TextBytes(std::string_view AText) noexcept
+{
+    return TByteView(reinterpret_cast<const uint8_t*>(AText.data()), AText.size());
+}
+
 } // namespace Snmp

@@ -30,8 +30,7 @@ std::vector<TSnmpVarBind> TSnmpClient::GetBulk(const std::vector<std::string>& A
 
 TSnmpVarBind TSnmpClient::SetString(const std::string& AOid, const std::string& AValue)
 {
-    const TBytes value = BerTlv(BerTag::OctetString,
-                                TByteView(reinterpret_cast<const uint8_t*>(AValue.data()), AValue.size()));
+    const TBytes value = BerTlv(BerTag::OctetString, TextBytes(AValue));
     std::vector<TSnmpVarBind> response = Execute(PduTag::SetRequest, {AOid}, {value}, 0, 0);
     return response.empty() ? TSnmpVarBind{} : std::move(response.front());
 }

@@ -30,31 +30,6 @@ constexpr int kMaxPasses = 3;
 constexpr const char* kUnknownEngineId = "1.3.6.1.6.3.15.1.1.4.0";
 constexpr const char* kNotInTimeWindow = "1.3.6.1.6.3.15.1.1.2.0";
 
-TByteView Utf8Bytes(const std::string& AText)
-{
-    return TByteView(reinterpret_cast<const uint8_t*>(AText.data()), AText.size());
-}
-
-// Reads an INTEGER element and moves past it.
-int64_t ReadInteger(TByteView AData, int32_t& APos)
-{
-    const int32_t length = BerExpect(AData, APos, BerTag::Integer);
-    const int64_t value = BerToInt64(AData, APos, length);
-    APos += length;
-    return value;
-}
-
-// Reads an OCTET STRING element and moves past it; AValueStart receives its first byte's offset.
-TByteView ReadOctets(TByteView AData, int32_t& APos, int32_t* AValueStart = nullptr)
-{
-    const int32_t length = BerExpect(AData, APos, BerTag::OctetString);
-    if (AValueStart != nullptr)
-        *AValueStart = APos;
-    const TByteView value = AData.subspan(static_cast<size_t>(APos), static_cast<size_t>(length));
-    APos += length;
-    return value;
-}
-
 bool SameBytes(TByteView A, TByteView B)
 {
     return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin());
@@ -130,11 +105,11 @@ void TSnmpClient::UpdateKeys()
     if (FAuthProtocol != TSnmpAuthProtocol::authNone) {
         if (FAuthPassword.empty())
             throw ESnmpAuthError("SNMPv3: Kein Auth-Passwort angegeben.");
-        FAuthKey = LocalizeKey(FAuthProtocol, PasswordToKey(FAuthProtocol, Utf8Bytes(FAuthPassword)), FEngineId);
+        FAuthKey = LocalizeKey(FAuthProtocol, PasswordToKey(FAuthProtocol, TextBytes(FAuthPassword)), FEngineId);
         if (FPrivProtocol != TSnmpPrivProtocol::privNone) {
             if (FPrivPassword.empty())
                 throw ESnmpAuthError("SNMPv3: Kein Privacy-Passwort angegeben.");
-            FPrivKey = DerivePrivKey(FAuthProtocol, FPrivProtocol, Utf8Bytes(FPrivPassword), FEngineId);
+            FPrivKey = DerivePrivKey(FAuthProtocol, FPrivProtocol, TextBytes(FPrivPassword), FEngineId);
         }
     }
     ++FKeyDerivations;
@@ -147,7 +122,7 @@ TBytes TSnmpClient::BuildV3Message(int32_t AMsgId, TByteView APdu, uint8_t AFlag
 {
     TBytes scoped;
     BerAppendTlv(scoped, BerTag::OctetString, AEngineId);
-    BerAppendTlv(scoped, BerTag::OctetString, Utf8Bytes(AContextName));
+    BerAppendTlv(scoped, BerTag::OctetString, TextBytes(AContextName));
     BerAppend(scoped, APdu);
     scoped = BerTlv(BerTag::Sequence, scoped);
 
@@ -179,7 +154,7 @@ TBytes TSnmpClient::BuildV3Message(int32_t AMsgId, TByteView APdu, uint8_t AFlag
     BerAppendTlv(usm, BerTag::OctetString, AEngineId);
     BerAppend(usm, BerInteger(ABoots));
     BerAppend(usm, BerInteger(ATime));
-    BerAppendTlv(usm, BerTag::OctetString, Utf8Bytes(AUserName));
+    BerAppendTlv(usm, BerTag::OctetString, TextBytes(AUserName));
     const size_t authInUsm = usm.size() + 2;   // tag and one length octet: L is at most 48
     BerAppendTlv(usm, BerTag::OctetString, TBytes(authLength, 0));
     BerAppendTlv(usm, BerTag::OctetString, privParams);
@@ -212,33 +187,33 @@ TBytes TSnmpClient::BuildV3Message(int32_t AMsgId, TByteView APdu, uint8_t AFlag
 bool TSnmpClient::ParseV3Response(TByteView ADatagram, int32_t AExpectedMsgId, TV3Response& R) const
 {
     R = TV3Response{};
-    int32_t pos = 0;
-    BerExpect(ADatagram, pos, BerTag::Sequence);
-    if (ReadInteger(ADatagram, pos) != 3)
+    TBerReader reader(ADatagram);
+    reader.Expect(BerTag::Sequence);
+    if (reader.ReadInteger() != 3)
         return false;
-    BerExpect(ADatagram, pos, BerTag::Sequence);
-    if (ReadInteger(ADatagram, pos) != AExpectedMsgId)
+    reader.Expect(BerTag::Sequence);
+    if (reader.ReadInteger() != AExpectedMsgId)
         return false;
-    ReadInteger(ADatagram, pos);
-    const TByteView flags = ReadOctets(ADatagram, pos);
+    reader.ReadInteger();
+    const TByteView flags = reader.ReadOctets();
     if (flags.empty())
         return false;
     R.Flags = flags[0];
-    if (ReadInteger(ADatagram, pos) != kUsmSecurityModel)
+    if (reader.ReadInteger() != kUsmSecurityModel)
         return false;
 
-    const int32_t securityLength = BerExpect(ADatagram, pos, BerTag::OctetString);
-    const int32_t securityEnd = pos + securityLength;
-    BerExpect(ADatagram, pos, BerTag::Sequence);
-    const TByteView engineId = ReadOctets(ADatagram, pos);
+    const int32_t securityLength = reader.Expect(BerTag::OctetString);
+    const int32_t securityEnd = reader.Pos() + securityLength;
+    reader.Expect(BerTag::Sequence);
+    const TByteView engineId = reader.ReadOctets();
     R.EngineId.assign(engineId.begin(), engineId.end());
-    R.Boots = static_cast<int32_t>(ReadInteger(ADatagram, pos));
-    R.Time = static_cast<int32_t>(ReadInteger(ADatagram, pos));
-    ReadOctets(ADatagram, pos);
-    int32_t authStart = 0;
-    const TByteView authParams = ReadOctets(ADatagram, pos, &authStart);
-    const TByteView privParams = ReadOctets(ADatagram, pos);
-    pos = securityEnd;
+    R.Boots = static_cast<int32_t>(reader.ReadInteger());
+    R.Time = static_cast<int32_t>(reader.ReadInteger());
+    reader.ReadOctets();
+    const TByteView authParams = reader.ReadOctets();
+    const auto authStart = authParams.data() - ADatagram.data();
+    const TByteView privParams = reader.ReadOctets();
+    reader.Seek(securityEnd);
 
     if (R.Flags & kFlagAuth) {
         if (FAuthKey.empty() || authParams.size() != AuthParamLength(FAuthProtocol) ||
@@ -259,7 +234,7 @@ bool TSnmpClient::ParseV3Response(TByteView ADatagram, int32_t AExpectedMsgId, T
     if (R.Flags & kFlagPriv) {
         if (!R.Authentic || FPrivKey.empty() || privParams.size() != 8)
             return false;
-        const TByteView ciphertext = ReadOctets(ADatagram, pos);
+        const TByteView ciphertext = reader.ReadOctets();
         if (FPrivProtocol == TSnmpPrivProtocol::privDES) {
             TBytes iv(FPrivKey.begin() + 8, FPrivKey.begin() + 16);
             for (size_t i = 0; i < 8; ++i)
@@ -273,14 +248,14 @@ bool TSnmpClient::ParseV3Response(TByteView ADatagram, int32_t AExpectedMsgId, T
         }
         plaintext = decrypted;
     } else {
-        plaintext = ADatagram.subspan(static_cast<size_t>(pos));
+        plaintext = ADatagram.subspan(static_cast<size_t>(reader.Pos()));
     }
 
-    int32_t inner = 0;
-    BerExpect(plaintext, inner, BerTag::Sequence);
-    ReadOctets(plaintext, inner);
-    ReadOctets(plaintext, inner);
-    TParsedPdu pdu = ParsePdu(plaintext, inner);
+    TBerReader scoped(plaintext);
+    scoped.Expect(BerTag::Sequence);
+    scoped.ReadOctets();
+    scoped.ReadOctets();
+    TParsedPdu pdu = ParsePdu(scoped);
     Wipe(decrypted);
     R.PduTag = pdu.Tag;
     R.ReqId = pdu.RequestId;

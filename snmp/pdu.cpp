@@ -14,19 +14,10 @@ TBytes BuildPdu(uint8_t ATag, int32_t ARequestId, int32_t A, int32_t B,
     TBytes list;
     list.reserve(AOids.size() * 24);
     for (size_t i = 0; i < AOids.size(); ++i) {
-        const size_t binding = list.size();
-        list.push_back(BerTag::Sequence);
-        list.push_back(0);   // short length, fixed below
+        const size_t binding = BerBeginElement(list, BerTag::Sequence);
         BerAppendOid(list, AOids[i]);
         BerAppend(list, i < AValues.size() ? TByteView(AValues[i]) : TByteView(kNull));
-        const auto length = static_cast<uint32_t>(list.size() - binding - 2);
-        if (length < 0x80) {
-            list[binding + 1] = static_cast<uint8_t>(length);
-        } else {
-            const TBytes octets = BerLength(length);
-            list[binding + 1] = octets[0];
-            list.insert(list.begin() + static_cast<std::ptrdiff_t>(binding + 2), octets.begin() + 1, octets.end());
-        }
+        BerEndElement(list, binding);
     }
     TBytes content = BerInteger(ARequestId);
     content.reserve(content.size() + list.size() + 20);
@@ -38,35 +29,34 @@ TBytes BuildPdu(uint8_t ATag, int32_t ARequestId, int32_t A, int32_t B,
 
 TParsedPdu ParsePdu(TByteView AData, int32_t& APos)
 {
+    TBerReader reader(AData, APos);
+    TParsedPdu pdu = ParsePdu(reader);
+    APos = reader.Pos();
+    return pdu;
+}
+
+TParsedPdu ParsePdu(TBerReader& AReader)
+{
     TParsedPdu pdu;
     int32_t length = 0;
-    BerReadHeader(AData, APos, pdu.Tag, length);
+    AReader.ReadHeader(pdu.Tag, length);
+    pdu.RequestId = AReader.ReadInteger();
+    pdu.ErrorStatus = static_cast<int32_t>(AReader.ReadInteger());
+    pdu.ErrorIndex = static_cast<int32_t>(AReader.ReadInteger());
 
-    length = BerExpect(AData, APos, BerTag::Integer);
-    pdu.RequestId = BerToInt64(AData, APos, length);
-    APos += length;
-    length = BerExpect(AData, APos, BerTag::Integer);
-    pdu.ErrorStatus = static_cast<int32_t>(BerToInt64(AData, APos, length));
-    APos += length;
-    length = BerExpect(AData, APos, BerTag::Integer);
-    pdu.ErrorIndex = static_cast<int32_t>(BerToInt64(AData, APos, length));
-    APos += length;
-
-    length = BerExpect(AData, APos, BerTag::Sequence);
-    const int32_t listEnd = APos + length;
+    length = AReader.Expect(BerTag::Sequence);
+    const int32_t listEnd = AReader.Pos() + length;
     // A binding takes at least ten bytes on the wire; reserving by that avoids regrowth.
     pdu.Bindings.reserve(static_cast<size_t>(length / 10));
-    while (APos < listEnd) {
-        length = BerExpect(AData, APos, BerTag::Sequence);
-        const int32_t bindEnd = APos + length;
+    while (AReader.Before(listEnd)) {
+        length = AReader.Expect(BerTag::Sequence);
+        const int32_t bindEnd = AReader.Pos() + length;
         TSnmpVarBind bind;
-        length = BerExpect(AData, APos, BerTag::ObjectId);
-        bind.Oid = BerOidToText(AData, APos, length);
-        APos += length;
-        BerReadHeader(AData, APos, bind.ValueType, length);
-        DecodeValue(AData, APos, length, bind);
+        bind.Oid = AReader.ReadOid();
+        AReader.ReadHeader(bind.ValueType, length);
+        DecodeValue(AReader.Data(), AReader.Pos(), length, bind);
         // Anything after the value inside the binding is skipped.
-        APos = bindEnd;
+        AReader.Seek(bindEnd);
         pdu.Bindings.push_back(std::move(bind));
     }
     return pdu;
@@ -82,12 +72,12 @@ TBytes BuildV12Message(int32_t AVersion, std::string_view ACommunity, TByteView 
 
 bool ParseV12Response(TByteView ADatagram, int64_t AExpectedId, TParsedPdu& AResult)
 {
-    int32_t pos = 0;
-    BerExpect(ADatagram, pos, BerTag::Sequence);
+    TBerReader reader(ADatagram);
+    reader.Expect(BerTag::Sequence);
     // Version and community are not compared: the request id alone identifies the answer.
-    pos += BerExpect(ADatagram, pos, BerTag::Integer);
-    pos += BerExpect(ADatagram, pos, BerTag::OctetString);
-    AResult = ParsePdu(ADatagram, pos);
+    reader.Skip(BerTag::Integer);
+    reader.Skip(BerTag::OctetString);
+    AResult = ParsePdu(reader);
     return AResult.Tag == PduTag::Response && AResult.RequestId == AExpectedId;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "snmp/ber.h"
 #include "snmp/bytes.h"
 #include "snmp/varbind.h"
 
@@ -33,6 +34,8 @@ TBytes BuildPdu(uint8_t ATag, int32_t ARequestId, int32_t A, int32_t B,
                 const std::vector<std::string>& AOids, const std::vector<TBytes>& AValues = {});
 // Parses the PDU at APos (any PDU tag). Raises on malformed input; nothing partial is returned.
 TParsedPdu ParsePdu(TByteView AData, int32_t& APos);
+// The same at the reader's position, which it leaves after the PDU.
+TParsedPdu ParsePdu(TBerReader& AReader);
 // A v1/v2c message wrapping the PDU; the community goes out in the legacy code page.
 TBytes BuildV12Message(int32_t AVersion, std::string_view ACommunity, TByteView APdu);
 // Parses a v1/v2c datagram into AResult; accepted when it is a Response with the expected id.

@@ -48,12 +48,11 @@ private:
     static int32_t MessageIdOf(Snmp::TByteView AData)
     {
         try {
-            int32_t pos = 0;
-            Snmp::BerExpect(AData, pos, 0x30);
-            pos += Snmp::BerExpect(AData, pos, 0x02);
-            Snmp::BerExpect(AData, pos, 0x30);
-            const int32_t length = Snmp::BerExpect(AData, pos, 0x02);
-            return static_cast<int32_t>(Snmp::BerToInt64(AData, pos, length));
+            Snmp::TBerReader reader(AData);
+            reader.Expect(Snmp::BerTag::Sequence);
+            reader.Skip(Snmp::BerTag::Integer);
+            reader.Expect(Snmp::BerTag::Sequence);
+            return static_cast<int32_t>(reader.ReadInteger());
         } catch (const std::exception&) {
             return 0;
         }

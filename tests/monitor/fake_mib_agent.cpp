@@ -32,10 +32,9 @@ std::string OidText(const std::vector<uint32_t>& AArcs)
 
 int64_t MessageVersion(const TBytes& ARequest)
 {
-    int32_t pos = 0;
-    BerExpect(ARequest, pos, BerTag::Sequence);
-    const int32_t length = BerExpect(ARequest, pos, BerTag::Integer);
-    return BerToInt64(ARequest, pos, length);
+    TBerReader reader(ARequest);
+    reader.Expect(BerTag::Sequence);
+    return reader.ReadInteger();
 }
 
 std::map<std::vector<uint32_t>, TBytes> ToRows(TFakeMibAgent::TTable ATable)
@@ -50,7 +49,7 @@ std::map<std::vector<uint32_t>, TBytes> ToRows(TFakeMibAgent::TTable ATable)
 
 TBytes Str(const std::string& AText)
 {
-    return BerTlv(BerTag::OctetString, TByteView(reinterpret_cast<const uint8_t*>(AText.data()), AText.size()));
+    return BerTlv(BerTag::OctetString, TextBytes(AText));
 }
 TBytes Int(int64_t AValue) { return BerInteger(AValue); }
 TBytes Counter32(uint32_t AValue) { return UnsignedTlv(ValueTag::Counter32, AValue); }

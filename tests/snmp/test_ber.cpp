@@ -138,3 +138,77 @@ TEST(BerDecode, HexText)
     EXPECT_EQ(BytesToHex(data, 1, 1), "1A");
     EXPECT_EQ(BytesToHex(data, 0, 0), "");
 }
+
+TEST(BerReader, ReadsASequenceOfElementsAndStopsAfterEach)
+{
+    const TBytes data = Hex("30 10 02 02 FF 7F 04 03 61 62 63 06 03 2B 06 01 05 00");
+    TBerReader reader(data);
+    EXPECT_EQ(reader.Expect(BerTag::Sequence), 16);
+    EXPECT_EQ(reader.ReadInteger(), -129);
+    EXPECT_EQ(ToHex(reader.ReadOctets()), "61 62 63");
+    EXPECT_EQ(reader.ReadOid(), "1.3.6.1");
+    reader.Skip(BerTag::Null);
+    EXPECT_EQ(reader.Pos(), static_cast<int32_t>(data.size()));
+    EXPECT_FALSE(reader.Before(reader.Pos()));
+}
+
+TEST(BerReader, RejectsMalformedInputWithThePrimitivesTexts)
+{
+    enum class TRead { Integer, Octets, Oid, Skip };
+    struct Case {
+        const char* Data;
+        TRead Read;
+        const char* Error;
+    };
+    const Case cases[] = {
+        {"", TRead::Integer, "Ungültiges SNMP-Paket (zu kurz)"},
+        {"02", TRead::Integer, "Ungültiges SNMP-Paket (zu kurz)"},
+        {"04 01 00", TRead::Integer, "Ungültiges SNMP-Paket (Tag $04 statt $02)"},
+        {"02 03 01 02", TRead::Integer, "Ungültiges SNMP-Paket (Länge)"},
+        {"04 81", TRead::Octets, "Ungültiges SNMP-Paket (Längenfeld)"},
+        {"04 80 00", TRead::Octets, "Ungültiges SNMP-Paket (Längenfeld)"},
+        {"04 84 7F FF FF FF 00", TRead::Octets, "Ungültiges SNMP-Paket (Länge)"},
+        {"02 01 00", TRead::Octets, "Ungültiges SNMP-Paket (Tag $02 statt $04)"},
+        {"06 05 2B 06", TRead::Oid, "Ungültiges SNMP-Paket (Länge)"},
+        {"05 00", TRead::Oid, "Ungültiges SNMP-Paket (Tag $05 statt $06)"},
+        {"30 02 05", TRead::Skip, "Ungültiges SNMP-Paket (Länge)"},
+    };
+    for (const Case& c : cases) {
+        const TBytes data = Hex(c.Data);
+        TBerReader reader(data);
+        try {
+            switch (c.Read) {
+            case TRead::Integer: reader.ReadInteger(); break;
+            case TRead::Octets: reader.ReadOctets(); break;
+            case TRead::Oid: reader.ReadOid(); break;
+            case TRead::Skip: reader.Skip(BerTag::Sequence); break;
+            }
+            ADD_FAILURE() << "no error for " << c.Data;
+        } catch (const ESnmpError& e) {
+            EXPECT_STREQ(e.what(), c.Error) << c.Data;
+        }
+    }
+}
+
+TEST(BerReader, KeepsTheLeniencesOfThePrimitives)
+{
+    // An empty INTEGER reads as 0, and a long-form length that could be short is accepted.
+    const TBytes data = Hex("02 00 04 81 01 41");
+    TBerReader reader(data);
+    EXPECT_EQ(reader.ReadInteger(), 0);
+    EXPECT_EQ(ToHex(reader.ReadOctets()), "41");
+}
+
+TEST(BerEncode, ElementLengthIsWidenedOnceTheContentIsKnown)
+{
+    for (const auto& [content, header] : std::vector<std::pair<size_t, const char*>>{
+             {0, "30 00"}, {127, "30 7F"}, {128, "30 81 80"}, {300, "30 82 01 2C"}}) {
+        TBytes data = {0xEE};
+        const size_t start = BerBeginElement(data, BerTag::Sequence);
+        data.insert(data.end(), content, 0x41);
+        BerEndElement(data, start);
+        const std::string prefix = std::string("EE ") + header;
+        EXPECT_EQ(ToHex(data).substr(0, prefix.size()), prefix) << content;
+        EXPECT_EQ(data.size(), 1 + Hex(header).size() + content) << content;
+    }
+}

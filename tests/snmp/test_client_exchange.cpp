@@ -39,7 +39,7 @@ public:
 
 TBytes OctetString(const std::string& AText)
 {
-    return BerTlv(BerTag::OctetString, TByteView(reinterpret_cast<const uint8_t*>(AText.data()), AText.size()));
+    return BerTlv(BerTag::OctetString, TextBytes(AText));
 }
 
 // Datagrams already sent reach the responder's thread within a few milliseconds on loopback.
@@ -56,13 +56,11 @@ public:
 
     std::vector<TReply> Answer(const TBytes& ARequest) const
     {
-        int32_t pos = 0;
-        BerExpect(ARequest, pos, BerTag::Sequence);
-        const int32_t versionLength = BerExpect(ARequest, pos, BerTag::Integer);
-        const int64_t version = BerToInt64(ARequest, pos, versionLength);
-        pos += versionLength;
-        pos += BerExpect(ARequest, pos, BerTag::OctetString);
-        const TParsedPdu pdu = ParsePdu(ARequest, pos);
+        TBerReader reader(ARequest);
+        reader.Expect(BerTag::Sequence);
+        const int64_t version = reader.ReadInteger();
+        reader.Skip(BerTag::OctetString);
+        const TParsedPdu pdu = ParsePdu(reader);
 
         std::vector<std::string> oids;
         std::vector<TBytes> values;

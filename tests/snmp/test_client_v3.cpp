@@ -28,11 +28,6 @@ constexpr const char* kNotInTimeWindow = "1.3.6.1.6.3.15.1.1.2.0";
 constexpr const char* kUnknownEngineIds = "1.3.6.1.6.3.15.1.1.4.0";
 constexpr const char* kUnknownUserNames = "1.3.6.1.6.3.15.1.1.3.0";
 
-TByteView Bytes(const std::string& AText)
-{
-    return TByteView(reinterpret_cast<const uint8_t*>(AText.data()), AText.size());
-}
-
 TBytes Join(std::initializer_list<TByteView> AParts)
 {
     TBytes result;
@@ -78,9 +73,9 @@ public:
         : FAuth(AAuth), FPriv(APriv), FEngineId(Hex("80 00 1F 88 04 74 77 2D 74 65 73 74"))
     {
         if (AAuth != TSnmpAuthProtocol::authNone)
-            FAuthKey = LocalizeKey(AAuth, PasswordToKey(AAuth, Bytes("authpass1")), FEngineId);
+            FAuthKey = LocalizeKey(AAuth, PasswordToKey(AAuth, TextBytes("authpass1")), FEngineId);
         if (APriv != TSnmpPrivProtocol::privNone)
-            FPrivKey = DerivePrivKey(AAuth, APriv, Bytes("privpass1"), FEngineId);
+            FPrivKey = DerivePrivKey(AAuth, APriv, TextBytes("privpass1"), FEngineId);
     }
 
     const TBytes& EngineId() const { return FEngineId; }
@@ -105,32 +100,32 @@ public:
     TV3Request Parse(const TBytes& AData) const
     {
         TV3Request r;
-        int32_t pos = 0;
-        BerExpect(AData, pos, BerTag::Sequence);
-        Integer(AData, pos);
-        BerExpect(AData, pos, BerTag::Sequence);
-        r.MsgId = static_cast<int32_t>(Integer(AData, pos));
-        Integer(AData, pos);
-        r.Flags = Octets(AData, pos).at(0);
-        Integer(AData, pos);
-        BerExpect(AData, pos, BerTag::OctetString);
-        BerExpect(AData, pos, BerTag::Sequence);
-        r.EngineId = Octets(AData, pos);
-        r.Boots = static_cast<int32_t>(Integer(AData, pos));
-        r.Time = static_cast<int32_t>(Integer(AData, pos));
-        const TBytes user = Octets(AData, pos);
+        TBerReader reader(AData);
+        reader.Expect(BerTag::Sequence);
+        reader.ReadInteger();
+        reader.Expect(BerTag::Sequence);
+        r.MsgId = static_cast<int32_t>(reader.ReadInteger());
+        reader.ReadInteger();
+        r.Flags = reader.ReadOctets()[0];
+        reader.ReadInteger();
+        reader.Expect(BerTag::OctetString);
+        reader.Expect(BerTag::Sequence);
+        r.EngineId = Copy(reader.ReadOctets());
+        r.Boots = static_cast<int32_t>(reader.ReadInteger());
+        r.Time = static_cast<int32_t>(reader.ReadInteger());
+        const TByteView user = reader.ReadOctets();
         r.User.assign(user.begin(), user.end());
-        Octets(AData, pos);
-        r.PrivParams = Octets(AData, pos);
-        TBytes scoped(AData.begin() + pos, AData.end());
+        reader.ReadOctets();
+        r.PrivParams = Copy(reader.ReadOctets());
+        TBytes scoped(AData.begin() + reader.Pos(), AData.end());
         if (r.Flags & 0x02)
-            scoped = Decrypt(Octets(AData, pos), r.PrivParams, r.Boots, r.Time);
-        int32_t inner = 0;
-        BerExpect(scoped, inner, BerTag::Sequence);
-        Octets(scoped, inner);
-        const TBytes context = Octets(scoped, inner);
+            scoped = Decrypt(Copy(reader.ReadOctets()), r.PrivParams, r.Boots, r.Time);
+        TBerReader inner(scoped);
+        inner.Expect(BerTag::Sequence);
+        inner.ReadOctets();
+        const TByteView context = inner.ReadOctets();
         r.Context.assign(context.begin(), context.end());
-        r.Pdu = ParsePdu(scoped, inner);
+        r.Pdu = ParsePdu(inner);
         return r;
     }
 
@@ -150,7 +145,7 @@ public:
 
     TBytes Response(const TV3Request& ARequest, const std::string& AValue) const
     {
-        const TBytes value = BerTlv(BerTag::OctetString, Bytes(AValue));
+        const TBytes value = BerTlv(BerTag::OctetString, TextBytes(AValue));
         return Encode(Reply(ARequest, BuildPdu(PduTag::Response, static_cast<int32_t>(ARequest.Pdu.RequestId), 0, 0,
                                               {kSysName}, {value})));
     }
@@ -177,7 +172,7 @@ public:
         }
         const size_t authLength = M.AuthLength ? *M.AuthLength : (M.Flags & 0x01) ? AuthParamLength(FAuth) : 0;
         const TBytes usmHead = Join({BerTlv(BerTag::OctetString, M.EngineId), BerInteger(M.Boots), BerInteger(M.Time),
-                                     BerTlv(BerTag::OctetString, Bytes(M.User))});
+                                     BerTlv(BerTag::OctetString, TextBytes(M.User))});
         const TBytes usmContent = Join({usmHead, BerTlv(BerTag::OctetString, TBytes(authLength, 0)),
                                         BerTlv(BerTag::OctetString, privParams)});
         const TBytes usm = BerTlv(BerTag::Sequence, usmContent);
@@ -208,20 +203,7 @@ public:
     }
 
 private:
-    static int64_t Integer(const TBytes& AData, int32_t& APos)
-    {
-        const int32_t length = BerExpect(AData, APos, BerTag::Integer);
-        const int64_t value = BerToInt64(AData, APos, length);
-        APos += length;
-        return value;
-    }
-    static TBytes Octets(const TBytes& AData, int32_t& APos)
-    {
-        const int32_t length = BerExpect(AData, APos, BerTag::OctetString);
-        TBytes value(AData.begin() + APos, AData.begin() + APos + length);
-        APos += length;
-        return value;
-    }
+    static TBytes Copy(TByteView AView) { return TBytes(AView.begin(), AView.end()); }
     TBytes DesIv(const TBytes& ASalt) const
     {
         TBytes iv(FPrivKey.begin() + 8, FPrivKey.begin() + 16);
@@ -413,12 +395,11 @@ TEST(ClientV3, DiscoveryWithoutEngineIdIsAnError)
 {
     TScriptedResponder responder([](const TBytes& ARequest, size_t) {
         // Echo the message id back in a report that names no engine.
-        int32_t pos = 0;
-        BerExpect(ARequest, pos, 0x30);
-        pos += BerExpect(ARequest, pos, 0x02);
-        BerExpect(ARequest, pos, 0x30);
-        const int32_t length = BerExpect(ARequest, pos, 0x02);
-        const auto msgId = static_cast<int32_t>(BerToInt64(ARequest, pos, length));
+        TBerReader reader(ARequest);
+        reader.Expect(BerTag::Sequence);
+        reader.Skip(BerTag::Integer);
+        reader.Expect(BerTag::Sequence);
+        const auto msgId = static_cast<int32_t>(reader.ReadInteger());
         const TTestAgent noEngine(TSnmpAuthProtocol::authNone, TSnmpPrivProtocol::privNone);
         TV3Message m;
         m.MsgId = msgId;
@@ -487,7 +468,7 @@ TEST(ClientV3, DatagramsThatFailAnyCheckAreIgnored)
         const TTestAgent agent(c.Auth, c.Priv);
         TV3Responder responder(agent, [&](const TV3Request& r, size_t) {
             TV3Message bent = agent.Reply(r, BuildPdu(PduTag::Response, static_cast<int32_t>(r.Pdu.RequestId), 0, 0,
-                                                      {kSysName}, {BerTlv(BerTag::OctetString, Bytes("forged"))}));
+                                                      {kSysName}, {BerTlv(BerTag::OctetString, TextBytes("forged"))}));
             c.Bend(bent);
             return std::vector<TReply>{{agent.Encode(bent)}};
         });

@@ -64,11 +64,11 @@ void TScriptedResponder::Run()
 
 Snmp::TParsedPdu RequestPdu(const Snmp::TBytes& ARequest)
 {
-    int32_t pos = 0;
-    Snmp::BerExpect(ARequest, pos, Snmp::BerTag::Sequence);
-    pos += Snmp::BerExpect(ARequest, pos, Snmp::BerTag::Integer);
-    pos += Snmp::BerExpect(ARequest, pos, Snmp::BerTag::OctetString);
-    return Snmp::ParsePdu(ARequest, pos);
+    Snmp::TBerReader reader(ARequest);
+    reader.Expect(Snmp::BerTag::Sequence);
+    reader.Skip(Snmp::BerTag::Integer);
+    reader.Skip(Snmp::BerTag::OctetString);
+    return Snmp::ParsePdu(reader);
 }
 
 int32_t RequestIdOf(const Snmp::TBytes& ARequest)

@@ -1,6 +1,7 @@
 #include "monitor/discovery.h"
 
 #include "monitor/create_client.h"
+#include "monitor/if_mib.h"
 #include "monitor/ip_text.h"
 #include "snmp/ber.h"
 #include "snmp/oid.h"
@@ -12,24 +13,6 @@
 namespace Snmp {
 
 namespace {
-
-namespace Oids {
-constexpr const char* SysName = "1.3.6.1.2.1.1.5.0";
-constexpr const char* SysDescr = "1.3.6.1.2.1.1.1.0";
-constexpr const char* SysUpTime = "1.3.6.1.2.1.1.3.0";
-constexpr const char* IfDescr = "1.3.6.1.2.1.2.2.1.2";
-constexpr const char* IfSpeed = "1.3.6.1.2.1.2.2.1.5";
-constexpr const char* IfAdminStatus = "1.3.6.1.2.1.2.2.1.7";
-constexpr const char* IfOperStatus = "1.3.6.1.2.1.2.2.1.8";
-constexpr const char* IfName = "1.3.6.1.2.1.31.1.1.1.1";
-constexpr const char* IfAlias = "1.3.6.1.2.1.31.1.1.1.18";
-constexpr const char* IfHighSpeed = "1.3.6.1.2.1.31.1.1.1.15";
-constexpr const char* IfHCInOctets = "1.3.6.1.2.1.31.1.1.1.6";
-constexpr const char* IpAdEntNetMask = "1.3.6.1.2.1.4.20.1.3";
-constexpr const char* IpAdEntIfIndex = "1.3.6.1.2.1.4.20.1.2";
-constexpr const char* IpAddressPrefix = "1.3.6.1.2.1.4.34.1.5";
-constexpr const char* IpAddressIfIndex = "1.3.6.1.2.1.4.34.1.3";
-} // namespace Oids
 
 constexpr int32_t kAddressTypeIpv4 = 1;
 constexpr int32_t kAddressTypeIpv6 = 2;
@@ -44,17 +27,17 @@ using TBind = TSnmpVarBind;
 // ifSpeed saturates at 4 294 967 295 on fast links and ifHighSpeed is rounded to whole Mbit/s
 // on slow ones: the larger of the two wins (ifHighSpeed follows ifSpeed).
 constexpr std::array<TColumn, 6> kColumns = {{
-    {Oids::IfSpeed, [](TPortInfo& p, const TBind& b) { p.SpeedBps = b.UIntValue; }},
-    {Oids::IfAdminStatus, [](TPortInfo& p, const TBind& b) { p.AdminStatus = static_cast<int32_t>(b.IntValue); }},
-    {Oids::IfOperStatus, [](TPortInfo& p, const TBind& b) { p.OperStatus = static_cast<int32_t>(b.IntValue); }},
-    {Oids::IfName, [](TPortInfo& p, const TBind& b) { p.Name = b.StrValue; }},
-    {Oids::IfAlias, [](TPortInfo& p, const TBind& b) { p.Alias = b.StrValue; }},
-    {Oids::IfHighSpeed, [](TPortInfo& p, const TBind& b) { p.SpeedBps = std::max(p.SpeedBps, b.UIntValue * 1'000'000); }},
+    {IfMib::IfSpeed, [](TPortInfo& p, const TBind& b) { p.SpeedBps = b.UIntValue; }},
+    {IfMib::IfAdminStatus, [](TPortInfo& p, const TBind& b) { p.AdminStatus = static_cast<int32_t>(b.IntValue); }},
+    {IfMib::IfOperStatus, [](TPortInfo& p, const TBind& b) { p.OperStatus = static_cast<int32_t>(b.IntValue); }},
+    {IfMib::IfName, [](TPortInfo& p, const TBind& b) { p.Name = b.StrValue; }},
+    {IfMib::IfAlias, [](TPortInfo& p, const TBind& b) { p.Alias = b.StrValue; }},
+    {IfMib::IfHighSpeed, [](TPortInfo& p, const TBind& b) { p.SpeedBps = std::max(p.SpeedBps, b.UIntValue * 1'000'000); }},
 }};
 
 // Read only over v2c and v3: a Counter64 answer means the 64-bit counters can be polled.
 constexpr TColumn kCounter64Column = {
-    Oids::IfHCInOctets, [](TPortInfo& p, const TBind& b) { p.Use64 = p.Use64 || b.ValueType == ValueTag::Counter64; }};
+    IfMib::IfHCInOctets, [](TPortInfo& p, const TBind& b) { p.Use64 = p.Use64 || b.ValueType == ValueTag::Counter64; }};
 
 TPortInfo* FindPort(const TPortMap& APorts, int64_t AIfIndex)
 {
@@ -76,7 +59,7 @@ void ReadSystemGroup(TSnmpClient& AClient, TDeviceInfo& ADevice)
 {
     std::vector<TSnmpVarBind> binds;
     try {
-        binds = AClient.Get({Oids::SysName, Oids::SysDescr, Oids::SysUpTime});
+        binds = AClient.Get({IfMib::SysName, IfMib::SysDescr, IfMib::SysUpTime});
     } catch (const ESnmpError& e) {
         if (!AffectsOnlyThisRequest(e))
             throw;
@@ -139,15 +122,15 @@ std::string OidSuffix(std::string_view AOid, std::string_view AColumn)
 void MapIpAddresses(TSnmpClient& AClient, const TPortMap& APorts)
 {
     std::unordered_map<std::string, int32_t> masks;
-    for (const TSnmpVarBind& bind : TryWalk(AClient, Oids::IpAdEntNetMask))
-        masks[OidSuffix(bind.Oid, Oids::IpAdEntNetMask)] = MaskToPrefixLength(bind.StrValue);
+    for (const TSnmpVarBind& bind : TryWalk(AClient, IfMib::IpAdEntNetMask))
+        masks[OidSuffix(bind.Oid, IfMib::IpAdEntNetMask)] = MaskToPrefixLength(bind.StrValue);
 
     bool ipv4TableFound = false;
-    for (const TSnmpVarBind& bind : TryWalk(AClient, Oids::IpAdEntIfIndex)) {
+    for (const TSnmpVarBind& bind : TryWalk(AClient, IfMib::IpAdEntIfIndex)) {
         TPortInfo* port = FindPort(APorts, bind.IntValue);
         if (port == nullptr)
             continue;
-        std::string text = OidSuffix(bind.Oid, Oids::IpAdEntIfIndex);
+        std::string text = OidSuffix(bind.Oid, IfMib::IpAdEntIfIndex);
         const auto mask = masks.find(text);
         if (mask != masks.end() && mask->second >= 0)
             text += "/" + std::to_string(mask->second);
@@ -156,16 +139,16 @@ void MapIpAddresses(TSnmpClient& AClient, const TPortMap& APorts)
     }
 
     std::unordered_map<std::string, int32_t> prefixes;
-    for (const TSnmpVarBind& bind : TryWalk(AClient, Oids::IpAddressPrefix)) {
+    for (const TSnmpVarBind& bind : TryWalk(AClient, IfMib::IpAddressPrefix)) {
         if (bind.ValueType == BerTag::ObjectId)
-            prefixes[OidSuffix(bind.Oid, Oids::IpAddressPrefix)] = OidLastArc(bind.StrValue);
+            prefixes[OidSuffix(bind.Oid, IfMib::IpAddressPrefix)] = OidLastArc(bind.StrValue);
     }
 
-    for (const TSnmpVarBind& bind : TryWalk(AClient, Oids::IpAddressIfIndex)) {
+    for (const TSnmpVarBind& bind : TryWalk(AClient, IfMib::IpAddressIfIndex)) {
         TPortInfo* port = FindPort(APorts, bind.IntValue);
         if (port == nullptr)
             continue;
-        const std::string index = OidSuffix(bind.Oid, Oids::IpAddressIfIndex);
+        const std::string index = OidSuffix(bind.Oid, IfMib::IpAddressIfIndex);
         std::string text = AddressOfIndex(index, ipv4TableFound);
         if (text.empty())
             continue;
@@ -183,7 +166,7 @@ std::vector<TPortInfo> DiscoverInterfaces(const TSnmpSettings& ASettings, TDevic
     const std::unique_ptr<TSnmpClient> client = CreateClient(ASettings);
     ReadSystemGroup(*client, ADevice);
 
-    const std::vector<TSnmpVarBind> descriptions = client->Walk(Oids::IfDescr);
+    const std::vector<TSnmpVarBind> descriptions = client->Walk(IfMib::IfDescr);
     if (descriptions.empty())
         throw ESnmpError("Das Gerät liefert keine Interfaces (ifTable leer oder nicht freigegeben).");
     std::vector<TPortInfo> ports(descriptions.size());

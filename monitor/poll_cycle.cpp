@@ -34,7 +34,7 @@ int32_t ApplyPollResults(std::span<TPortInfo> APorts, std::span<const TPollResul
 std::string PollStatusText(std::span<const TPortInfo> APorts, int32_t AReadCount, const std::string& AError,
                            double ATime)
 {
-    const auto up = std::count_if(APorts.begin(), APorts.end(), [](const TPortInfo& p) { return p.OperStatus == 1; });
+    const auto up = std::count_if(APorts.begin(), APorts.end(), [](const TPortInfo& p) { return p.IsUp(); });
     const TPortInfo* best = nullptr;
     double bestPct = -1;
     for (const TPortInfo& port : APorts) {

@@ -1,6 +1,7 @@
 #include "monitor/poll_thread.h"
 
 #include "monitor/create_client.h"
+#include "monitor/if_mib.h"
 #include "monitor/tick.h"
 #include "util/ole_date.h"
 
@@ -17,11 +18,11 @@ constexpr size_t kColumnsPerTarget = 5;
 
 // Per target, by position: in octets, out octets, in errors, out errors, oper status.
 constexpr std::array<const char*, kColumnsPerTarget> kColumns32 = {
-    "1.3.6.1.2.1.2.2.1.10.", "1.3.6.1.2.1.2.2.1.16.", "1.3.6.1.2.1.2.2.1.14.", "1.3.6.1.2.1.2.2.1.20.",
-    "1.3.6.1.2.1.2.2.1.8."};
+    IfMib::IfInOctetsPrefix, IfMib::IfOutOctetsPrefix, IfMib::IfInErrorsPrefix, IfMib::IfOutErrorsPrefix,
+    IfMib::IfOperStatusPrefix};
 constexpr std::array<const char*, kColumnsPerTarget> kColumns64 = {
-    "1.3.6.1.2.1.31.1.1.1.6.", "1.3.6.1.2.1.31.1.1.1.10.", "1.3.6.1.2.1.2.2.1.14.", "1.3.6.1.2.1.2.2.1.20.",
-    "1.3.6.1.2.1.2.2.1.8."};
+    IfMib::IfHCInOctetsPrefix, IfMib::IfHCOutOctetsPrefix, IfMib::IfInErrorsPrefix, IfMib::IfOutErrorsPrefix,
+    IfMib::IfOperStatusPrefix};
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "monitor/port_info.h"
 
+#include "monitor/if_mib.h"
 #include "monitor/tick.h"
 #include "util/text_format.h"
 #include "util/text_util.h"
@@ -58,6 +59,11 @@ std::string TPortInfo::Description() const
     if (!Alias.empty())
         return Alias;
     return Util::SameTextAscii(Descr, DisplayName()) ? std::string() : Descr;
+}
+
+bool TPortInfo::IsUp() const noexcept
+{
+    return OperStatus == IfMib::OperStatusUp;
 }
 
 void TPortInfo::AddIp(const std::string& AIp)

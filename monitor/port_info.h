@@ -49,6 +49,8 @@ public:
 
     std::string DisplayName() const;
     std::string Description() const;
+    // ifOperStatus is up(1).
+    bool IsUp() const noexcept;
     // Appends unless the same text (A-Z case ignored) is there.
     void AddIp(const std::string& AIp);
     std::string IpText() const;

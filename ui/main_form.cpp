@@ -553,7 +553,7 @@ std::string TfrmMain::InfoText() const
     }
     if (!FLblDevice->text().isEmpty())
         text += "Geräteinfo    : " + Std(FLblDevice->text()) + "\r\n";
-    const auto up = std::count_if(FPorts.begin(), FPorts.end(), [](const Snmp::TPortInfo& p) { return p.OperStatus == 1; });
+    const auto up = std::count_if(FPorts.begin(), FPorts.end(), [](const Snmp::TPortInfo& p) { return p.IsUp(); });
     text += "Interfaces    : " + std::to_string(FPorts.size()) + " geladen, " + std::to_string(up) + " up\r\n";
     text += FPollThread ? "Messung       : läuft, Intervall " + Std(FCbInterval->currentText()) + "\r\n"
                         : std::string("Messung       : gestoppt\r\n");

@@ -11,8 +11,9 @@
 #include <QMainWindow>
 
 #include <array>
-#include <functional>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,6 +62,11 @@ private:
     void OpenIniFile();
     void ShowMessage(const QString& AText);
     void Guarded(const std::function<void()>& AAction);
+    // Runs AWork on the shared pool; on the UI thread, guarded and only while this window is
+    // still the main window, ADone(window, result, failure) follows, the failure being
+    // AErrorText of what AWork threw, or empty after success (main_form_worker.h).
+    template <typename TResult, typename TWork, typename TDone>
+    void RunWorker(TWork AWork, std::string (*AErrorText)(const std::exception&), TDone ADone);
 
     // Loading interfaces (main_form_load.cpp).
     void LoadInterfaces(bool AAutoStart);

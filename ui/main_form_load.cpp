@@ -3,14 +3,12 @@
 
 #include "monitor/discovery.h"
 #include "monitor/formatting.h"
+#include "ui/main_form_worker.h"
 #include "ui/port_table_model.h"
 #include "ui/qt_text.h"
 #include "ui/traffic_chart.h"
-#include "ui/ui_thread.h"
 
 #include <QLabel>
-#include <QPointer>
-#include <QThreadPool>
 
 #include <algorithm>
 
@@ -28,28 +26,21 @@ void TfrmMain::LoadInterfaces(bool AAutoStart)
     FLoading = true;
     UpdateControls();
     SetStatus(QStringLiteral("Lese Interfaces von %1 ...").arg(Q(settings.Host)));
-    const QPointer<TfrmMain> self(this);
-    QThreadPool::globalInstance()->start([self, settings, key, AAutoStart] {
-        Snmp::TDeviceInfo device;
-        std::vector<Snmp::TPortInfo> ports;
-        std::string error;
-        bool succeeded = false;
-        try {
-            ports = Snmp::DiscoverInterfaces(settings, device);
-            succeeded = true;
-        } catch (const std::exception& e) {
-            error = e.what();
-        } catch (...) {
-            error = "Unbekannter Fehler";
-        }
-        PostToUiThread([self, ports = std::move(ports), succeeded, device, key, error, AAutoStart]() mutable {
-            // Only the window that started the load takes its result.
-            if (TfrmMain* window = MainWindow(); window != nullptr && window == self.data())
-                window->Guarded([&] {
-                    window->InterfacesLoaded(std::move(ports), succeeded, device, key, error, AAutoStart);
-                });
+    struct TLoaded {
+        std::vector<Snmp::TPortInfo> Ports;
+        Snmp::TDeviceInfo Device;
+    };
+    RunWorker<TLoaded>(
+        [settings] {
+            TLoaded loaded;
+            loaded.Ports = Snmp::DiscoverInterfaces(settings, loaded.Device);
+            return loaded;
+        },
+        [](const std::exception& AError) { return std::string(AError.what()); },
+        [key, AAutoStart](TfrmMain& AWindow, TLoaded ALoaded, const std::optional<std::string>& AError) {
+            AWindow.InterfacesLoaded(std::move(ALoaded.Ports), !AError, ALoaded.Device, key, AError.value_or(""),
+                                     AAutoStart);
         });
-    });
 }
 
 void TfrmMain::InterfacesLoaded(std::vector<Snmp::TPortInfo> APorts, bool ASucceeded, const Snmp::TDeviceInfo& ADevice,
@@ -69,7 +60,7 @@ void TfrmMain::InterfacesLoaded(std::vector<Snmp::TPortInfo> APorts, bool ASucce
     FLoadedKey = AKey;
     FLblDevice->setText(Q(Snmp::DeviceLine(ADevice)));
 
-    const auto up = std::find_if(FPorts.begin(), FPorts.end(), [](const Snmp::TPortInfo& p) { return p.OperStatus == 1; });
+    const auto up = std::find_if(FPorts.begin(), FPorts.end(), [](const Snmp::TPortInfo& p) { return p.IsUp(); });
     SelectPort(up != FPorts.end() ? &*up : FPorts.empty() ? nullptr : &FPorts.front());
     RefreshGrid();
     SetStatus(QStringLiteral("%1 Interfaces gefunden.").arg(FPorts.size()));

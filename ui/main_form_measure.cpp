@@ -82,7 +82,7 @@ void TfrmMain::RefreshGrid()
     const std::string filter = Util::AsciiLower(Std(FEdtFilter->text().trimmed()));
     FVisible.clear();
     for (Snmp::TPortInfo& port : FPorts) {
-        if (FChkOnlyUp->isChecked() && port.OperStatus != 1)
+        if (FChkOnlyUp->isChecked() && !port.IsUp())
             continue;
         if (!filter.empty()) {
             const std::string haystack = Util::AsciiLower(std::to_string(port.IfIndex) + " " + port.Name + " " +

@@ -1,16 +1,13 @@
 // Changing an interface's description (ifAlias) on the device.
 #include "ui/main_form.h"
 
-#include "monitor/create_client.h"
-#include "snmp/client.h"
+#include "monitor/if_alias.h"
+#include "ui/main_form_worker.h"
 #include "ui/qt_text.h"
 #include "ui/traffic_chart.h"
-#include "ui/ui_thread.h"
 #include "ui/write_error_text.h"
 
 #include <QModelIndex>
-#include <QPointer>
-#include <QThreadPool>
 
 namespace Ui {
 
@@ -57,34 +54,15 @@ void TfrmMain::RenameSelected()
     FRenaming = true;
     UpdateControls();
     SetStatus(QStringLiteral("Schreibe Beschreibung für %1 ...").arg(Q(FSelected->DisplayName())));
-    const QPointer<TfrmMain> self(this);
-    QThreadPool::globalInstance()->start([self, settings, key, writeCommunity, ifIndex, newAlias] {
-        std::string error;
-        std::string readBack = newAlias;
-        const std::string oid = "1.3.6.1.2.1.31.1.1.1.18." + std::to_string(ifIndex);
-        try {
-            const std::unique_ptr<Snmp::TSnmpClient> client = Snmp::CreateClient(settings);
-            if (settings.Version != Snmp::TSnmpVersion::snmpV3)
-                client->SetCommunity(writeCommunity);
-            client->SetString(oid, newAlias);
-            client->SetCommunity(settings.Community);
-            try {
-                const auto binds = client->Get({oid});
-                if (binds.size() == 1 && !binds[0].IsException())
-                    readBack = binds[0].StrValue;
-            } catch (const std::exception&) {
-                // The write went through; without a read-back the written value stands.
-            }
-        } catch (const std::exception& e) {
-            error = WriteErrorText(e);
-        } catch (...) {
-            error = "Unbekannter Fehler";
-        }
-        PostToUiThread([self, key, ifIndex, newAlias, readBack, error] {
-            if (TfrmMain* window = MainWindow(); window != nullptr && window == self.data())
-                window->Guarded([&] { window->RenameDone(key, ifIndex, newAlias, readBack, error); });
+    RunWorker<std::string>(
+        [settings, writeCommunity, ifIndex, newAlias] {
+            return Snmp::WriteIfAlias(settings, writeCommunity, ifIndex, newAlias);
+        },
+        WriteErrorText,
+        [key, ifIndex, newAlias](TfrmMain& AWindow, const std::string& AReadBack,
+                                 const std::optional<std::string>& AError) {
+            AWindow.RenameDone(key, ifIndex, newAlias, AError ? newAlias : AReadBack, AError.value_or(""));
         });
-    });
 }
 
 void TfrmMain::RenameDone(const std::string& AKey, int32_t AIfIndex, const std::string& ANew,

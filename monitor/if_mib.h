@@ -1,0 +1,42 @@
+#pragma once
+
+// The MIB objects the monitor reads and writes: the system group, IF-MIB's ifTable and
+// ifXTable, and IP-MIB's address tables. Columns are given without the instance; the
+// "Prefix" forms end in a dot so that an ifIndex can be appended.
+namespace Snmp::IfMib {
+
+// SNMPv2-MIB system group (scalars, instance .0).
+constexpr const char* SysDescr = "1.3.6.1.2.1.1.1.0";
+constexpr const char* SysUpTime = "1.3.6.1.2.1.1.3.0";
+constexpr const char* SysName = "1.3.6.1.2.1.1.5.0";
+
+// ifTable.
+constexpr const char* IfDescr = "1.3.6.1.2.1.2.2.1.2";
+constexpr const char* IfSpeed = "1.3.6.1.2.1.2.2.1.5";
+constexpr const char* IfAdminStatus = "1.3.6.1.2.1.2.2.1.7";
+constexpr const char* IfOperStatus = "1.3.6.1.2.1.2.2.1.8";
+constexpr const char* IfInOctetsPrefix = "1.3.6.1.2.1.2.2.1.10.";
+constexpr const char* IfInErrorsPrefix = "1.3.6.1.2.1.2.2.1.14.";
+constexpr const char* IfOutOctetsPrefix = "1.3.6.1.2.1.2.2.1.16.";
+constexpr const char* IfOutErrorsPrefix = "1.3.6.1.2.1.2.2.1.20.";
+constexpr const char* IfOperStatusPrefix = "1.3.6.1.2.1.2.2.1.8.";
+
+// ifXTable.
+constexpr const char* IfName = "1.3.6.1.2.1.31.1.1.1.1";
+constexpr const char* IfHCInOctets = "1.3.6.1.2.1.31.1.1.1.6";
+constexpr const char* IfHCInOctetsPrefix = "1.3.6.1.2.1.31.1.1.1.6.";
+constexpr const char* IfHCOutOctetsPrefix = "1.3.6.1.2.1.31.1.1.1.10.";
+constexpr const char* IfHighSpeed = "1.3.6.1.2.1.31.1.1.1.15";
+constexpr const char* IfAlias = "1.3.6.1.2.1.31.1.1.1.18";
+constexpr const char* IfAliasPrefix = "1.3.6.1.2.1.31.1.1.1.18.";
+
+// IP-MIB: ipAddrTable (IPv4 only) and ipAddressTable (both families).
+constexpr const char* IpAdEntIfIndex = "1.3.6.1.2.1.4.20.1.2";
+constexpr const char* IpAdEntNetMask = "1.3.6.1.2.1.4.20.1.3";
+constexpr const char* IpAddressIfIndex = "1.3.6.1.2.1.4.34.1.3";
+constexpr const char* IpAddressPrefix = "1.3.6.1.2.1.4.34.1.5";
+
+// ifOperStatus up(1).
+constexpr int OperStatusUp = 1;
+
+} // namespace Snmp::IfMib

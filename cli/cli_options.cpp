@@ -110,7 +110,7 @@ void CheckArguments(const TCliOptions& AOptions)
     } else if (!CommandReadsOwnOptions(command)) {
         throw EUsageError("Unbekannter Befehl: \"" + command + "\"");
     }
-    if (AOptions.Host.empty())
+    if (AOptions.Connection.Host.empty())
         throw EUsageError("--host fehlt");
 }
 
@@ -119,29 +119,30 @@ void CheckArguments(const TCliOptions& AOptions)
 TCliOptions ParseCommandLine(const std::vector<std::string>& AArgs)
 {
     TCliOptions options;
+    Snmp::TSnmpSettings& c = options.Connection;
     using TSetter = std::function<void(const std::string& AOption, const std::string& AValue)>;
     const std::map<std::string, TSetter> setters = {
-        {"--host", [&](auto&, auto& v) { options.Host = v; }},
-        {"--port", [&](auto& o, auto& v) { options.Port = static_cast<uint16_t>(ParseNumber(o, v, 1, 65535)); }},
-        {"--version", [&](auto&, auto& v) { options.Version = ParseVersion(v); }},
-        {"--community", [&](auto&, auto& v) { options.Community = v; }},
-        {"--community-file", [&](auto& o, auto& v) { options.Community = ReadFirstLine(o, v); }},
-        {"--timeout", [&](auto& o, auto& v) { options.TimeoutMs = static_cast<int32_t>(ParseNumber(o, v, 1, 600000)); }},
-        {"--retries", [&](auto& o, auto& v) { options.Retries = static_cast<int32_t>(ParseNumber(o, v, 0, 100)); }},
-        {"--user", [&](auto&, auto& v) { options.UserName = v; }},
-        {"--context", [&](auto&, auto& v) { options.ContextName = v; }},
+        {"--host", [&](auto&, auto& v) { c.Host = v; }},
+        {"--port", [&](auto& o, auto& v) { c.Port = static_cast<uint16_t>(ParseNumber(o, v, 1, 65535)); }},
+        {"--version", [&](auto&, auto& v) { c.Version = ParseVersion(v); }},
+        {"--community", [&](auto&, auto& v) { c.Community = v; }},
+        {"--community-file", [&](auto& o, auto& v) { c.Community = ReadFirstLine(o, v); }},
+        {"--timeout", [&](auto& o, auto& v) { c.TimeoutMs = static_cast<int32_t>(ParseNumber(o, v, 1, 600000)); }},
+        {"--retries", [&](auto& o, auto& v) { c.Retries = static_cast<int32_t>(ParseNumber(o, v, 0, 100)); }},
+        {"--user", [&](auto&, auto& v) { c.UserName = v; }},
+        {"--context", [&](auto&, auto& v) { c.ContextName = v; }},
         {"--auth-protocol",
          [&](auto& o, auto& v) {
-             options.AuthProtocol = ParseProtocol<Snmp::TSnmpAuthProtocol>(o, v, Snmp::AuthProtocolNames);
+             c.AuthProtocol = ParseProtocol<Snmp::TSnmpAuthProtocol>(o, v, Snmp::AuthProtocolNames);
          }},
         {"--priv-protocol",
          [&](auto& o, auto& v) {
-             options.PrivProtocol = ParseProtocol<Snmp::TSnmpPrivProtocol>(o, v, Snmp::PrivProtocolNames);
+             c.PrivProtocol = ParseProtocol<Snmp::TSnmpPrivProtocol>(o, v, Snmp::PrivProtocolNames);
          }},
-        {"--auth-password-file", [&](auto& o, auto& v) { options.AuthPassword = ReadFirstLine(o, v); }},
-        {"--priv-password-file", [&](auto& o, auto& v) { options.PrivPassword = ReadFirstLine(o, v); }},
+        {"--auth-password-file", [&](auto& o, auto& v) { c.AuthPassword = ReadFirstLine(o, v); }},
+        {"--priv-password-file", [&](auto& o, auto& v) { c.PrivPassword = ReadFirstLine(o, v); }},
         {"--max-repetitions",
-         [&](auto& o, auto& v) { options.MaxRepetitions = static_cast<int32_t>(ParseNumber(o, v, 1, 10000)); }},
+         [&](auto& o, auto& v) { c.MaxRepetitions = static_cast<int32_t>(ParseNumber(o, v, 1, 10000)); }},
     };
 
     bool optionsEnded = false;

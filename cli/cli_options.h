@@ -1,6 +1,6 @@
 #pragma once
 
-#include "snmp/protocols.h"
+#include "monitor/records.h"
 
 #include <cstdint>
 #include <stdexcept>
@@ -15,20 +15,17 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The tool's own connection defaults: a 2 s time-out and 25 rows per GetBulk.
+inline Snmp::TSnmpSettings DefaultConnection()
+{
+    Snmp::TSnmpSettings settings;
+    settings.TimeoutMs = 2000;
+    settings.MaxRepetitions = 25;
+    return settings;
+}
+
 struct TCliOptions {
-    std::string Host;
-    uint16_t Port = 161;
-    Snmp::TSnmpVersion Version = Snmp::TSnmpVersion::snmpV2c;
-    std::string Community = "public";
-    int32_t TimeoutMs = 2000;
-    int32_t Retries = 1;
-    int32_t MaxRepetitions = 25;
-    std::string UserName;
-    Snmp::TSnmpAuthProtocol AuthProtocol = Snmp::TSnmpAuthProtocol::authNone;
-    std::string AuthPassword;
-    Snmp::TSnmpPrivProtocol PrivProtocol = Snmp::TSnmpPrivProtocol::privNone;
-    std::string PrivPassword;
-    std::string ContextName;
+    Snmp::TSnmpSettings Connection = DefaultConnection();
     std::string Command;
     std::vector<std::string> Arguments;
 };

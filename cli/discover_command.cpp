@@ -1,7 +1,6 @@
 #include "cli/discover_command.h"
 
 #include "cli/command_options.h"
-#include "cli/connection_settings.h"
 #include "monitor/discovery.h"
 #include "monitor/formatting.h"
 
@@ -50,7 +49,7 @@ int RunDiscover(const TCliOptions& AOptions)
 {
     const auto options = ParseCommandOptions(AOptions.Command, AOptions.Arguments, {"--json"}, {});
     Snmp::TDeviceInfo device;
-    const std::vector<Snmp::TPortInfo> ports = Snmp::DiscoverInterfaces(ConnectionSettings(AOptions), device);
+    const std::vector<Snmp::TPortInfo> ports = Snmp::DiscoverInterfaces(AOptions.Connection, device);
     if (options.contains("--json"))
         std::cout << DiscoveryJson(device, ports).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
                   << '\n';

@@ -1,6 +1,5 @@
 // tarnwell-cli: the scripting face of the SNMP engine.
 #include "cli/cli_options.h"
-#include "cli/connection_settings.h"
 #include "cli/discover_command.h"
 #include "cli/value_type_name.h"
 #include "cli/watch_command.h"
@@ -32,14 +31,14 @@ void PrintBindings(const std::vector<Snmp::TSnmpVarBind>& ABindings)
 
 std::vector<Snmp::TSnmpVarBind> Run(const Cli::TCliOptions& AOptions)
 {
-    const std::unique_ptr<Snmp::TSnmpClient> client = Snmp::CreateClient(Cli::ConnectionSettings(AOptions));
+    const std::unique_ptr<Snmp::TSnmpClient> client = Snmp::CreateClient(AOptions.Connection);
     const std::string& command = AOptions.Command;
     if (command == "get")
         return client->Get(AOptions.Arguments);
     if (command == "getnext")
         return client->GetNext(AOptions.Arguments);
     if (command == "getbulk")
-        return client->GetBulk(AOptions.Arguments, AOptions.MaxRepetitions);
+        return client->GetBulk(AOptions.Arguments, AOptions.Connection.MaxRepetitions);
     if (command == "walk")
         return client->Walk(AOptions.Arguments[0]);
     return {client->SetString(AOptions.Arguments[0], AOptions.Arguments[1])};

@@ -1,7 +1,6 @@
 #include "cli/watch_command.h"
 
 #include "cli/command_options.h"
-#include "cli/connection_settings.h"
 #include "cli/event_loop.h"
 #include "monitor/csv_export.h"
 #include "monitor/discovery.h"
@@ -98,7 +97,7 @@ nlohmann::ordered_json CycleJson(const std::vector<Snmp::TPortInfo>& APorts,
 int RunWatch(const TCliOptions& AOptions)
 {
     const TWatchOptions watch = ParseWatchOptions(AOptions);
-    const Snmp::TSnmpSettings settings = ConnectionSettings(AOptions);
+    const Snmp::TSnmpSettings& settings = AOptions.Connection;
     if (!watch.CsvFile.empty())
         Snmp::CheckCsvTarget(watch.CsvFile);
     Snmp::TDeviceInfo device;

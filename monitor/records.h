@@ -12,8 +12,8 @@ namespace Snmp {
 // Everything needed to talk to one agent; copied into every worker that builds a client.
 struct TSnmpSettings {
     std::string Host;
-    uint16_t Port = 161;
-    std::string Community = "public";
+    uint16_t Port = DefaultPort;
+    std::string Community = DefaultCommunity;
     TSnmpVersion Version = TSnmpVersion::snmpV2c;
     int32_t TimeoutMs = 1500;
     int32_t Retries = 1;

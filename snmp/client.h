@@ -17,8 +17,13 @@ namespace Snmp {
 // Decides whether one received datagram is the awaited response. Must not throw.
 using TDatagramMatcher = std::function<bool(TByteView)>;
 
+// Reaches the internals for tests and the fuzz target (tests/support/client_peer.h).
+class TSnmpClientPeer;
+
 // One agent's connection and the request machinery. A client belongs to one thread.
 class TSnmpClient {
+    friend class TSnmpClientPeer;
+
 public:
     TSnmpClient();
     virtual ~TSnmpClient();
@@ -63,7 +68,7 @@ public:
     // Every binding below ARootOid, in the agent's order (at most 100 000).
     std::vector<TSnmpVarBind> Walk(const std::string& ARootOid);
 
-protected:
+private:
     // One received SNMPv3 message as far as the exchange needs it.
     struct TV3Response {
         uint8_t Flags = 0;
@@ -103,10 +108,8 @@ protected:
     uint64_t FSalt;
     // How often UpdateKeys derived keys, so the cache can be checked from outside.
     uint32_t FKeyDerivations = 0;
-
-private:
     TUdpSocket FUdp;
-    std::string FCommunity = "public";
+    std::string FCommunity = DefaultCommunity;
     TSnmpVersion FVersion = TSnmpVersion::snmpV2c;
     int32_t FTimeout = 2000;
     int32_t FRetries = 1;

@@ -6,6 +6,10 @@
 
 namespace Snmp {
 
+// What an agent is reached with when nothing else is said.
+inline constexpr uint16_t DefaultPort = 161;
+inline constexpr const char* DefaultCommunity = "public";
+
 // Ordinals are the wire version for v1/v2c; SNMPv3 messages carry 3.
 enum class TSnmpVersion : uint8_t { snmpV1 = 0, snmpV2c = 1, snmpV3 = 2 };
 

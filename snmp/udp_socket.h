@@ -1,6 +1,7 @@
 #pragma once
 
 #include "snmp/bytes.h"
+#include "snmp/protocols.h"
 
 #include <chrono>
 #include <cstdint>
@@ -35,7 +36,7 @@ private:
 
     int FSocket = -1;
     std::string FHost;
-    uint16_t FPort = 161;
+    uint16_t FPort = DefaultPort;
     bool FConnected = false;
     TBytes FBuffer;
 };

@@ -132,8 +132,8 @@ TfrmMain::TfrmMain(std::shared_ptr<IDialogs> ADialogs, bool AAutoStart) : FDialo
         // Without a readable settings file the defaults apply.
     }
     App::ApplySkin(FOptions.Skin);
-    ApplyOptions();
     BuildLayout();
+    ApplyOptions();
     BuildMenu();
     LoadSettings();
     UpdateSortHeaders();
@@ -239,7 +239,8 @@ void TfrmMain::BuildLayout()
     FGrid = new QTableView(central);
     FGrid->setObjectName(QStringLiteral("FGrid"));
     FGrid->setModel(FModel);
-    FGrid->setItemDelegate(new TUtilisationDelegate(FGrid));
+    FDelegate = new TUtilisationDelegate(FGrid);
+    FGrid->setItemDelegate(FDelegate);
     FGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     FGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     FGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -380,7 +381,7 @@ void TfrmMain::SetStatus(const QString& AText)
 void TfrmMain::ApplyOptions()
 {
     Snmp::SetHistoryLimit(FOptions.HistorySize);
-    SetUtilisationThresholds(FOptions.WarnPct, FOptions.AlarmPct);
+    FDelegate->SetThresholds(FOptions.WarnPct, FOptions.AlarmPct);
 }
 
 void TfrmMain::ChangeSkin(App::TAppSkin ASkin)

@@ -33,6 +33,7 @@ namespace Ui {
 
 class TPortTableModel;
 class TTrafficChart;
+class TUtilisationDelegate;
 
 // The main window: connection panel, command buttons, interface grid, history chart, menu and
 // status line. Everything here runs on the UI thread; workers and the poll thread post back.
@@ -122,6 +123,7 @@ private:
     QLabel* FLblStatus = nullptr;
     QTableView* FGrid = nullptr;
     TPortTableModel* FModel = nullptr;
+    TUtilisationDelegate* FDelegate = nullptr;
     TTrafficChart* FChart = nullptr;
     std::array<QAction*, 4> FMiSkin{};
 

@@ -172,9 +172,15 @@ int TPortTableModel::columnCount(const QModelIndex& AParent) const
 
 QVariant TPortTableModel::data(const QModelIndex& AIndex, int ARole) const
 {
-    if (ARole != Qt::DisplayRole || !AIndex.isValid() || AIndex.row() >= static_cast<int>(FRows.size()))
+    if (!AIndex.isValid() || AIndex.row() >= static_cast<int>(FRows.size()))
         return {};
-    return CellText(*FRows[static_cast<size_t>(AIndex.row())], AIndex.column());
+    const Snmp::TPortInfo& port = *FRows[static_cast<size_t>(AIndex.row())];
+    if (ARole == Qt::DisplayRole)
+        return CellText(port, AIndex.column());
+    const bool utilisation = AIndex.column() == colInPct || AIndex.column() == colOutPct;
+    if (ARole == UtilisationRole && utilisation && port.SpeedBps != 0 && port.SampleCount != 0)
+        return AIndex.column() == colInPct ? port.InPct() : port.OutPct();
+    return {};
 }
 
 QVariant TPortTableModel::headerData(int ASection, Qt::Orientation AOrientation, int ARole) const

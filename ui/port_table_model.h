@@ -14,6 +14,10 @@ enum TPortColumn : int {
     colPeakIn, colPeakOut, colAvgIn, colAvgOut, colErrIn, colErrOut, colCounter, ColumnCount
 };
 
+// The utilisation in percent (double) of the "In %" and "Out %" cells, for the bars; no value
+// where no bar is drawn (unknown speed, no sample yet, other columns).
+inline constexpr int UtilisationRole = Qt::UserRole + 1;
+
 // Header texts and widths of the grid columns.
 QString ColumnHeader(int AColumn);
 int ColumnWidth(int AColumn);

@@ -8,17 +8,21 @@
 
 namespace Ui {
 
-// Utilisation in percent from which the bars turn amber and red (set from the options).
-void SetUtilisationThresholds(int32_t AWarnPct, int32_t AAlarmPct);
 // Bar colour of a utilisation: the theme's "ok" colour, amber from the warning threshold on,
-// red from the alarm threshold on.
-App::TAlphaColor PctColor(double APercent);
+// red from the alarm threshold on (thresholds in percent).
+App::TAlphaColor PctColor(double APercent, int32_t AWarnPct, int32_t AAlarmPct);
 
-// Draws the utilisation bars over the "In %" and "Out %" cells of the interface grid.
+// Draws a utilisation bar under every cell whose model gives a percentage in UtilisationRole.
 class TUtilisationDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+    // Utilisation in percent from which the bars turn amber and red.
+    void SetThresholds(int32_t AWarnPct, int32_t AAlarmPct);
     void paint(QPainter* APainter, const QStyleOptionViewItem& AOption, const QModelIndex& AIndex) const override;
+
+private:
+    int32_t FWarnPct = 50;
+    int32_t FAlarmPct = 80;
 };
 
 } // namespace Ui

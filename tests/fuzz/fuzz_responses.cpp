@@ -7,6 +7,7 @@
 #include "snmp/ber.h"
 #include "snmp/client.h"
 #include "snmp/pdu.h"
+#include "tests/support/client_peer.h"
 
 #include <array>
 #include <cstddef>
@@ -16,31 +17,26 @@
 
 namespace {
 
-class TFuzzClient : public Snmp::TSnmpClient {
+class TFuzzClient {
 public:
     explicit TFuzzClient(Snmp::TSnmpPrivProtocol APriv)
     {
-        SetVersion(Snmp::TSnmpVersion::snmpV3);
-        SetUserName("fuzz");
-        SetAuthProtocol(APriv == Snmp::TSnmpPrivProtocol::privDES ? Snmp::TSnmpAuthProtocol::authMD5
-                                                                   : Snmp::TSnmpAuthProtocol::authSHA256);
-        SetAuthPassword("fuzz-auth-password");
-        SetPrivProtocol(APriv);
-        SetPrivPassword("fuzz-priv-password");
-        UpdateKeys();
+        FClient.SetVersion(Snmp::TSnmpVersion::snmpV3);
+        FClient.SetUserName("fuzz");
+        FClient.SetAuthProtocol(APriv == Snmp::TSnmpPrivProtocol::privDES ? Snmp::TSnmpAuthProtocol::authMD5
+                                                                           : Snmp::TSnmpAuthProtocol::authSHA256);
+        FClient.SetAuthPassword("fuzz-auth-password");
+        FClient.SetPrivProtocol(APriv);
+        FClient.SetPrivPassword("fuzz-priv-password");
+        Snmp::TSnmpClientPeer::UpdateKeys(FClient);
     }
 
-    void ParseRaw(Snmp::TByteView AData) const
-    {
-        TV3Response response;
-        ParseV3Response(AData, MessageIdOf(AData), response);
-    }
+    void ParseRaw(Snmp::TByteView AData) const { Snmp::TSnmpClientPeer::ParseV3(FClient, AData, MessageIdOf(AData)); }
 
     void ParseWrapped(Snmp::TByteView APdu)
     {
-        const Snmp::TBytes message = BuildV3Message(77, APdu, SecurityFlags(), EngineId(), 3, 1234, "fuzz", "");
-        TV3Response response;
-        ParseV3Response(message, 77, response);
+        const Snmp::TBytes message = Snmp::TSnmpClientPeer::BuildV3(FClient, 77, APdu, 3, 1234);
+        Snmp::TSnmpClientPeer::ParseV3(FClient, message, 77);
     }
 
 private:
@@ -57,6 +53,8 @@ private:
             return 0;
         }
     }
+
+    Snmp::TSnmpClient FClient;
 };
 
 TFuzzClient& Client(size_t APriv)

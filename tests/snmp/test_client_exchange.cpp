@@ -3,6 +3,7 @@
 #include "snmp/client.h"
 #include "snmp/oid.h"
 #include "snmp/pdu.h"
+#include "tests/support/client_peer.h"
 #include "tests/support/hex.h"
 #include "tests/support/scripted_responder.h"
 
@@ -23,7 +24,6 @@ namespace {
 
 constexpr const char* kSysName = "1.3.6.1.2.1.1.5.0";
 
-// Exposes the request-id counter, which only the wrap test needs to move.
 class TTestClient : public TSnmpClient {
 public:
     explicit TTestClient(uint16_t APort, int32_t ATimeout = 1000, int32_t ARetries = 0)
@@ -33,8 +33,6 @@ public:
         SetTimeout(ATimeout);
         SetRetries(ARetries);
     }
-    void SetLastRequestId(int32_t AId) { FRequestId = AId; }
-    using TSnmpClient::TimeoutError;
 };
 
 TBytes OctetString(const std::string& AText)
@@ -136,7 +134,7 @@ TEST(ClientExchange, V3TimeoutTextNamesTheCredentials)
     TTestClient client(1161);
     client.SetVersion(TSnmpVersion::snmpV3);
     client.SetHost("agent.example");
-    EXPECT_STREQ(client.TimeoutError().what(),
+    EXPECT_STREQ(TSnmpClientPeer::TimeoutError(client).what(),
                  "Zeitüberschreitung: keine Antwort von agent.example:1161 (Host, SNMP-Version, Benutzer, "
                  "Protokolle und Passwörter prüfen)");
 }
@@ -206,7 +204,7 @@ TEST(ClientExchange, RequestIdWrapsAfterItsLastValue)
         return std::vector<TReply>{{ResponseV2c(RequestIdOf(ARequest), {kSysName}, {OctetString("x")})}};
     });
     TTestClient client(responder.Port());
-    client.SetLastRequestId(2147483631);
+    TSnmpClientPeer::SetLastRequestId(client, 2147483631);
     client.Get({kSysName});
     client.Get({kSysName});
     const auto requests = responder.Requests();

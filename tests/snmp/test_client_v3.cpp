@@ -8,6 +8,7 @@
 #include "snmp/crypto/protocol_facts.h"
 #include "snmp/crypto/usm_keys.h"
 #include "snmp/pdu.h"
+#include "tests/support/client_peer.h"
 #include "tests/support/hex.h"
 #include "tests/support/scripted_responder.h"
 
@@ -270,12 +271,6 @@ private:
     TScriptedResponder FResponder;
 };
 
-class TInspectableClient : public TSnmpClient {
-public:
-    uint32_t KeyDerivations() const { return FKeyDerivations; }
-    uint64_t Salt() const { return FSalt; }
-};
-
 std::string ErrorOf(const std::function<void()>& AAction)
 {
     try {
@@ -484,19 +479,19 @@ TEST(ClientV3, KeysAreDerivedOnlyWhenTheirInputsChange)
     TV3Responder responder(agent, [&](const TV3Request& r, size_t) {
         return std::vector<TReply>{{agent.Response(r, "ok")}};
     });
-    TInspectableClient client;
+    TSnmpClient client;
     agent.Configure(client, responder.Port());
     client.Get({kSysName});
-    EXPECT_EQ(client.KeyDerivations(), 1u);
+    EXPECT_EQ(TSnmpClientPeer::KeyDerivations(client), 1u);
     client.Get({kSysName});
     client.SetUserName("someone-else");
     client.SetContextName("");
     client.Get({kSysName});
-    EXPECT_EQ(client.KeyDerivations(), 1u);
+    EXPECT_EQ(TSnmpClientPeer::KeyDerivations(client), 1u);
     client.SetPrivPassword("privpass2");
     client.SetTimeout(100);
     ErrorOf([&] { client.Get({kSysName}); });   // the agent cannot read it now; only the count matters
-    EXPECT_EQ(client.KeyDerivations(), 2u);
+    EXPECT_EQ(TSnmpClientPeer::KeyDerivations(client), 2u);
 }
 
 TEST(ClientV3, MissingCredentialsAreRefusedBeforeSending)
@@ -528,9 +523,9 @@ TEST(ClientV3, EveryEncryptedMessageAdvancesTheSalt)
         TV3Responder responder(agent, [&](const TV3Request& r, size_t) {
             return std::vector<TReply>{{agent.Response(r, "ok")}};
         });
-        TInspectableClient client;
+        TSnmpClient client;
         agent.Configure(client, responder.Port());
-        const uint64_t start = client.Salt();
+        const uint64_t start = TSnmpClientPeer::Salt(client);
         client.Get({kSysName});
         client.Get({kSysName});
         const auto requests = responder.Requests();

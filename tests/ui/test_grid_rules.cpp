@@ -146,15 +146,12 @@ TEST(GridSorting, ColumnsCompareByTheirKeys)
 TEST(UtilisationColour, ThresholdsTakeTheColourAboveThem)
 {
     App::ApplySkin(App::TAppSkin::skLight);
-    SetUtilisationThresholds(50, 80);
     struct Case { double Percent; App::TAlphaColor Colour; };
     const Case cases[] = {{0, App::UtilOkColor()}, {49.99, App::UtilOkColor()}, {50, 0xFFE0A000},
                           {79.9, 0xFFE0A000},      {80, 0xFFD03030},            {150, 0xFFD03030}};
     for (const Case& c : cases)
-        EXPECT_EQ(PctColor(c.Percent), c.Colour) << c.Percent;
-    SetUtilisationThresholds(10, 20);
-    EXPECT_EQ(PctColor(15), 0xFFE0A000u);
-    SetUtilisationThresholds(50, 80);
+        EXPECT_EQ(PctColor(c.Percent, 50, 80), c.Colour) << c.Percent;
+    EXPECT_EQ(PctColor(15, 10, 20), 0xFFE0A000u);
 }
 
 TEST(GridModel, ReorderingKeepsTheSelectedRowWhileNewRowsReset)
@@ -179,4 +176,24 @@ TEST(GridModel, ReorderingKeepsTheSelectedRowWhileNewRowsReset)
     model.SetRows({&ports[2], &ports[0]});
     EXPECT_EQ(resets, 2);
     EXPECT_EQ(model.rowCount(), 2);
+}
+
+TEST(GridModel, UtilisationRoleGivesThePercentOnlyWhereABarBelongs)
+{
+    std::vector<Snmp::TPortInfo> ports(2);
+    ports[0].SpeedBps = 10'000'000;
+    ports[0].SampleCount = 1;
+    ports[0].InBps = 2'500'000;
+    ports[0].OutBps = 10'000'000;
+    ports[1].SpeedBps = 0;   // unknown speed: no bar
+    ports[1].SampleCount = 1;
+    ports[1].InBps = 2'500'000;
+    TPortTableModel model;
+    model.SetRows({&ports[0], &ports[1]});
+    EXPECT_DOUBLE_EQ(model.index(0, colInPct).data(UtilisationRole).toDouble(), 25.0);
+    EXPECT_DOUBLE_EQ(model.index(0, colOutPct).data(UtilisationRole).toDouble(), 100.0);
+    EXPECT_FALSE(model.index(0, colIn).data(UtilisationRole).isValid());
+    EXPECT_FALSE(model.index(1, colInPct).data(UtilisationRole).isValid());
+    ports[0].SampleCount = 0;
+    EXPECT_FALSE(model.index(0, colInPct).data(UtilisationRole).isValid());
 }

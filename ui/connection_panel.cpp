@@ -1,8 +1,14 @@
 #include "ui/connection_panel.h"
 
+#include "app/secure_store.h"
+#include "ui/bar_layout.h"
 #include "ui/qt_text.h"
 #include "util/text_format.h"
 #include "util/text_util.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -14,21 +20,18 @@ TSettingsCheck ReadSettings(const TConnectionInput& AInput, const App::TAppOptio
     using Snmp::TSnmpVersion;
     Snmp::TSnmpSettings s;
     s.Host = Std(AInput.Host.trimmed());
-    s.Community = AInput.Community.isEmpty() ? std::string("public") : Std(AInput.Community);
-    s.Version = AInput.VersionIndex == 0   ? TSnmpVersion::snmpV1
-                : AInput.VersionIndex == 2 ? TSnmpVersion::snmpV3
-                                           : TSnmpVersion::snmpV2c;
+    s.Community = AInput.Community.isEmpty() ? std::string(Snmp::DefaultCommunity) : Std(AInput.Community);
+    s.Version = AInput.Version;
     bool ok = false;
     const qlonglong port = AInput.Port.toLongLong(&ok);
-    s.Port = static_cast<uint16_t>(std::clamp<qlonglong>(ok ? port : 161, 1, 65535));
+    s.Port = static_cast<uint16_t>(std::clamp<qlonglong>(ok ? port : Snmp::DefaultPort, 1, 65535));
     s.TimeoutMs = AOptions.TimeoutMs;
     s.Retries = AOptions.Retries;
     s.MaxRepetitions = AOptions.MaxRepetitions;
     s.UserName = Std(AInput.User.trimmed());
-    s.AuthProtocol = static_cast<Snmp::TSnmpAuthProtocol>(std::clamp(AInput.AuthIndex, 0, 6));
-    s.PrivProtocol = s.AuthProtocol == Snmp::TSnmpAuthProtocol::authNone
-                         ? Snmp::TSnmpPrivProtocol::privNone
-                         : static_cast<Snmp::TSnmpPrivProtocol>(std::clamp(AInput.PrivIndex, 0, 6));
+    s.AuthProtocol = AInput.AuthProtocol;
+    s.PrivProtocol = s.AuthProtocol == Snmp::TSnmpAuthProtocol::authNone ? Snmp::TSnmpPrivProtocol::privNone
+                                                                        : AInput.PrivProtocol;
     s.AuthPassword = Std(AInput.AuthPassword);
     s.PrivPassword = Std(AInput.PrivPassword);
     s.ContextName = Std(AInput.Context.trimmed());
@@ -65,6 +68,187 @@ std::string ConnectionKey(const Snmp::TSnmpSettings& ASettings)
 int32_t IntervalMs(int AItemIndex)
 {
     return IntervalSeconds[static_cast<size_t>(std::clamp(AItemIndex, 0, 5))] * 1000;
+}
+
+QString VersionCaption(Snmp::TSnmpVersion AVersion)
+{
+    static constexpr std::array<const char*, 3> kCaptions = {"v1", "v2c", "v3"};
+    return QString::fromLatin1(kCaptions[static_cast<size_t>(AVersion)]);
+}
+
+namespace {
+
+QStringList ProtocolItems(const std::array<const char*, 7>& ANames)
+{
+    QStringList items;
+    for (const char* name : ANames)
+        items << QString::fromUtf8(name);
+    return items;
+}
+
+} // namespace
+
+TConnectionPanel::TConnectionPanel(QWidget* AParent) : QWidget(AParent)
+{
+    setObjectName(QStringLiteral("FConnectionPanel"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    TBar connection(this);
+    connection.Label(QStringLiteral("Host/IP:"), 64);
+    FEdtHost = connection.Edit(QStringLiteral("z.B. 192.168.1.1"), 140, "FEdtHost");
+    FLblCommunity = connection.Label(QStringLiteral("Community:"), 88);
+    FLblCommunity->setObjectName(QStringLiteral("FLblCommunity"));
+    FLblCommunity->setGraphicsEffect(new QGraphicsOpacityEffect(FLblCommunity));
+    FEdtCommunity = connection.Edit(QString::fromLatin1(Snmp::DefaultCommunity), 110, "FEdtCommunity");
+    connection.Label(QStringLiteral("Version:"), 64);
+    QStringList versions;
+    for (const auto version : {Snmp::TSnmpVersion::snmpV1, Snmp::TSnmpVersion::snmpV2c, Snmp::TSnmpVersion::snmpV3})
+        versions << VersionCaption(version);
+    FCbVersion = connection.Combo(versions, 1, 65, "FCbVersion");
+    connection.Label(QStringLiteral("Port:"), 42);
+    const QString defaultPort = QString::number(Snmp::DefaultPort);
+    FEdtPort = connection.Edit(defaultPort, 55, "FEdtPort");
+    FEdtPort->setText(defaultPort);
+    FEdtPort->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), FEdtPort));
+    connection.Label(QStringLiteral("Intervall:"), 72);
+    QStringList intervals;
+    for (const int32_t seconds : IntervalSeconds)
+        intervals << QString::number(seconds) + QStringLiteral(" s");
+    FCbInterval = connection.Combo(intervals, 2, 70, "FCbInterval");
+    FBtnLoad = connection.Button(QStringLiteral("Interfaces laden"), 120, "FBtnLoad", 16);
+    FBtnStart = connection.Button(QStringLiteral("Start"), 80, "FBtnStart");
+    FBtnStop = connection.Button(QStringLiteral("Stop"), 80, "FBtnStop");
+    FBtnExport = connection.Button(QStringLiteral("CSV-Export"), 100, "FBtnExport");
+    connection.Stretch();
+
+    TBar v3(this);
+    FBarV3 = v3.Widget();
+    FBarV3->setObjectName(QStringLiteral("FBarV3"));
+    v3.Label(QStringLiteral("v3-Benutzer:"), 90);
+    FEdtUser = v3.Edit(QStringLiteral("Benutzername"), 110, "FEdtUser");
+    v3.Label(QStringLiteral("Auth:"), 42);
+    FCbAuth = v3.Combo(ProtocolItems(Snmp::AuthProtocolNames), 2, 85, "FCbAuth");
+    v3.Label(QStringLiteral("Passwort:"), 70);
+    FEdtAuthPwd = v3.Edit(QStringLiteral("Auth-Passwort"), 110, "FEdtAuthPwd");
+    FEdtAuthPwd->setEchoMode(QLineEdit::Password);
+    v3.Label(QStringLiteral("Priv:"), 40);
+    FCbPriv = v3.Combo(ProtocolItems(Snmp::PrivProtocolNames), 2, 135, "FCbPriv");
+    v3.Label(QStringLiteral("Passwort:"), 70);
+    FEdtPrivPwd = v3.Edit(QStringLiteral("Privacy-Passwort"), 110, "FEdtPrivPwd");
+    FEdtPrivPwd->setEchoMode(QLineEdit::Password);
+    v3.Label(QStringLiteral("Kontext:"), 62);
+    FEdtContext = v3.Edit(QStringLiteral("optional"), 80, "FEdtContext");
+    FChkSavePwd = v3.Check(QStringLiteral("Passwörter speichern"), 175, "FChkSavePwd");
+    FChkSavePwd->setToolTip(
+        QStringLiteral("Passwörter verschlüsselt (an Ihr Benutzerkonto gebunden) in der INI-Datei speichern"));
+    FChkSavePwd->setEnabled(App::ProtectionAvailable());
+    v3.Stretch();
+
+    column->addWidget(connection.Widget());
+    column->addWidget(FBarV3);
+
+    for (QComboBox* combo : {FCbVersion, FCbAuth, FCbPriv})
+        connect(combo, &QComboBox::currentIndexChanged, this, [this] { UpdateControls(); });
+    connect(FBtnLoad, &QPushButton::clicked, this, &TConnectionPanel::LoadClicked);
+    connect(FBtnStart, &QPushButton::clicked, this, &TConnectionPanel::StartClicked);
+    connect(FBtnStop, &QPushButton::clicked, this, &TConnectionPanel::StopClicked);
+    connect(FBtnExport, &QPushButton::clicked, this, &TConnectionPanel::ExportClicked);
+    UpdateControls();
+}
+
+TConnectionInput TConnectionPanel::Input() const
+{
+    TConnectionInput input;
+    input.Host = FEdtHost->text();
+    input.Community = FEdtCommunity->text();
+    input.Version = static_cast<Snmp::TSnmpVersion>(std::clamp(FCbVersion->currentIndex(), 0, 2));
+    input.Port = FEdtPort->text();
+    input.User = FEdtUser->text();
+    input.AuthProtocol = static_cast<Snmp::TSnmpAuthProtocol>(std::clamp(FCbAuth->currentIndex(), 0, 6));
+    input.AuthPassword = FEdtAuthPwd->text();
+    input.PrivProtocol = static_cast<Snmp::TSnmpPrivProtocol>(std::clamp(FCbPriv->currentIndex(), 0, 6));
+    input.PrivPassword = FEdtPrivPwd->text();
+    input.Context = FEdtContext->text();
+    return input;
+}
+
+int TConnectionPanel::IntervalIndex() const
+{
+    return FCbInterval->currentIndex();
+}
+
+void TConnectionPanel::Apply(const App::TPanelSettings& ASettings)
+{
+    FEdtHost->setText(Q(ASettings.Host));
+    FEdtCommunity->setText(Q(ASettings.Community));
+    FCbVersion->setCurrentIndex(static_cast<int>(ASettings.Version));
+    FEdtUser->setText(Q(ASettings.User));
+    FCbAuth->setCurrentIndex(static_cast<int>(ASettings.AuthProtocol));
+    FCbPriv->setCurrentIndex(static_cast<int>(ASettings.PrivProtocol));
+    FEdtContext->setText(Q(ASettings.Context));
+    FChkSavePwd->setChecked(ASettings.SavePasswords);
+    if (ASettings.SavePasswords) {
+        FEdtAuthPwd->setText(Q(ASettings.AuthPassword));
+        FEdtPrivPwd->setText(Q(ASettings.PrivPassword));
+    }
+    FEdtPort->setText(QString::number(ASettings.Port));
+    FCbInterval->setCurrentIndex(ASettings.IntervalIndex);
+}
+
+void TConnectionPanel::Store(App::TPanelSettings& ASettings) const
+{
+    const TConnectionInput input = Input();
+    ASettings.Host = Std(input.Host);
+    ASettings.Community = Std(input.Community);
+    ASettings.Version = input.Version;
+    ASettings.User = Std(input.User);
+    ASettings.AuthProtocol = input.AuthProtocol;
+    ASettings.PrivProtocol = input.PrivProtocol;
+    ASettings.Context = Std(input.Context);
+    ASettings.SavePasswords = FChkSavePwd->isChecked();
+    ASettings.AuthPassword = Std(input.AuthPassword);
+    ASettings.PrivPassword = Std(input.PrivPassword);
+    bool ok = false;
+    const int port = input.Port.toInt(&ok);
+    ASettings.Port = ok ? port : Snmp::DefaultPort;
+    ASettings.IntervalIndex = FCbInterval->currentIndex();
+}
+
+void TConnectionPanel::FocusField(TPanelField AField)
+{
+    QLineEdit* const focus[] = {nullptr, FEdtHost, FEdtUser, FEdtAuthPwd, FEdtPrivPwd};
+    if (QLineEdit* edit = focus[static_cast<size_t>(AField)])
+        edit->setFocus();
+}
+
+void TConnectionPanel::SetState(bool AIdle, bool ALoading, bool APorts)
+{
+    FIdle = AIdle;
+    FLoading = ALoading;
+    FPorts = APorts;
+    UpdateControls();
+}
+
+void TConnectionPanel::UpdateControls()
+{
+    const bool v3 = FCbVersion->currentIndex() == 2;
+    const bool auth = FCbAuth->currentIndex() != 0;
+    const bool priv = FCbPriv->currentIndex() != 0;
+    FBtnLoad->setEnabled(!FLoading);
+    FBtnStart->setEnabled(!FLoading && FIdle);
+    FBtnStop->setEnabled(!FIdle);
+    FBtnExport->setEnabled(FPorts);
+    for (QWidget* control : std::initializer_list<QWidget*>{FEdtHost, FCbVersion, FEdtPort, FCbInterval, FEdtUser,
+                                                             FCbAuth, FEdtContext})
+        control->setEnabled(FIdle);
+    FEdtCommunity->setEnabled(FIdle && !v3);
+    FEdtAuthPwd->setEnabled(FIdle && auth);
+    FCbPriv->setEnabled(FIdle && auth);
+    FEdtPrivPwd->setEnabled(FIdle && auth && priv);
+    static_cast<QGraphicsOpacityEffect*>(FLblCommunity->graphicsEffect())->setOpacity(v3 ? 0.4 : 1.0);
+    FBarV3->setFixedHeight(v3 ? BarHeight : 0);
 }
 
 } // namespace Ui

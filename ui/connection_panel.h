@@ -1,13 +1,21 @@
 #pragma once
 
 #include "app/app_options.h"
+#include "app/panel_settings.h"
 #include "monitor/records.h"
 
 #include <QString>
+#include <QWidget>
 
 #include <array>
 #include <cstdint>
 #include <string>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
 
 namespace Ui {
 
@@ -15,12 +23,12 @@ namespace Ui {
 struct TConnectionInput {
     QString Host;
     QString Community;
-    int VersionIndex = 1;    // 0 v1, 1 v2c, 2 v3
+    Snmp::TSnmpVersion Version = Snmp::TSnmpVersion::snmpV2c;
     QString Port;
     QString User;
-    int AuthIndex = 2;
+    Snmp::TSnmpAuthProtocol AuthProtocol = Snmp::TSnmpAuthProtocol::authSHA1;
     QString AuthPassword;
-    int PrivIndex = 2;
+    Snmp::TSnmpPrivProtocol PrivProtocol = Snmp::TSnmpPrivProtocol::privAES128;
     QString PrivPassword;
     QString Context;
 };
@@ -45,5 +53,57 @@ std::string ConnectionKey(const Snmp::TSnmpSettings& ASettings);
 // Poll interval choices of the panel, in seconds, by item index.
 inline constexpr std::array<int32_t, 6> IntervalSeconds = {1, 2, 5, 10, 30, 60};
 int32_t IntervalMs(int AItemIndex);
+// "v1", "v2c", "v3": the version selector's captions.
+QString VersionCaption(Snmp::TSnmpVersion AVersion);
+
+// The connection panel: host, community, version, port, interval and the command buttons,
+// with the SNMPv3 bar below that opens only for v3. It owns the enabling rules of its controls;
+// the window tells it what is going on and hears of the buttons through the signals.
+class TConnectionPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit TConnectionPanel(QWidget* AParent);
+
+    TConnectionInput Input() const;
+    int IntervalIndex() const;
+    // The panel's part of the saved settings (the view bar's switches stay untouched).
+    void Apply(const App::TPanelSettings& ASettings);
+    void Store(App::TPanelSettings& ASettings) const;
+    // Moves the focus to the field a validation failure points to.
+    void FocusField(TPanelField AField);
+    // AIdle: no measurement runs; ALoading: interfaces are being read; APorts: a list is loaded.
+    void SetState(bool AIdle, bool ALoading, bool APorts);
+
+signals:
+    void LoadClicked();
+    void StartClicked();
+    void StopClicked();
+    void ExportClicked();
+
+private:
+    void UpdateControls();
+
+    QLineEdit* FEdtHost = nullptr;
+    QLineEdit* FEdtCommunity = nullptr;
+    QLineEdit* FEdtPort = nullptr;
+    QComboBox* FCbVersion = nullptr;
+    QComboBox* FCbInterval = nullptr;
+    QLabel* FLblCommunity = nullptr;
+    QWidget* FBarV3 = nullptr;
+    QLineEdit* FEdtUser = nullptr;
+    QLineEdit* FEdtAuthPwd = nullptr;
+    QLineEdit* FEdtPrivPwd = nullptr;
+    QLineEdit* FEdtContext = nullptr;
+    QComboBox* FCbAuth = nullptr;
+    QComboBox* FCbPriv = nullptr;
+    QCheckBox* FChkSavePwd = nullptr;
+    QPushButton* FBtnLoad = nullptr;
+    QPushButton* FBtnStart = nullptr;
+    QPushButton* FBtnStop = nullptr;
+    QPushButton* FBtnExport = nullptr;
+    bool FIdle = true;
+    bool FLoading = false;
+    bool FPorts = false;
+};
 
 } // namespace Ui

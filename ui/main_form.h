@@ -20,8 +20,6 @@
 
 class QAction;
 class QCheckBox;
-class QComboBox;
-class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QModelIndex;
@@ -48,13 +46,12 @@ public:
     void OnPollData(const std::vector<Snmp::TPollResult>& AResults, const std::string& AError);
 
 private:
-    // Start-up and the panel (main_form.cpp).
+    // Start-up, layout, menu and the settings file (main_form.cpp).
     void BuildLayout();
     void BuildMenu();
     void LoadSettings();
     void SaveSettings();
     bool ReadSettings(Snmp::TSnmpSettings& ASettings);
-    TConnectionInput PanelInput() const;
     void UpdateControls();
     void SetStatus(const QString& AText);
     void ApplyOptions();
@@ -96,25 +93,8 @@ private:
                     const std::string& AError);
 
     std::shared_ptr<IDialogs> FDialogs;
-    QLineEdit* FEdtHost = nullptr;
-    QLineEdit* FEdtCommunity = nullptr;
-    QLineEdit* FEdtPort = nullptr;
+    TConnectionPanel* FPanel = nullptr;
     QLineEdit* FEdtFilter = nullptr;
-    QComboBox* FCbVersion = nullptr;
-    QComboBox* FCbInterval = nullptr;
-    QLabel* FLblCommunity = nullptr;
-    QWidget* FBarV3 = nullptr;
-    QLineEdit* FEdtUser = nullptr;
-    QLineEdit* FEdtAuthPwd = nullptr;
-    QLineEdit* FEdtPrivPwd = nullptr;
-    QLineEdit* FEdtContext = nullptr;
-    QComboBox* FCbAuth = nullptr;
-    QComboBox* FCbPriv = nullptr;
-    QCheckBox* FChkSavePwd = nullptr;
-    QPushButton* FBtnLoad = nullptr;
-    QPushButton* FBtnStart = nullptr;
-    QPushButton* FBtnStop = nullptr;
-    QPushButton* FBtnExport = nullptr;
     QPushButton* FBtnReset = nullptr;
     QPushButton* FBtnRename = nullptr;
     QCheckBox* FChkOnlyUp = nullptr;

@@ -44,7 +44,7 @@ void TfrmMain::StartPolling()
             return;
         window->Guarded([&] { window->OnPollData(AResults, AError); });
     };
-    const int32_t interval = IntervalMs(FCbInterval->currentIndex());
+    const int32_t interval = IntervalMs(FPanel->IntervalIndex());
     FPollThread = std::make_unique<Snmp::TPollThread>(settings, targets, interval, onData, PostToUiThread);
     UpdateControls();
     SetStatus(Q(Snmp::PollStartText(interval)));
@@ -57,7 +57,7 @@ void TfrmMain::StopPolling()
         FPollThread->Terminate();
         FOldThreads.push_back(std::move(FPollThread));
     }
-    if (FBtnStop != nullptr)
+    if (FPanel != nullptr)
         UpdateControls();
 }
 

@@ -50,11 +50,11 @@ TEST(PanelSettings, SnmpV3PasswordsNeedEightCharacters)
     for (const Case& c : cases) {
         TConnectionInput input;
         input.Host = QStringLiteral("router");
-        input.VersionIndex = 2;
+        input.Version = Snmp::TSnmpVersion::snmpV3;
         input.User = QStringLiteral("admin");
-        input.AuthIndex = c.Auth;
+        input.AuthProtocol = static_cast<Snmp::TSnmpAuthProtocol>(c.Auth);
         input.AuthPassword = QString::fromUtf8(c.AuthPwd);
-        input.PrivIndex = c.Priv;
+        input.PrivProtocol = static_cast<Snmp::TSnmpPrivProtocol>(c.Priv);
         input.PrivPassword = QString::fromUtf8(c.PrivPwd);
         Snmp::TSnmpSettings settings;
         EXPECT_EQ(ReadSettings(input, App::TAppOptions::Defaults(), settings).Field, c.Field) << c.AuthPwd << "/" << c.PrivPwd;

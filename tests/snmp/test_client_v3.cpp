@@ -37,27 +37,25 @@ TBytes Join(std::initializer_list<TByteView> AParts)
     return result;
 }
 
-// What the test agent read from one request.
-struct TV3Request {
+// The header and USM fields of one message, either way.
+struct TV3Header {
     int32_t MsgId = 0;
     uint8_t Flags = 0;
     TBytes EngineId;
     int32_t Boots = 0;
     int32_t Time = 0;
     std::string User;
+};
+
+// What the test agent read from one request.
+struct TV3Request : TV3Header {
     TBytes PrivParams;
     std::string Context;
     TParsedPdu Pdu;
 };
 
 // One message as the test agent sends it; every part can be bent for a test.
-struct TV3Message {
-    int32_t MsgId = 0;
-    uint8_t Flags = 0;
-    TBytes EngineId;
-    int32_t Boots = 0;
-    int32_t Time = 0;
-    std::string User;
+struct TV3Message : TV3Header {
     std::optional<size_t> AuthLength;     // default: the protocol's length when authenticated
     TBytes PrivParams;                    // default: 8 bytes when encrypted
     std::optional<TBytes> Ciphertext;     // default: the scoped PDU encrypted with PrivParams

@@ -20,6 +20,18 @@ struct TRateCase {
     const char* Comma;
 };
 
+// AFormat's text with "." and with "," as the decimal separator.
+template <typename TFormat, typename TValue>
+void ExpectBothNotations(TFormat AFormat, TValue AValue, const char* APoint, const char* AComma)
+{
+    {
+        TNumberFormatGuard point(".");
+        EXPECT_EQ(AFormat(AValue), APoint) << AValue;
+    }
+    TNumberFormatGuard comma(",");
+    EXPECT_EQ(AFormat(AValue), AComma) << AValue;
+}
+
 } // namespace
 
 TEST(Formatting, RateChoosesTheUnitBeforeRounding)
@@ -36,14 +48,8 @@ TEST(Formatting, RateChoosesTheUnitBeforeRounding)
         {1e9, "1.00 Gbit/s", "1,00 Gbit/s"},
         {40e9, "40.00 Gbit/s", "40,00 Gbit/s"},
     };
-    for (const TRateCase& c : cases) {
-        {
-            TNumberFormatGuard point(".");
-            EXPECT_EQ(FormatRate(c.Value), c.Point) << c.Value;
-        }
-        TNumberFormatGuard comma(",");
-        EXPECT_EQ(FormatRate(c.Value), c.Comma) << c.Value;
-    }
+    for (const TRateCase& c : cases)
+        ExpectBothNotations(FormatRate, c.Value, c.Point, c.Comma);
 }
 
 TEST(Formatting, SpeedDropsTrailingZerosAndHasNoBitUnit)
@@ -61,14 +67,8 @@ TEST(Formatting, SpeedDropsTrailingZerosAndHasNoBitUnit)
         {10'000'000'000, "10 Gbit/s", "10 Gbit/s"},
         {1'544'000, "1.54 Mbit/s", "1,54 Mbit/s"},
     };
-    for (const Case& c : cases) {
-        {
-            TNumberFormatGuard point(".");
-            EXPECT_EQ(FormatSpeed(c.Speed), c.Point) << c.Speed;
-        }
-        TNumberFormatGuard comma(",");
-        EXPECT_EQ(FormatSpeed(c.Speed), c.Comma) << c.Speed;
-    }
+    for (const Case& c : cases)
+        ExpectBothNotations(FormatSpeed, c.Speed, c.Point, c.Comma);
 }
 
 TEST(Formatting, OperStatusNamesAndUnknownValues)

@@ -40,6 +40,14 @@ TBytes OctetString(const std::string& AText)
     return BerTlv(BerTag::OctetString, TextBytes(AText));
 }
 
+// A Get of sysName.0 answers with exactly AExpected.
+void ExpectSysName(TSnmpClient& AClient, const std::string& AExpected)
+{
+    const auto binds = AClient.Get({kSysName});
+    ASSERT_EQ(binds.size(), 1u);
+    EXPECT_EQ(binds[0].StrValue, AExpected);
+}
+
 // Datagrams already sent reach the responder's thread within a few milliseconds on loopback.
 size_t SettledRequestCount(const TScriptedResponder& AResponder)
 {
@@ -153,9 +161,7 @@ TEST(ClientExchange, UnrelatedDatagramsAreIgnoredWhileWaiting)
         };
     });
     TTestClient client(responder.Port(), 2000, 0);
-    const auto binds = client.Get({kSysName});
-    ASSERT_EQ(binds.size(), 1u);
-    EXPECT_EQ(binds[0].StrValue, "real");
+    ExpectSysName(client, "real");
     EXPECT_EQ(SettledRequestCount(responder), 1u);
 }
 
@@ -167,9 +173,7 @@ TEST(ClientExchange, LateAnswerToAnEarlierAttemptIsAccepted)
         return std::vector<TReply>{{ResponseV2c(RequestIdOf(ARequest), {kSysName}, {OctetString("late")}), 150ms}};
     });
     TTestClient client(responder.Port(), 100, 1);
-    const auto binds = client.Get({kSysName});
-    ASSERT_EQ(binds.size(), 1u);
-    EXPECT_EQ(binds[0].StrValue, "late");
+    ExpectSysName(client, "late");
     EXPECT_EQ(SettledRequestCount(responder), 2u);
 }
 

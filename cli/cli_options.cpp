@@ -1,10 +1,11 @@
 #include "cli/cli_options.h"
 
+#include "util/secret_file.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
-#include <fstream>
 #include <functional>
 #include <map>
 
@@ -50,14 +51,11 @@ bool CommandReadsOwnOptions(const std::string& ACommand)
 
 std::string ReadFirstLine(const std::string& AOption, const std::string& APath)
 {
-    std::ifstream file(APath, std::ios::binary);
-    if (!file)
-        throw EUsageError("Datei für " + AOption + " kann nicht gelesen werden: " + APath);
-    std::string line;
-    std::getline(file, line);
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    return line;
+    try {
+        return Util::ReadSecretFile(APath);
+    } catch (const std::runtime_error& e) {
+        throw std::runtime_error("Datei für " + AOption + " kann nicht gelesen werden: " + e.what());
+    }
 }
 
 // Protocol names as the connection panel shows them, letter case ignored; "none" and the

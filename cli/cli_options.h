@@ -32,7 +32,8 @@ struct TCliOptions {
 
 extern const char* const UsageText;
 
-// Parses argv (without the program name). Raises EUsageError for anything it cannot use.
+// Parses argv (without the program name). Raises EUsageError for anything it cannot use, and
+// std::runtime_error for a secret file that cannot be read.
 // Options of discover and watch that are not connection options stay in Arguments for the
 // command to read.
 TCliOptions ParseCommandLine(const std::vector<std::string>& AArgs);

@@ -1,6 +1,7 @@
 #include "cli/discover_command.h"
 
 #include "cli/command_options.h"
+#include "cli/line_escape.h"
 #include "monitor/discovery.h"
 #include "monitor/formatting.h"
 
@@ -33,10 +34,12 @@ nlohmann::ordered_json DiscoveryJson(const Snmp::TDeviceInfo& ADevice, const std
 // The device line, then the grid's columns for every interface, tab-separated.
 std::string DiscoveryText(const Snmp::TDeviceInfo& ADevice, const std::vector<Snmp::TPortInfo>& APorts)
 {
-    std::string text = Snmp::DeviceLine(ADevice) + "\nIdx\tName\tBeschreibung\tIP-Adressen\tStatus\tSpeed\tZähler\n";
+    std::string text =
+        EscapeForLine(Snmp::DeviceLine(ADevice)) + "\nIdx\tName\tBeschreibung\tIP-Adressen\tStatus\tSpeed\tZähler\n";
     for (const Snmp::TPortInfo& port : APorts) {
-        text += std::to_string(port.IfIndex) + '\t' + port.DisplayName() + '\t' + port.Description() + '\t' +
-                port.IpText() + '\t' + Snmp::OperStatusText(port.OperStatus) + '\t' +
+        text += std::to_string(port.IfIndex) + '\t' + EscapeForLine(port.DisplayName()) + '\t' +
+                EscapeForLine(port.Description()) + '\t' + EscapeForLine(port.IpText()) + '\t' +
+                Snmp::OperStatusText(port.OperStatus) + '\t' +
                 Snmp::FormatSpeed(port.SpeedBps) + '\t' + (port.Use64 ? "64 bit" : "32 bit") + '\n';
     }
     text += std::to_string(APorts.size()) + " Interfaces gefunden.\n";

@@ -80,6 +80,20 @@ bool TEventLoop::Run()
     return false;
 }
 
+void TEventLoop::ExitOnNextSignal()
+{
+    struct sigaction action {};
+    action.sa_handler = [](int) { ::_exit(130); };
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+}
+
 void TEventLoop::RunPosts()
 {
     std::deque<std::function<void()>> posts;

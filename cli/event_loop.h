@@ -25,6 +25,9 @@ public:
     void Quit() { FQuit = true; }
     // True when a signal ended it.
     bool Run();
+    // From now on SIGINT and SIGTERM end the process at once with status 130, also while this
+    // thread waits for work that is winding up; other threads keep them blocked.
+    static void ExitOnNextSignal();
 
 private:
     void RunPosts();

@@ -1,6 +1,7 @@
 // tarnwell-cli: the scripting face of the SNMP engine.
 #include "cli/cli_options.h"
 #include "cli/discover_command.h"
+#include "cli/line_escape.h"
 #include "cli/value_type_name.h"
 #include "cli/watch_command.h"
 #include "monitor/create_client.h"
@@ -23,7 +24,7 @@ void PrintBindings(const std::vector<Snmp::TSnmpVarBind>& ABindings)
         out += '\t';
         out += Cli::ValueTypeName(bind.ValueType);
         out += '\t';
-        out += bind.StrValue;
+        out += Cli::EscapeForLine(bind.StrValue);
         out += '\n';
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
@@ -59,6 +60,9 @@ int main(int argc, char** argv)
         options = Cli::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const Cli::EUsageError& error) {
         return UsageFailure(error);
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << '\n';
+        return 1;
     }
     try {
         if (options.Command == "discover")

@@ -49,6 +49,8 @@ TWatchOptions ParseWatchOptions(const TCliOptions& AOptions)
             watch.IntervalSeconds = static_cast<int32_t>(ParseNumber(name, value, 1, 60));
         else if (name == "--count")
             watch.Count = ParseNumber(name, value, 1, INT32_MAX);
+        else if (name == "--csv" && value.empty())
+            throw EUsageError("--csv braucht einen Dateinamen");
         else if (name == "--csv")
             watch.CsvFile = value;
         else if (name == "--csv-separator")
@@ -107,13 +109,16 @@ int RunWatch(const TCliOptions& AOptions)
         port.ResetCounters();
 
     const int32_t intervalMs = watch.IntervalSeconds * 1000;
+    // From here on SIGINT and SIGTERM end the measurement in order.
+    TEventLoop loop;
     if (!watch.Json)
         std::cout << Snmp::PollStartText(intervalMs) << std::endl;
-    TEventLoop loop;
     int64_t cycles = 0;
+    bool anyRead = false;
     {
         const auto onData = [&](const std::vector<Snmp::TPollResult>& AResults, const std::string& AError) {
             const int32_t read = Snmp::ApplyPollResults(ports, AResults);
+            anyRead = anyRead || read > 0;
             if (watch.Json)
                 std::cout << CycleJson(ports, AResults, AError).dump(-1, ' ', false,
                                                                      nlohmann::json::error_handler_t::replace);
@@ -125,13 +130,18 @@ int RunWatch(const TCliOptions& AOptions)
         };
         // Leaving the block ends the thread after its current request and drops its pending posts.
         const Snmp::TPollThread thread(settings, Snmp::PollTargetsOf(ports), intervalMs, onData, loop.Dispatcher());
-        loop.Run();
+        if (loop.Run())
+            TEventLoop::ExitOnNextSignal();   // a second signal need not wait for the pending request
     }
 
     if (!watch.CsvFile.empty()) {
         Snmp::WriteCsvFile(watch.CsvFile, ports, watch.CsvSeparator);
         if (!watch.Json)
             std::cout << "Exportiert: " << std::filesystem::absolute(watch.CsvFile).string() << std::endl;
+    }
+    if (!anyRead) {
+        std::cerr << "Kein Abfragezyklus hat Zählerstände geliefert." << std::endl;
+        return 1;
     }
     return 0;
 }

@@ -26,6 +26,7 @@ std::string ReasonText(int AErrno)
     case EDQUOT: return "Speicherkontingent überschritten";
     case EROFS: return "Das Dateisystem ist schreibgeschützt";
     case EISDIR: return "Der Name bezeichnet einen Ordner";
+    case ENXIO: return "Der Name bezeichnet keine normale Datei (Gerät, FIFO oder Socket)";
     case ENOTDIR: return "Ein Teil des Pfades ist kein Ordner";
     case ENAMETOOLONG: return "Der Dateiname ist zu lang";
     case EFBIG: return "Die Datei ist zu groß";

@@ -3,14 +3,17 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace Util {
 
 // A file written under a temporary name beside its target and put in place only when complete,
 // so that the target is never seen empty or half written, not after a crash or a full disk
-// either. Failures throw std::system_error naming the file; an uncommitted temporary file is
-// removed again.
+// either. A symbolic link is followed: its final target gets the content and keeps its owner
+// and mode, the link stays. A target that exists but is no regular file is refused from the
+// start (EISDIR for a folder, ENXIO for a device, FIFO or socket). Failures throw
+// std::system_error naming the file; an uncommitted temporary file is removed again.
 class TAtomicFile {
 public:
     enum class TMode {
@@ -30,6 +33,8 @@ public:
 
 private:
     [[noreturn]] void Fail(const std::filesystem::path& APath) const;
+    // False when the target does not exist yet; raises when it is no regular file.
+    bool CheckTarget(struct stat* AInfo) const;
 
     std::filesystem::path FTarget;
     std::string FTempPath;

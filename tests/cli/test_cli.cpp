@@ -60,8 +60,6 @@ TEST(CliUsage, BadCommandLinesPrintTheUsageAndExitWith2)
         {{"--host"}, "Option --host braucht einen Wert"},
         {{"--host", "h", "--auth-protocol", "SHA-3", "get", "1.3"}, "Unbekanntes Protokoll für --auth-protocol: \"SHA-3\""},
         {{"--host", "h", "--priv-protocol", "AES-512", "get", "1.3"}, "Unbekanntes Protokoll für --priv-protocol: \"AES-512\""},
-        {{"--host", "h", "--community-file", "/nonexistent/community", "get", "1.3"},
-         "Datei für --community-file kann nicht gelesen werden: /nonexistent/community"},
     };
     for (const Case& c : cases) {
         const auto result = Cli(c.Args);

@@ -3,30 +3,33 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fcntl.h>
 #include <fstream>
 #include <poll.h>
 #include <signal.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace TestSupport {
 
-TProcessResult RunProcess(const std::vector<std::string>& AArgv, const std::map<std::string, std::string>& AEnv)
+namespace {
+
+// Starts the program with its standard output and error on the write ends AOut and AErr,
+// whose read ends AClose the child closes.
+pid_t Spawn(const std::vector<std::string>& AArgv, const std::map<std::string, std::string>& AEnv, int AOut,
+            int AErr, std::initializer_list<int> AClose)
 {
-    int out[2];
-    int err[2];
-    if (::pipe(out) != 0 || ::pipe(err) != 0)
-        throw std::runtime_error("pipe failed");
     const pid_t pid = ::fork();
     if (pid < 0)
         throw std::runtime_error("fork failed");
     if (pid == 0) {
-        ::dup2(out[1], 1);
-        ::dup2(err[1], 2);
-        ::close(out[0]);
-        ::close(err[0]);
+        ::dup2(AOut, 1);
+        ::dup2(AErr, 2);
+        for (const int fd : AClose)
+            ::close(fd);
         for (const auto& [name, value] : AEnv)
             ::setenv(name.c_str(), value.c_str(), 1);
         std::vector<char*> argv;
@@ -36,6 +39,23 @@ TProcessResult RunProcess(const std::vector<std::string>& AArgv, const std::map<
         ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
+    return pid;
+}
+
+int ExitCodeOf(int AStatus)
+{
+    return WIFEXITED(AStatus) ? WEXITSTATUS(AStatus) : 128 + WTERMSIG(AStatus);
+}
+
+} // namespace
+
+TProcessResult RunProcess(const std::vector<std::string>& AArgv, const std::map<std::string, std::string>& AEnv)
+{
+    int out[2];
+    int err[2];
+    if (::pipe(out) != 0 || ::pipe(err) != 0)
+        throw std::runtime_error("pipe failed");
+    const pid_t pid = Spawn(AArgv, AEnv, out[1], err[1], {out[0], err[0]});
     ::close(out[1]);
     ::close(err[1]);
     TProcessResult result;
@@ -61,8 +81,64 @@ TProcessResult RunProcess(const std::vector<std::string>& AArgv, const std::map<
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
-    result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.ExitCode = ExitCodeOf(status);
     return result;
+}
+
+TChildProcess::TChildProcess(const std::vector<std::string>& AArgv)
+{
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    FPid = Spawn(AArgv, {}, out[1], out[1], {out[0]});
+    ::close(out[1]);
+    FOut = out[0];
+}
+
+TChildProcess::~TChildProcess()
+{
+    if (!FExitCode) {
+        ::kill(FPid, SIGKILL);
+        ::waitpid(FPid, nullptr, 0);
+    }
+    ::close(FOut);
+}
+
+bool TChildProcess::WaitForOutput(const std::string& ANeedle, std::chrono::milliseconds ATimeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + ATimeout;
+    char buffer[4096];
+    while (FOutput.find(ANeedle) == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd entry{FOut, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&entry, 1, static_cast<int>(left.count())) <= 0)
+            return false;
+        const ssize_t got = ::read(FOut, buffer, sizeof(buffer));
+        if (got <= 0)
+            return false;
+        FOutput.append(buffer, static_cast<size_t>(got));
+    }
+    return true;
+}
+
+void TChildProcess::Signal(int ASignal) const
+{
+    ::kill(FPid, ASignal);
+}
+
+std::optional<int> TChildProcess::Wait(std::chrono::milliseconds ATimeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + ATimeout;
+    while (!FExitCode) {
+        int status = 0;
+        if (::waitpid(FPid, &status, WNOHANG) == FPid)
+            FExitCode = ExitCodeOf(status);
+        else if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return FExitCode;
 }
 
 TTempDir::TTempDir()

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <map>
+#include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace TestSupport {
@@ -14,6 +17,29 @@ struct TProcessResult {
 
 // Runs a program (no shell) to its end and collects its output.
 TProcessResult RunProcess(const std::vector<std::string>& AArgv, const std::map<std::string, std::string>& AEnv = {});
+
+// A program running beside the test; its standard output and error are read as one stream.
+class TChildProcess {
+public:
+    explicit TChildProcess(const std::vector<std::string>& AArgv);
+    // Kills the program when it still runs.
+    ~TChildProcess();
+    TChildProcess(const TChildProcess&) = delete;
+    TChildProcess& operator=(const TChildProcess&) = delete;
+
+    // Reads until the output holds ANeedle; false when the output ended or ATimeout passed.
+    bool WaitForOutput(const std::string& ANeedle, std::chrono::milliseconds ATimeout);
+    const std::string& Output() const { return FOutput; }
+    void Signal(int ASignal) const;
+    // The exit code (128 + the signal when one ended it), or nothing while it still runs after ATimeout.
+    std::optional<int> Wait(std::chrono::milliseconds ATimeout);
+
+private:
+    pid_t FPid = -1;
+    int FOut = -1;
+    std::string FOutput;
+    std::optional<int> FExitCode;
+};
 
 // A fresh temporary folder, removed with everything in it when the object goes.
 class TTempDir {

@@ -19,7 +19,8 @@ TEventLoop::TEventLoop()
     pthread_sigmask(SIG_BLOCK, &FSignals, &FOldMask);
     FSignalFd = ::signalfd(-1, &FSignals, SFD_NONBLOCK | SFD_CLOEXEC);
     FEventFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (FSignalFd < 0 || FEventFd < 0) {
+    FStopFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (FSignalFd < 0 || FEventFd < 0 || FStopFd < 0) {
         Release();
         throw std::runtime_error("Die Ereignisschleife kann nicht angelegt werden");
     }
@@ -32,6 +33,11 @@ TEventLoop::~TEventLoop()
 
 void TEventLoop::Release()
 {
+    if (FWatcher.joinable()) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(FStopFd, &one, sizeof(one));
+        FWatcher.join();
+    }
     // Signals that came while the work was wound up were answered already; unblocking them
     // now would end the process with the default action.
     if (FSignalFd >= 0) {
@@ -42,6 +48,8 @@ void TEventLoop::Release()
     }
     if (FEventFd >= 0)
         ::close(FEventFd);
+    if (FStopFd >= 0)
+        ::close(FStopFd);
     pthread_sigmask(SIG_SETMASK, &FOldMask, nullptr);
 }
 
@@ -82,16 +90,23 @@ bool TEventLoop::Run()
 
 void TEventLoop::ExitOnNextSignal()
 {
-    struct sigaction action {};
-    action.sa_handler = [](int) { ::_exit(130); };
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+    const auto first = std::chrono::steady_clock::now();
+    FWatcher = std::thread([this, first] {
+        for (;;) {
+            pollfd fds[2] = {{FSignalFd, POLLIN, 0}, {FStopFd, POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                return;
+            }
+            if (fds[1].revents & POLLIN)
+                return;
+            signalfd_siginfo info{};
+            if (::read(FSignalFd, &info, sizeof(info)) == static_cast<ssize_t>(sizeof(info)) &&
+                std::chrono::steady_clock::now() - first >= GracePeriod)
+                ::_exit(130);
+        }
+    });
 }
 
 void TEventLoop::RunPosts()

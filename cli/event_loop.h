@@ -2,10 +2,12 @@
 
 #include "monitor/poll_thread.h"
 
+#include <chrono>
 #include <csignal>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 namespace Cli {
 
@@ -25,9 +27,12 @@ public:
     void Quit() { FQuit = true; }
     // True when a signal ended it.
     bool Run();
-    // From now on SIGINT and SIGTERM end the process at once with status 130, also while this
-    // thread waits for work that is winding up; other threads keep them blocked.
-    static void ExitOnNextSignal();
+    // After Run ended by a signal: a further SIGINT or SIGTERM ends the process at once with
+    // status 130, also while this thread waits for work that is winding up. Signals within
+    // GracePeriod of the call count as the first one (`timeout` signals the process and then
+    // its process group).
+    void ExitOnNextSignal();
+    static constexpr std::chrono::milliseconds GracePeriod{200};
 
 private:
     void RunPosts();
@@ -37,6 +42,8 @@ private:
     sigset_t FOldMask{};
     int FSignalFd = -1;
     int FEventFd = -1;
+    int FStopFd = -1;
+    std::thread FWatcher;
     std::mutex FLock;
     std::deque<std::function<void()>> FPosts;
     bool FQuit = false;

@@ -11,7 +11,9 @@ namespace {
 char32_t DecodeShortUtf8(std::string_view AText, size_t APos, size_t& ALength)
 {
     const auto byte = [&](size_t AIndex) { return static_cast<unsigned char>(AText[APos + AIndex]); };
-    const auto continuation = [&](size_t AIndex) { return APos + AIndex < AText.size() && (byte(AIndex) & 0xC0) == 0x80; };
+    const auto continuation = [&](size_t AIndex) {
+        return APos + AIndex < AText.size() && (byte(AIndex) & 0xC0) == 0x80;
+    };
     ALength = 0;
     if ((byte(0) & 0xE0) == 0xC0 && continuation(1)) {
         ALength = 2;

@@ -131,7 +131,7 @@ int RunWatch(const TCliOptions& AOptions)
         // Leaving the block ends the thread after its current request and drops its pending posts.
         const Snmp::TPollThread thread(settings, Snmp::PollTargetsOf(ports), intervalMs, onData, loop.Dispatcher());
         if (loop.Run())
-            TEventLoop::ExitOnNextSignal();   // a second signal need not wait for the pending request
+            loop.ExitOnNextSignal();   // a second signal need not wait for the pending request
     }
 
     if (!watch.CsvFile.empty()) {

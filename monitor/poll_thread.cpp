@@ -86,6 +86,9 @@ void TPollThread::RunCycles()
                 // The agent is gone for now; the remaining batches would only wait as well.
                 error = e.what();
                 abort = true;
+            } catch (const ESnmpTransportError& e) {
+                error = e.what();
+                abort = true;
             } catch (const std::exception& e) {
                 error = e.what();
             } catch (...) {

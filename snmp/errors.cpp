@@ -18,7 +18,9 @@ ESnmpError ESnmpError::CreateStatus(int32_t AStatus, int32_t AIndex)
 
 bool AffectsOnlyThisRequest(const ESnmpError& AError) noexcept
 {
-    return dynamic_cast<const ESnmpTimeout*>(&AError) == nullptr && dynamic_cast<const ESnmpAuthError*>(&AError) == nullptr;
+    return dynamic_cast<const ESnmpTimeout*>(&AError) == nullptr &&
+           dynamic_cast<const ESnmpAuthError*>(&AError) == nullptr &&
+           dynamic_cast<const ESnmpTransportError*>(&AError) == nullptr;
 }
 
 } // namespace Snmp

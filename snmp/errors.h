@@ -34,8 +34,16 @@ public:
     using ESnmpError::ESnmpError;
 };
 
-// False for a time-out and for an SNMPv3 security problem, after which the agent cannot be asked
-// anything else either; true for every other error, which concerns only the failed request.
+// The agent cannot be reached at all: its name does not resolve, or no socket can be made,
+// connected or sent from. Silence and ICMP errors from the network are time-outs instead.
+class ESnmpTransportError : public ESnmpError {
+public:
+    using ESnmpError::ESnmpError;
+};
+
+// False for a time-out, a transport error and an SNMPv3 security problem, after which the
+// agent cannot be asked anything else either; true for every other error, which concerns
+// only the failed request.
 bool AffectsOnlyThisRequest(const ESnmpError& AError) noexcept;
 
 } // namespace Snmp

@@ -49,6 +49,24 @@ std::string ResolverText(int ACode)
     }
 }
 
+// What a connected UDP socket reports when an ICMP error came back for an earlier datagram
+// (Linux maps "administratively prohibited" to EHOSTUNREACH). The agent may still answer a
+// later attempt, so these count as a lost datagram.
+bool IsIcmpError(int AErrno)
+{
+    switch (AErrno) {
+    case ECONNREFUSED:
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+    case EHOSTDOWN:
+    case ENONET:
+    case ENOPROTOOPT:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 TUdpSocket::~TUdpSocket()
@@ -73,14 +91,14 @@ void TUdpSocket::SetPort(uint16_t APort)
 
 void TUdpSocket::RaiseSocketError(const char* AAction, int AErrno) const
 {
-    throw ESnmpError(Util::Format("%s %s:%u fehlgeschlagen: %s", AAction, FHost.c_str(), unsigned{FPort},
+    throw ESnmpTransportError(Util::Format("%s %s:%u fehlgeschlagen: %s", AAction, FHost.c_str(), unsigned{FPort},
                             ErrnoText(AErrno).c_str()));
 }
 
 void TUdpSocket::Connect()
 {
     if (FHost.empty())
-        throw ESnmpError("Kein Host angegeben");
+        throw ESnmpTransportError("Kein Host angegeben");
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_DGRAM;
@@ -88,18 +106,21 @@ void TUdpSocket::Connect()
     addrinfo* found = nullptr;
     const int rc = ::getaddrinfo(FHost.c_str(), nullptr, &hints, &found);
     if (rc != 0 || found == nullptr)
-        throw ESnmpError(Util::Format("Host \"%s\" kann nicht aufgelöst werden: %s", FHost.c_str(),
+        throw ESnmpTransportError(Util::Format("Host \"%s\" kann nicht aufgelöst werden: %s", FHost.c_str(),
                                 ResolverText(rc).c_str()));
     sockaddr_in address{};
     std::memcpy(&address, found->ai_addr, sizeof(address));
     ::freeaddrinfo(found);
     address.sin_port = htons(FPort);
 
-    if (FSocket < 0) {
-        FSocket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
-        if (FSocket < 0)
-            throw ESnmpError(Util::Format("UDP-Socket kann nicht angelegt werden: %s", ErrnoText(errno).c_str()));
-    }
+    // A socket once connected keeps the source address of its first route: a new target gets
+    // a new socket.
+    if (FSocket >= 0)
+        ::close(FSocket);
+    FSocket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
+    if (FSocket < 0)
+        throw ESnmpTransportError(
+            Util::Format("UDP-Socket kann nicht angelegt werden: %s", ErrnoText(errno).c_str()));
     if (::connect(FSocket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
         RaiseSocketError("Verbindung zu", errno);
     FConnected = true;
@@ -112,12 +133,12 @@ void TUdpSocket::Send(TByteView AData)
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (::send(FSocket, AData.data(), AData.size(), MSG_NOSIGNAL) >= 0)
             return;
-        // A refusal reported by ICMP for an earlier datagram is delivered on the next call;
-        // it says nothing about this one, so send once more.
-        if (errno != ECONNREFUSED && errno != EINTR)
+        // An ICMP error for an earlier datagram is delivered on the next call; it says nothing
+        // about this one, so send once more.
+        if (!IsIcmpError(errno) && errno != EINTR)
             RaiseSocketError("Senden an", errno);
     }
-    RaiseSocketError("Senden an", errno);
+    // Still refused: the datagram counts as lost, and the exchange times out as for silence.
 }
 
 std::optional<TBytes> TUdpSocket::Receive(std::chrono::milliseconds ATimeout)
@@ -141,9 +162,7 @@ std::optional<TBytes> TUdpSocket::Receive(std::chrono::milliseconds ATimeout)
         const ssize_t got = ::recv(FSocket, FBuffer.data(), FBuffer.size(), MSG_DONTWAIT);
         if (got >= 0)
             return TBytes(FBuffer.begin(), FBuffer.begin() + got);
-        // An ICMP "port unreachable" surfaces here as ECONNREFUSED: the agent may still answer a
-        // later attempt, so it counts as silence, like a lost datagram.
-        if (errno != ECONNREFUSED && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+        if (!IsIcmpError(errno) && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
             RaiseSocketError("Empfangen von", errno);
     }
 }

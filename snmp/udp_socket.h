@@ -12,8 +12,9 @@ namespace Snmp {
 
 // An IPv4 UDP socket connected to one remote host and port, so the kernel drops datagrams
 // from any other sender. The remote address is resolved on the first send after Host or Port
-// changed; the local port is bound on the first send and kept for the socket's life.
-// Failures raise ESnmpError with a German text naming the host.
+// changed, and then a new socket is made, so that its source address suits the new route.
+// ICMP errors reported for earlier datagrams (port, host or network unreachable, prohibited)
+// count as silence. Failures raise ESnmpTransportError with a German text naming the host.
 class TUdpSocket {
 public:
     TUdpSocket() = default;

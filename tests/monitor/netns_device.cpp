@@ -25,6 +25,8 @@ void Check(const TestSupport::TProcessResult& AResult, const std::string& AWhat)
         throw std::runtime_error(AWhat + " failed: " + AResult.Stderr);
 }
 
+} // namespace
+
 void Ip(const std::vector<std::string>& AArgs)
 {
     std::vector<std::string> argv = {"ip"};
@@ -35,7 +37,6 @@ void Ip(const std::vector<std::string>& AArgs)
     Check(TestSupport::RunProcess(argv), what);
 }
 
-// Namespaces left behind by test processes that died before cleaning up.
 void RemoveStaleNamespaces()
 {
     std::istringstream names(TestSupport::RunProcess({"ip", "netns", "list"}).Stdout);
@@ -55,8 +56,6 @@ std::string NamespaceName(const char* ARole)
     static int counter = 0;
     return kPrefix + std::to_string(::getpid()) + "-" + std::to_string(++counter) + "-" + ARole;
 }
-
-} // namespace
 
 std::string TNetnsDevice::Unavailable()
 {

@@ -10,6 +10,13 @@
 
 namespace MonitorTest {
 
+// A namespace name unique to this process ("tarnwell-PID-N-ROLE"), and the removal of those
+// that processes which died before cleaning up left behind.
+std::string NamespaceName(const char* ARole);
+void RemoveStaleNamespaces();
+// Runs `ip` with the arguments; raises when it fails.
+void Ip(const std::vector<std::string>& AArgs);
+
 // A realistic device for tests and benchmarks: a network namespace with many veth pairs and
 // bridges, IPv4 and IPv6 addresses on some of them, and its own snmpd on 127.0.0.1:161
 // (communities public and private). A second namespace holds the far end of the traffic

@@ -310,3 +310,19 @@ TEST(Discovery, FailuresEndDiscoveryWithTheirMessage)
     EXPECT_EQ(ports[1].SpeedBps, 0u);
     EXPECT_EQ(ports[1].Name, "Gi0/2");
 }
+
+TEST(Discovery, AnUnresolvableHostEndsDiscoveryAtItsFirstRequest)
+{
+    TSnmpSettings settings;
+    settings.Host = "no-such-host.invalid";
+    TDeviceInfo device;
+    try {
+        DiscoverInterfaces(settings, device);
+        FAIL() << "discovery went on";
+    } catch (const ESnmpTransportError& e) {
+        // The reason depends on the name service that answers here.
+        EXPECT_EQ(std::string(e.what()).rfind("Host \"no-such-host.invalid\" kann nicht aufgelöst werden: ", 0), 0u)
+            << e.what();
+    }
+    EXPECT_TRUE(device.SysName.empty());
+}

@@ -263,11 +263,36 @@ TEST(ClientExchange, SocketProblemsNameTheHost)
     try {
         client.Get({kSysName});
         FAIL() << "unknown host accepted";
-    } catch (const ESnmpError& e) {
+    } catch (const ESnmpTransportError& e) {
         EXPECT_NE(std::string(e.what()).find("no-such-host.invalid"), std::string::npos) << e.what();
+        EXPECT_FALSE(AffectsOnlyThisRequest(e)) << "nothing else can be asked either";
     }
     client.SetHost("");
-    EXPECT_THROW(client.Get({kSysName}), ESnmpError);
+    EXPECT_THROW(client.Get({kSysName}), ESnmpTransportError);
+}
+
+TEST(ClientExchange, ANewTargetGetsANewSocket)
+{
+    TScriptedResponder responder([](const TBytes& ARequest, size_t) {
+        return std::vector<TReply>{{ResponseV2c(RequestIdOf(ARequest), {kSysName}, {OctetString("da")})}};
+    });
+    TScriptedResponder other([](const TBytes& ARequest, size_t) {
+        return std::vector<TReply>{{ResponseV2c(RequestIdOf(ARequest), {kSysName}, {OctetString("dort")})}};
+    });
+    TTestClient client(responder.Port());
+    ExpectSysName(client, "da");
+    ExpectSysName(client, "da");
+    // The same address under another name, then another port: each is a new target.
+    client.SetHost("localhost");
+    ExpectSysName(client, "da");
+    client.SetPort(other.Port());
+    ExpectSysName(client, "dort");
+    const auto ports = responder.SourcePorts();
+    ASSERT_EQ(ports.size(), 3u);
+    EXPECT_EQ(ports[0], ports[1]) << "the socket stays while the target does";
+    EXPECT_NE(ports[1], ports[2]);
+    ASSERT_EQ(other.SourcePorts().size(), 1u);
+    EXPECT_NE(other.SourcePorts()[0], ports[2]);
 }
 
 TEST(Walk, BulkWalkStopsAtTheEndOfTheColumn)

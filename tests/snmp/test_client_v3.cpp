@@ -241,6 +241,7 @@ public:
     }
 
     uint16_t Port() const { return FResponder.Port(); }
+    std::vector<uint16_t> SourcePorts() const { return FResponder.SourcePorts(); }
     std::vector<TV3Request> Requests() const
     {
         std::vector<TV3Request> parsed;
@@ -315,6 +316,27 @@ TEST(ClientV3, DiscoveryPrecedesTheFirstRequestOnly)
         EXPECT_EQ(requests[i].Pdu.RequestId, requests[i].MsgId + 1);
         EXPECT_EQ(requests[i].Pdu.Bindings.at(0).Oid, kSysName);
     }
+}
+
+TEST(ClientV3, ANewHostNameGetsANewSocketAndANewDiscovery)
+{
+    const TTestAgent agent(TSnmpAuthProtocol::authSHA1, TSnmpPrivProtocol::privDES);
+    TV3Responder responder(agent, [&](const TV3Request& r, size_t) {
+        return std::vector<TReply>{{agent.Response(r, "ok")}};
+    });
+    TSnmpClient client;
+    agent.Configure(client, responder.Port());
+    EXPECT_EQ(client.Get({kSysName}).at(0).StrValue, "ok");
+    client.SetHost("localhost");
+    EXPECT_EQ(client.Get({kSysName}).at(0).StrValue, "ok");
+
+    const auto requests = responder.Requests();
+    const auto ports = responder.SourcePorts();
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_TRUE(requests[2].EngineId.empty()) << "the engine is discovered again";
+    EXPECT_EQ(ports[0], ports[1]);
+    EXPECT_NE(ports[1], ports[2]);
+    EXPECT_EQ(ports[2], ports[3]);
 }
 
 TEST(ClientV3, MatchingRestsOnTheMessageIdAlone)

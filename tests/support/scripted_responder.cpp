@@ -33,6 +33,12 @@ std::vector<Snmp::TBytes> TScriptedResponder::Requests() const
     return FRequests;
 }
 
+std::vector<uint16_t> TScriptedResponder::SourcePorts() const
+{
+    const std::lock_guard lock(FMutex);
+    return FSourcePorts;
+}
+
 void TScriptedResponder::Run()
 {
     std::vector<uint8_t> buffer(65536);
@@ -52,6 +58,7 @@ void TScriptedResponder::Run()
             const std::lock_guard lock(FMutex);
             number = FRequests.size();
             FRequests.push_back(request);
+            FSourcePorts.push_back(ntohs(peer.sin_port));
         }
         for (const TReply& reply : FScript(request, number)) {
             if (reply.Delay.count() > 0)

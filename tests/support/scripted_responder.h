@@ -33,6 +33,8 @@ public:
 
     uint16_t Port() const { return FPort; }
     std::vector<Snmp::TBytes> Requests() const;
+    // The source port of each request, in the same order.
+    std::vector<uint16_t> SourcePorts() const;
 
 private:
     void Run();
@@ -44,6 +46,7 @@ private:
     std::atomic<bool> FStop{false};
     mutable std::mutex FMutex;
     std::vector<Snmp::TBytes> FRequests;
+    std::vector<uint16_t> FSourcePorts;
     std::thread FThread;
 };
 

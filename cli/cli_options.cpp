@@ -21,6 +21,7 @@ const char* const UsageText =
     "  tarnwell-cli [Verbindungsoptionen] discover [--json]\n"
     "  tarnwell-cli [Verbindungsoptionen] watch [--interval S (5)] [--count N] [--json]\n"
     "               [--csv DATEI] [--csv-separator semicolon|comma|tab (semicolon)]\n"
+    "               [--history N (86400 Werte je Interface)]\n"
     "Verbindungsoptionen:\n"
     "  --host H (Pflicht)  --port P (161)  --version 1|2c|3 (2c)\n"
     "  --community C (public)  --community-file F (erste Zeile von F ist die Community)\n"

@@ -9,6 +9,7 @@
 #include "util/ole_date.h"
 #include "util/text_format.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -23,6 +24,7 @@ namespace {
 
 struct TWatchOptions {
     int32_t IntervalSeconds = 5;
+    int32_t History = 86400;   // samples kept per interface: a day at 1 s
     std::optional<int64_t> Count;
     bool Json = false;
     std::string CsvFile;
@@ -41,7 +43,7 @@ char ParseSeparator(const std::string& AText)
 TWatchOptions ParseWatchOptions(const TCliOptions& AOptions)
 {
     const auto options = ParseCommandOptions(AOptions.Command, AOptions.Arguments, {"--json"},
-                                             {"--interval", "--count", "--csv", "--csv-separator"});
+                                             {"--interval", "--count", "--csv", "--csv-separator", "--history"});
     TWatchOptions watch;
     watch.Json = options.contains("--json");
     for (const auto& [name, value] : options) {
@@ -49,6 +51,8 @@ TWatchOptions ParseWatchOptions(const TCliOptions& AOptions)
             watch.IntervalSeconds = static_cast<int32_t>(ParseNumber(name, value, 1, 60));
         else if (name == "--count")
             watch.Count = ParseNumber(name, value, 1, INT32_MAX);
+        else if (name == "--history")
+            watch.History = static_cast<int32_t>(ParseNumber(name, value, 1, INT32_MAX));
         else if (name == "--csv" && value.empty())
             throw EUsageError("--csv braucht einen Dateinamen");
         else if (name == "--csv")
@@ -59,6 +63,13 @@ TWatchOptions ParseWatchOptions(const TCliOptions& AOptions)
     if (watch.CsvFile.empty() && options.contains("--csv-separator"))
         throw EUsageError("--csv-separator gilt nur zusammen mit --csv");
     return watch;
+}
+
+// True once an interface has more samples than its history keeps.
+bool HistoryDrops(const std::vector<Snmp::TPortInfo>& APorts, int32_t ALimit)
+{
+    return std::any_of(APorts.begin(), APorts.end(),
+                       [&](const Snmp::TPortInfo& APort) { return APort.SampleCount > ALimit; });
 }
 
 // Local time with its UTC offset, "2024-05-01T09:05:03+02:00".
@@ -91,7 +102,10 @@ nlohmann::ordered_json CycleJson(const std::vector<Snmp::TPortInfo>& APorts,
                               {"operStatus", port.OperStatus},
                               {"samples", port.SampleCount}});
     }
-    return {{"time", IsoLocalTime()}, {"error", AError}, {"interfaces", std::move(interfaces)}};
+    return {{"time", IsoLocalTime()},
+            {"error", AError},
+            {"deviceRestarted", Snmp::CycleRestarted(AResults)},
+            {"interfaces", std::move(interfaces)}};
 }
 
 } // namespace
@@ -102,6 +116,7 @@ int RunWatch(const TCliOptions& AOptions)
     const Snmp::TSnmpSettings& settings = AOptions.Connection;
     if (!watch.CsvFile.empty())
         Snmp::CheckCsvTarget(watch.CsvFile);
+    Snmp::SetHistoryLimit(watch.History);
     Snmp::TDeviceInfo device;
     std::vector<Snmp::TPortInfo> ports = Snmp::DiscoverInterfaces(settings, device);
     // The first cycle only takes the reference readings.
@@ -115,15 +130,22 @@ int RunWatch(const TCliOptions& AOptions)
         std::cout << Snmp::PollStartText(intervalMs) << std::endl;
     int64_t cycles = 0;
     bool anyRead = false;
+    bool historyFull = false;
     {
         const auto onData = [&](const std::vector<Snmp::TPollResult>& AResults, const std::string& AError) {
             const int32_t read = Snmp::ApplyPollResults(ports, AResults);
             anyRead = anyRead || read > 0;
+            if (!historyFull && HistoryDrops(ports, watch.History)) {
+                historyFull = true;
+                std::cerr << "Verlauf voll: es werden nur die letzten " << watch.History
+                          << " Werte je Interface behalten (--history)." << std::endl;
+            }
             if (watch.Json)
                 std::cout << CycleJson(ports, AResults, AError).dump(-1, ' ', false,
                                                                      nlohmann::json::error_handler_t::replace);
             else
-                std::cout << Snmp::PollStatusText(ports, read, AError, Util::NowOleDate());
+                std::cout << Snmp::PollStatusText(ports, read, AError, Util::NowOleDate(),
+                                                  Snmp::CycleRestarted(AResults));
             std::cout << std::endl;
             if (watch.Count && ++cycles >= *watch.Count)
                 loop.Quit();

@@ -31,8 +31,18 @@ int32_t ApplyPollResults(std::span<TPortInfo> APorts, std::span<const TPollResul
     return read;
 }
 
+bool CycleRestarted(std::span<const TPollResult> AResults) noexcept
+{
+    return !AResults.empty() && AResults.front().DeviceRestarted;
+}
+
+uint64_t CycleUptime(std::span<const TPollResult> AResults) noexcept
+{
+    return AResults.empty() ? 0 : AResults.front().UptimeTicks;
+}
+
 std::string PollStatusText(std::span<const TPortInfo> APorts, int32_t AReadCount, const std::string& AError,
-                           double ATime)
+                           double ATime, bool ADeviceRestarted)
 {
     const auto up = std::count_if(APorts.begin(), APorts.end(), [](const TPortInfo& p) { return p.IsUp(); });
     const TPortInfo* best = nullptr;
@@ -53,6 +63,8 @@ std::string PollStatusText(std::span<const TPortInfo> APorts, int32_t AReadCount
     if (best != nullptr)
         text += Util::Format("   |   höchste Auslastung: %s (%s %%)", best->DisplayName().c_str(),
                        Util::FormatFixed(bestPct, 1).c_str());
+    if (ADeviceRestarted)
+        text += "   |   Gerät wurde neu gestartet, Zähler neu bezogen";
     if (!AError.empty())
         text += "   |   FEHLER: " + AError;
     return text;

@@ -18,10 +18,14 @@ std::vector<TPollTarget> PollTargetsOf(std::span<const TPortInfo> APorts);
 // Applies every result whose position and IfIndex match the list; returns how many of those
 // were valid (the read count).
 int32_t ApplyPollResults(std::span<TPortInfo> APorts, std::span<const TPollResult> AResults);
+// What a cycle says of the device as a whole: it restarted since the cycle before, and its
+// sysUpTime (0 when not delivered).
+bool CycleRestarted(std::span<const TPollResult> AResults) noexcept;
+uint64_t CycleUptime(std::span<const TPollResult> AResults) noexcept;
 // The status line after a cycle: time of the poll (OLE date), read count, interfaces up, the
-// interface with the highest utilisation and the error text.
+// interface with the highest utilisation, a restart of the device and the error text.
 std::string PollStatusText(std::span<const TPortInfo> APorts, int32_t AReadCount, const std::string& AError,
-                           double ATime);
+                           double ATime, bool ADeviceRestarted = false);
 // The status line when a measurement starts.
 std::string PollStartText(int32_t AIntervalMs);
 

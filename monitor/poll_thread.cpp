@@ -59,10 +59,13 @@ void TPollThread::Terminate()
 
 void TPollThread::Execute()
 {
+    // Nothing may end the program from here; the owner hears once why the measurement stopped.
     try {
         RunCycles();
+    } catch (const std::exception& e) {
+        ReportFailure(e.what());
     } catch (...) {
-        // Nothing may end the program from here; without a client there is nothing to measure.
+        ReportFailure("Unbekannter Fehler");
     }
     FFinished.store(true);
 }
@@ -70,6 +73,7 @@ void TPollThread::Execute()
 void TPollThread::RunCycles()
 {
     const std::unique_ptr<TSnmpClient> client = CreateClient(FSettings);
+    std::optional<uint64_t> lastUptime;
     while (!FTerminated.load()) {
         const auto started = std::chrono::steady_clock::now();
         std::string error;
@@ -78,10 +82,11 @@ void TPollThread::RunCycles()
             results[i].IfIndex = FTargets[i].IfIndex;
 
         bool abort = false;
+        std::optional<uint64_t> uptime;
         for (size_t position = 0; position < FTargets.size() && !FTerminated.load() && !abort;) {
             const size_t count = std::min(FTargets.size() - position, BatchSize);
             try {
-                PollBatch(*client, position, count, results);
+                PollBatch(*client, position, count, results, position == 0 && !FNoUptime ? &uptime : nullptr);
             } catch (const ESnmpTimeout& e) {
                 // The agent is gone for now; the remaining batches would only wait as well.
                 error = e.what();
@@ -98,6 +103,14 @@ void TPollThread::RunCycles()
         }
         if (FTerminated.load())
             return;
+        // Counters of a restarted device begin again; a 32-bit "wrap" would turn into a spike.
+        const bool restarted = uptime && lastUptime && *uptime < *lastUptime;
+        if (uptime)
+            lastUptime = uptime;
+        for (TPollResult& result : results) {
+            result.UptimeTicks = uptime.value_or(0);
+            result.DeviceRestarted = restarted;
+        }
         PostResults(std::move(results), std::move(error));
 
         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -106,7 +119,8 @@ void TPollThread::RunCycles()
     }
 }
 
-void TPollThread::PollBatch(TSnmpClient& AClient, size_t AFirst, size_t ACount, std::vector<TPollResult>& AResults)
+void TPollThread::PollBatch(TSnmpClient& AClient, size_t AFirst, size_t ACount, std::vector<TPollResult>& AResults,
+                            std::optional<uint64_t>* AUptime)
 {
     std::vector<std::string> oids;
     oids.reserve(ACount * kColumnsPerTarget);
@@ -116,11 +130,18 @@ void TPollThread::PollBatch(TSnmpClient& AClient, size_t AFirst, size_t ACount, 
         for (const char* column : columns)
             oids.push_back(column + index);
     }
+    if (AUptime != nullptr)
+        oids.push_back(IfMib::SysUpTime);
 
     std::vector<TSnmpVarBind> binds;
     try {
         binds = AClient.Get(oids);
     } catch (const ESnmpError& e) {
+        if (AUptime != nullptr && e.ErrorStatus() != 0 && e.ErrorIndex() == static_cast<int32_t>(oids.size())) {
+            FNoUptime = true;
+            PollBatch(AClient, AFirst, ACount, AResults);
+            return;
+        }
         // A v1 agent rejects the whole request (noSuchName) when one interface is missing;
         // one request per interface isolates it.
         if (e.ErrorStatus() == 0 || ACount == 1)
@@ -141,6 +162,8 @@ void TPollThread::PollBatch(TSnmpClient& AClient, size_t AFirst, size_t ACount, 
     const double time = Util::NowOleDate();
     if (binds.size() != oids.size())
         return;
+    if (AUptime != nullptr && !binds.back().IsException())
+        *AUptime = binds.back().UIntValue;
     for (size_t i = 0; i < ACount; ++i) {
         const TSnmpVarBind* b = &binds[i * kColumnsPerTarget];
         TPollResult& r = AResults[AFirst + i];
@@ -156,6 +179,18 @@ void TPollThread::PollBatch(TSnmpClient& AClient, size_t AFirst, size_t ACount, 
         r.Tick = tick;
         r.Time = time;
         r.Valid = true;
+    }
+}
+
+void TPollThread::ReportFailure(const std::string& AMessage) noexcept
+{
+    try {
+        std::vector<TPollResult> results(FTargets.size());
+        for (size_t i = 0; i < FTargets.size(); ++i)
+            results[i].IfIndex = FTargets[i].IfIndex;
+        PostResults(std::move(results), "Messung beendet: " + AMessage);
+    } catch (...) {
+        // Out of memory while reporting: there is nobody left to tell.
     }
 }
 

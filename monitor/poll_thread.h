@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -50,8 +51,12 @@ public:
 private:
     void Execute();
     void RunCycles();
-    void PollBatch(TSnmpClient& AClient, size_t AFirst, size_t ACount, std::vector<TPollResult>& AResults);
+    // AUptime: also reads sysUpTime.0 into it (the cycle's first request).
+    void PollBatch(TSnmpClient& AClient, size_t AFirst, size_t ACount, std::vector<TPollResult>& AResults,
+                   std::optional<uint64_t>* AUptime = nullptr);
     void PostResults(std::vector<TPollResult> AResults, std::string AError);
+    // Posts one cycle without readings whose error says why the thread ends.
+    void ReportFailure(const std::string& AMessage) noexcept;
 
     const TSnmpSettings FSettings;
     const std::vector<TPollTarget> FTargets;
@@ -63,6 +68,8 @@ private:
     const std::shared_ptr<std::atomic<bool>> FAlive;
     std::mutex FPostLock;   // orders a post against Terminate
     std::atomic<bool> FTerminated{false};
+    // The agent refused sysUpTime.0 (a v1 view without it): cycles go on without it.
+    bool FNoUptime = false;
     std::atomic<bool> FFinished{false};
     std::thread FThread;   // last: starts once everything above is built
 };

@@ -122,7 +122,7 @@ void TPortInfo::ApplyResult(const TPollResult& AResult)
         return;
     if (AResult.OperStatus > 0)
         OperStatus = AResult.OperStatus;
-    if (FHasPrev) {
+    if (FHasPrev && !AResult.DeviceRestarted) {
         const double dt = static_cast<double>(AResult.Tick - FPrevTick) / TickFrequency;
         uint64_t inDelta = 0;
         uint64_t outDelta = 0;

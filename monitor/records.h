@@ -51,6 +51,11 @@ struct TPollResult {
     int32_t OperStatus = 0;  // 0: not delivered
     int64_t Tick = 0;        // monotonic clock right after the response (see tick.h)
     double Time = 0;         // local wall-clock time of the same moment (OLE date, see ole_date.h)
+    // Of the whole cycle: the device's sysUpTime (hundredths of a second, 0 when not
+    // delivered), and whether it went back since the cycle before, so that the device or its
+    // agent restarted and the counters started again: the reading is only a new reference.
+    uint64_t UptimeTicks = 0;
+    bool DeviceRestarted = false;
 };
 
 // One history point of one interface.

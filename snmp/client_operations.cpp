@@ -4,10 +4,13 @@
 #include "snmp/oid.h"
 #include "snmp/pdu.h"
 
+#include <algorithm>
+
 namespace Snmp {
 
 namespace {
 constexpr size_t kWalkLimit = 100000;
+constexpr int32_t kTooBig = 1;
 constexpr int32_t kNoSuchName = 2;
 } // namespace
 
@@ -40,13 +43,19 @@ std::vector<TSnmpVarBind> TSnmpClient::Walk(const std::string& ARootOid)
     const std::string root = NormalizeOid(ARootOid);
     std::string last = root;
     std::vector<TSnmpVarBind> result;
+    int32_t repetitions = MaxRepetitions();
     for (;;) {
         std::vector<TSnmpVarBind> response;
         try {
-            response = Version() == TSnmpVersion::snmpV1 ? GetNext({last}) : GetBulk({last}, MaxRepetitions());
+            response = Version() == TSnmpVersion::snmpV1 ? GetNext({last}) : GetBulk({last}, repetitions);
         } catch (const ESnmpAuthError&) {
             throw;
         } catch (const ESnmpError& error) {
+            // An answer too big for the agent's buffer: ask for fewer rows at a time.
+            if (error.ErrorStatus() == kTooBig && Version() != TSnmpVersion::snmpV1 && repetitions > 1) {
+                repetitions = std::max(repetitions / 2, 1);
+                continue;
+            }
             // A v1 agent answers noSuchName beyond the end of its view.
             if (error.ErrorStatus() != kNoSuchName)
                 throw;

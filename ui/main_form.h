@@ -113,6 +113,7 @@ private:
     std::vector<Snmp::TPortInfo*> FVisible;
     Snmp::TPortInfo* FSelected = nullptr;
     std::string FLoadedKey;
+    Snmp::TDeviceInfo FDevice;
     std::unique_ptr<Snmp::TPollThread> FPollThread;
     std::vector<std::unique_ptr<Snmp::TPollThread>> FOldThreads;
     int32_t FPollGen = 0;

@@ -58,7 +58,8 @@ void TfrmMain::InterfacesLoaded(std::vector<Snmp::TPortInfo> APorts, bool ASucce
     FModel->SetRows({});
     FPorts = std::move(APorts);
     FLoadedKey = AKey;
-    FLblDevice->setText(Q(Snmp::DeviceLine(ADevice)));
+    FDevice = ADevice;
+    FLblDevice->setText(Q(Snmp::DeviceLine(FDevice)));
 
     const auto up = std::find_if(FPorts.begin(), FPorts.end(), [](const Snmp::TPortInfo& p) { return p.IsUp(); });
     SelectPort(up != FPorts.end() ? &*up : FPorts.empty() ? nullptr : &FPorts.front());

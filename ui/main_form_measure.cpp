@@ -1,6 +1,7 @@
 // The running measurement and the interface grid.
 #include "ui/main_form.h"
 
+#include "monitor/formatting.h"
 #include "monitor/poll_cycle.h"
 #include "ui/port_table_model.h"
 #include "ui/qt_text.h"
@@ -72,7 +73,12 @@ void TfrmMain::PurgeOldThreads()
 void TfrmMain::OnPollData(const std::vector<Snmp::TPollResult>& AResults, const std::string& AError)
 {
     const int32_t read = Snmp::ApplyPollResults(FPorts, AResults);
-    SetStatus(Q(Snmp::PollStatusText(FPorts, read, AError, Util::NowOleDate())));
+    // The device line follows the polled uptime instead of showing that of the load.
+    if (const uint64_t uptime = Snmp::CycleUptime(AResults); uptime > 0) {
+        FDevice.UptimeTicks = uptime;
+        FLblDevice->setText(Q(Snmp::DeviceLine(FDevice)));
+    }
+    SetStatus(Q(Snmp::PollStatusText(FPorts, read, AError, Util::NowOleDate(), Snmp::CycleRestarted(AResults))));
     RefreshGrid();
     FChart->update();
 }

@@ -54,6 +54,7 @@ TBytes Str(const std::string& AText)
 TBytes Int(int64_t AValue) { return BerInteger(AValue); }
 TBytes Counter32(uint32_t AValue) { return UnsignedTlv(ValueTag::Counter32, AValue); }
 TBytes Gauge32(uint32_t AValue) { return UnsignedTlv(ValueTag::Gauge32, AValue); }
+TBytes TimeTicks(uint32_t AValue) { return UnsignedTlv(ValueTag::TimeTicks, AValue); }
 TBytes Counter64(uint64_t AValue) { return UnsignedTlv(ValueTag::Counter64, AValue); }
 TBytes OidValue(const std::string& AOid) { return BerOid(AOid); }
 TBytes IpAddress(uint8_t A, uint8_t B, uint8_t C, uint8_t D)

@@ -18,6 +18,7 @@ Snmp::TBytes Str(const std::string& AText);
 Snmp::TBytes Int(int64_t AValue);
 Snmp::TBytes Counter32(uint32_t AValue);
 Snmp::TBytes Gauge32(uint32_t AValue);
+Snmp::TBytes TimeTicks(uint32_t AValue);
 Snmp::TBytes Counter64(uint64_t AValue);
 Snmp::TBytes OidValue(const std::string& AOid);
 Snmp::TBytes IpAddress(uint8_t A, uint8_t B, uint8_t C, uint8_t D);

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <csignal>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <thread>
 #include <filesystem>
 #include <sys/stat.h>
@@ -173,4 +175,48 @@ TEST(CliLineOutput, ControlCharactersInValuesAreEscapedSoEachBindingIsOneLine)
     const auto json = RunProcess(Cli(agent.Port(), {"discover", "--json"}));
     EXPECT_NE(json.Stdout.find("\"alias\":\"a\\tb\\r\\nc\\\\\xC2\x85\xE2\x80\xAE\xC3\xBC\x7F\""), std::string::npos)
         << json.Stdout;
+}
+
+TEST(CliWatchEdges, ARestartedAgentGivesNoRateSpikeAndIsReported)
+{
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Credentials;
+    };
+    TTempDir dir;
+    TestSupport::WriteTextFile(dir.File("auth"), "Restart-Auth-1\n");
+    TestSupport::WriteTextFile(dir.File("priv"), "Restart-Priv-2\n");
+    const Case cases[] = {
+        {"v2c", {"--version", "2c"}},
+        {"v3 (the engine boots count rises)",
+         {"--version", "3", "--user", "restarter", "--auth-protocol", "SHA-256", "--auth-password-file",
+          dir.File("auth"), "--priv-protocol", "AES-128", "--priv-password-file", dir.File("priv")}},
+    };
+    for (const Case& c : cases) {
+        TestSupport::TSnmpdAgent agent("createUser restarter SHA-256 Restart-Auth-1 AES Restart-Priv-2\n"
+                                       "rouser restarter priv\n");
+        std::vector<std::string> args = c.Credentials;
+        args.insert(args.end(), {"watch", "--interval", "1", "--count", "6", "--json"});
+        TChildProcess watch(Cli(agent.Port(), args));
+        // Two cycles, so that the agent has been up for a while, then a restart.
+        ASSERT_TRUE(watch.WaitForOutput("\"interfaces\"", 15s)) << c.Name << watch.Output();
+        const size_t first = watch.Output().find("\"interfaces\"");
+        for (int i = 0; i < 300 && watch.Output().find("\"interfaces\"", first + 1) == std::string::npos; ++i)
+            watch.WaitForOutput("\n{", 100ms);
+        agent.Restart();
+        ASSERT_EQ(watch.Wait(30s), 0) << c.Name << watch.Output();
+
+        bool restarted = false;
+        std::istringstream lines(watch.Output());
+        std::string line;
+        while (std::getline(lines, line)) {
+            if (line.empty() || line[0] != '{')
+                continue;
+            const auto cycle = nlohmann::json::parse(line);
+            restarted = restarted || cycle.at("deviceRestarted").get<bool>();
+            for (const auto& port : cycle.at("interfaces"))
+                EXPECT_LT(port.at("inBps").get<double>(), 1e9) << c.Name << ": " << line;
+        }
+        EXPECT_TRUE(restarted) << c.Name << watch.Output();
+    }
 }

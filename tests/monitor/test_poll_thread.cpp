@@ -1,5 +1,6 @@
 // The poll thread against a scripted agent: batching, fall-back, failures, timing, shut-down.
 #include "monitor/poll_thread.h"
+#include "monitor/port_info.h"
 #include "snmp/oid.h"
 #include "snmp/pdu.h"
 #include "tests/monitor/fake_mib_agent.h"
@@ -8,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <stdexcept>
 #include <thread>
 
 using namespace Snmp;
@@ -122,7 +125,9 @@ TEST(PollThread, TwentyTargetsGoOutInBatchesOfEightEightAndFour)
 
     const auto requests = agent.Requests();
     ASSERT_EQ(requests.size(), 3u);
-    EXPECT_EQ(requests[0].Bindings.size(), 40u);
+    // The cycle's first request also reads sysUpTime.0, as its last binding.
+    ASSERT_EQ(requests[0].Bindings.size(), 41u);
+    EXPECT_EQ(requests[0].Bindings.back().Oid, "1.3.6.1.2.1.1.3.0");
     EXPECT_EQ(requests[1].Bindings.size(), 40u);
     EXPECT_EQ(requests[2].Bindings.size(), 20u);
     const std::vector<std::string> first = {
@@ -132,7 +137,7 @@ TEST(PollThread, TwentyTargetsGoOutInBatchesOfEightEightAndFour)
     for (size_t i = 0; i < first.size(); ++i)
         EXPECT_EQ(requests[0].Bindings[i].Oid, first[i]);
     for (size_t r = 0; r < requests.size(); ++r) {
-        for (size_t b = 0; b < requests[r].Bindings.size(); ++b)
+        for (size_t b = 0; b < (r == 0 ? 40u : requests[r].Bindings.size()); ++b)
             EXPECT_EQ(OidLastArc(requests[r].Bindings[b].Oid), static_cast<int32_t>(r * 8 + b / 5 + 1)) << r << "/" << b;
     }
 
@@ -344,4 +349,79 @@ TEST(PollThread, WithoutACallbackNothingIsPosted)
         ASSERT_GE(agent.Requests().size(), 4u);
     }
     EXPECT_EQ(box.Pending(), 0u);
+}
+
+TEST(PollThread, AnUptimeThatGoesBackMarksTheCycleAsARestart)
+{
+    // Uptime and the in-octet counter of one interface per cycle: the device restarts before
+    // the third cycle, its counter starting again near zero.
+    const std::vector<std::pair<uint32_t, uint32_t>> readings = {{1000, 4'000'000'000}, {1100, 4'000'125'000},
+                                                                 {50, 1000}, {150, 126'000}};
+    const TFakeMibAgent agent({}, [&](const TParsedPdu& APdu, size_t ANumber, TReplies) {
+        const auto& [uptime, octets] = readings[std::min(ANumber, readings.size() - 1)];
+        std::vector<std::string> oids;
+        std::vector<TBytes> values;
+        for (const TSnmpVarBind& bind : APdu.Bindings) {
+            oids.push_back(bind.Oid);
+            values.push_back(bind.Oid == "1.3.6.1.2.1.1.3.0" ? TimeTicks(uptime) : Counter32(octets));
+        }
+        return TReplies{{TestSupport::ResponseV2c(static_cast<int32_t>(APdu.RequestId), oids, values)}};
+    });
+    TPostBox box;
+    std::vector<TCycle> cycles;
+    TPortInfo port;
+    port.IfIndex = 1;
+    port.SpeedBps = 1'000'000;
+    {
+        TPollThread thread(agent.Settings(), Targets(1), TPollThread::MinIntervalMs, Collect(cycles), box.Dispatcher());
+        for (size_t i = 1; i <= readings.size(); ++i)
+            ASSERT_TRUE(box.WaitPending(i));
+        // Posts run only while their thread exists.
+        box.RunPending();
+    }
+    ASSERT_GE(cycles.size(), readings.size());
+    for (size_t i = 0; i < readings.size(); ++i) {
+        ASSERT_EQ(cycles[i].Results.size(), 1u);
+        EXPECT_EQ(cycles[i].Results[0].UptimeTicks, readings[i].first) << i;
+        EXPECT_EQ(cycles[i].Results[0].DeviceRestarted, i == 2) << i;
+        port.ApplyResult(cycles[i].Results[0]);
+    }
+    // Samples from cycles 2 and 4 only, each about 2 Mbit/s (1 Mbit in half a second); a 32-bit
+    // "wrap" after the restart would have given gigabits.
+    EXPECT_EQ(port.SampleCount, 2);
+    EXPECT_LT(port.PeakIn, 10'000'000.0);
+}
+
+TEST(PollThread, AV1AgentWithoutSysUpTimeIsPolledWithoutIt)
+{
+    const TFakeMibAgent agent(CounterTable(3));
+    const TCycle cycle = OneCycle(agent, 3, TSnmpVersion::snmpV1);
+    EXPECT_EQ(ValidPattern(cycle), "111");
+    EXPECT_EQ(cycle.Results[0].UptimeTicks, 0u);
+    const auto requests = agent.Requests();
+    ASSERT_EQ(requests.size(), 2u) << "the refused request once more, without sysUpTime.0";
+    EXPECT_EQ(requests[0].Bindings.size(), 16u);
+    EXPECT_EQ(requests[1].Bindings.size(), 15u);
+}
+
+TEST(PollThread, AFailureThatEndsTheThreadIsReportedOnce)
+{
+    const TFakeMibAgent agent(CounterTable(2));
+    TPostBox box;
+    std::vector<TCycle> cycles;
+    std::atomic<int> posts{0};
+    const TDispatcher failingOnce = [&](std::function<void()> APost) {
+        if (posts++ == 0)
+            throw std::runtime_error("Warteschlange voll");
+        box.Dispatcher()(std::move(APost));
+    };
+    TPollThread thread(agent.Settings(), Targets(2), TPollThread::MinIntervalMs, Collect(cycles), failingOnce);
+    ASSERT_TRUE(box.WaitPending(1));
+    for (int i = 0; i < 500 && !thread.Finished(); ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(thread.Finished());
+    box.RunPending();
+    ASSERT_EQ(cycles.size(), 1u);
+    EXPECT_EQ(cycles[0].Error, "Messung beendet: Warteschlange voll");
+    EXPECT_EQ(ValidPattern(cycles[0]), "00");
 }

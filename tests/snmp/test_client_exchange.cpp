@@ -316,6 +316,28 @@ TEST(Walk, BulkWalkStopsAtTheEndOfTheColumn)
     EXPECT_EQ(RequestPdu(requests[2]).Bindings[0].Oid, "1.3.6.1.2.1.2.2.1.2.50");
 }
 
+TEST(Walk, TooBigHalvesTheRepetitionsAndTheWalkGoesOn)
+{
+    // The agent's buffer holds at most six rows; a larger GetBulk is answered with tooBig.
+    const TTableAgent agent(DescrColumn(20));
+    TScriptedResponder responder([&](const TBytes& ARequest, size_t) {
+        const TParsedPdu pdu = RequestPdu(ARequest);
+        if (pdu.ErrorIndex > 6)
+            return std::vector<TReply>{{ResponseV2c(static_cast<int32_t>(pdu.RequestId), {}, {}, 1, 0)}};
+        return agent.Answer(ARequest);
+    });
+    TTestClient client(responder.Port());
+    client.SetMaxRepetitions(25);
+    const auto rows = client.Walk("1.3.6.1.2.1.2.2.1.2");
+    ASSERT_EQ(rows.size(), 20u);
+    EXPECT_EQ(rows.back().StrValue, "port20");
+    std::vector<int32_t> asked;
+    for (const TBytes& r : responder.Requests())
+        asked.push_back(RequestPdu(r).ErrorIndex);
+    // 25 and 12 are too big; 6 rows a request from then on.
+    EXPECT_EQ(asked, (std::vector<int32_t>{25, 12, 6, 6, 6, 6}));
+}
+
 TEST(Walk, V1WalkUsesGetNextAndEndsOnNoSuchName)
 {
     const TTableAgent agent({{{1, 3, 6, 1, 2, 1, 2, 2, 1, 2, 1}, "lo"},

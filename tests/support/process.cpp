@@ -131,8 +131,12 @@ std::optional<int> TChildProcess::Wait(std::chrono::milliseconds ATimeout)
     const auto deadline = std::chrono::steady_clock::now() + ATimeout;
     while (!FExitCode) {
         int status = 0;
-        if (::waitpid(FPid, &status, WNOHANG) == FPid)
+        if (::waitpid(FPid, &status, WNOHANG) == FPid) {
             FExitCode = ExitCodeOf(status);
+            // What it wrote before it ended is still in the pipe.
+            while (WaitForOutput(std::string(1, '\0'), std::chrono::milliseconds(100))) {
+            }
+        }
         else if (std::chrono::steady_clock::now() >= deadline)
             break;
         else

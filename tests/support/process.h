@@ -31,7 +31,8 @@ public:
     bool WaitForOutput(const std::string& ANeedle, std::chrono::milliseconds ATimeout);
     const std::string& Output() const { return FOutput; }
     void Signal(int ASignal) const;
-    // The exit code (128 + the signal when one ended it), or nothing while it still runs after ATimeout.
+    // The exit code (128 + the signal when one ended it), or nothing while it still runs after
+    // ATimeout; once it ended, Output holds everything it wrote.
     std::optional<int> Wait(std::chrono::milliseconds ATimeout);
 
 private:

@@ -39,9 +39,9 @@ std::string ResolverText(int ACode)
     switch (ACode) {
     case EAI_NONAME: return "unbekannter Hostname";
 #ifdef EAI_NODATA
-    case EAI_NODATA: return "keine IPv4-Adresse zu diesem Namen";
+    case EAI_NODATA: return "keine Adresse zu diesem Namen";
 #endif
-    case EAI_ADDRFAMILY: return "keine IPv4-Adresse zu diesem Namen";
+    case EAI_ADDRFAMILY: return "keine Adresse zu diesem Namen";
     case EAI_AGAIN: return "Namensdienst vorübergehend nicht erreichbar";
     case EAI_FAIL: return "Namensdienst meldet einen Fehler";
     case EAI_SYSTEM: return ErrnoText(errno);
@@ -99,29 +99,39 @@ void TUdpSocket::Connect()
 {
     if (FHost.empty())
         throw ESnmpTransportError("Kein Host angegeben");
+    // An IPv6 literal may come in the brackets of an address with port ("[fd00::2]").
+    std::string name = FHost;
+    if (name.size() > 2 && name.front() == '[' && name.back() == ']')
+        name = name.substr(1, name.size() - 2);
     addrinfo hints{};
-    hints.ai_family = AF_INET;
+    hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_DGRAM;
     hints.ai_protocol = IPPROTO_UDP;
     addrinfo* found = nullptr;
-    const int rc = ::getaddrinfo(FHost.c_str(), nullptr, &hints, &found);
+    const int rc = ::getaddrinfo(name.c_str(), nullptr, &hints, &found);
     if (rc != 0 || found == nullptr)
         throw ESnmpTransportError(Util::Format("Host \"%s\" kann nicht aufgelöst werden: %s", FHost.c_str(),
                                 ResolverText(rc).c_str()));
-    sockaddr_in address{};
-    std::memcpy(&address, found->ai_addr, sizeof(address));
+    // The first address in the resolver's order of preference (RFC 6724), IPv4 or IPv6.
+    sockaddr_storage address{};
+    const socklen_t addressLength = found->ai_addrlen;
+    const int family = found->ai_family;
+    std::memcpy(&address, found->ai_addr, addressLength);
     ::freeaddrinfo(found);
-    address.sin_port = htons(FPort);
+    if (family == AF_INET6)
+        reinterpret_cast<sockaddr_in6*>(&address)->sin6_port = htons(FPort);
+    else
+        reinterpret_cast<sockaddr_in*>(&address)->sin_port = htons(FPort);
 
     // A socket once connected keeps the source address of its first route: a new target gets
     // a new socket.
     if (FSocket >= 0)
         ::close(FSocket);
-    FSocket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
+    FSocket = ::socket(family, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
     if (FSocket < 0)
         throw ESnmpTransportError(
             Util::Format("UDP-Socket kann nicht angelegt werden: %s", ErrnoText(errno).c_str()));
-    if (::connect(FSocket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
+    if (::connect(FSocket, reinterpret_cast<const sockaddr*>(&address), addressLength) != 0)
         RaiseSocketError("Verbindung zu", errno);
     FConnected = true;
 }

@@ -10,7 +10,7 @@
 
 namespace Snmp {
 
-// An IPv4 UDP socket connected to one remote host and port, so the kernel drops datagrams
+// A UDP socket (IPv4 or IPv6, as the host resolves) connected to one remote host and port, so the kernel drops datagrams
 // from any other sender. The remote address is resolved on the first send after Host or Port
 // changed, and then a new socket is made, so that its source address suits the new route.
 // ICMP errors reported for earlier datagrams (port, host or network unreachable, prohibited)

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <regex>
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdexcept>
@@ -38,7 +39,7 @@ TSnmpdAgent::TSnmpdAgent(const std::string& AExtraConfig) : FExtraConfig(AExtraC
                           "sysName tarnwell-test\n"
                           "sysLocation " + FLocation + "\n"
                           "sysContact admin@example.org\n" +
-                          FExtraConfig);
+                          std::regex_replace(FExtraConfig, std::regex("@PORT@"), std::to_string(FPort)));
         if (Start())
             return;
     }

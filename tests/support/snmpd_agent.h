@@ -11,7 +11,8 @@ namespace TestSupport {
 
 // A Net-SNMP snmpd in the foreground on 127.0.0.1 and a free port, from a configuration
 // written into its own temporary folder. Communities: "public" (read), "private" (write).
-// AExtraConfig is appended to the configuration (users, views, ...).
+// AExtraConfig is appended to the configuration (users, views, ...), with "@PORT@" replaced by
+// the agent's port.
 class TSnmpdAgent {
 public:
     explicit TSnmpdAgent(const std::string& AExtraConfig = {});

@@ -133,7 +133,7 @@ int RunWatch(const TCliOptions& AOptions)
     bool historyFull = false;
     {
         const auto onData = [&](const std::vector<Snmp::TPollResult>& AResults, const std::string& AError) {
-            const int32_t read = Snmp::ApplyPollResults(ports, AResults);
+            const int32_t read = Snmp::ApplyPollResults(ports, AResults, intervalMs);
             anyRead = anyRead || read > 0;
             if (!historyFull && HistoryDrops(ports, watch.History)) {
                 historyFull = true;

@@ -17,14 +17,14 @@ std::vector<TPollTarget> PollTargetsOf(std::span<const TPortInfo> APorts)
     return targets;
 }
 
-int32_t ApplyPollResults(std::span<TPortInfo> APorts, std::span<const TPollResult> AResults)
+int32_t ApplyPollResults(std::span<TPortInfo> APorts, std::span<const TPollResult> AResults, int32_t AIntervalMs)
 {
     int32_t read = 0;
     const size_t count = std::min(APorts.size(), AResults.size());
     for (size_t i = 0; i < count; ++i) {
         if (APorts[i].IfIndex != AResults[i].IfIndex)
             continue;
-        APorts[i].ApplyResult(AResults[i]);
+        APorts[i].ApplyResult(AResults[i], AIntervalMs);
         if (AResults[i].Valid)
             ++read;
     }

@@ -15,9 +15,9 @@ namespace Snmp {
 
 // One target per interface, in list order; the results of a cycle come back in that order.
 std::vector<TPollTarget> PollTargetsOf(std::span<const TPortInfo> APorts);
-// Applies every result whose position and IfIndex match the list; returns how many of those
-// were valid (the read count).
-int32_t ApplyPollResults(std::span<TPortInfo> APorts, std::span<const TPollResult> AResults);
+// Applies every result whose position and IfIndex match the list (AIntervalMs: that of the
+// measurement, see TPortInfo::ApplyResult); returns how many of those were valid (the read count).
+int32_t ApplyPollResults(std::span<TPortInfo> APorts, std::span<const TPollResult> AResults, int32_t AIntervalMs = 0);
 // What a cycle says of the device as a whole: it restarted since the cycle before, and its
 // sysUpTime (0 when not delivered).
 bool CycleRestarted(std::span<const TPollResult> AResults) noexcept;

@@ -28,7 +28,11 @@ constexpr std::array<const char*, kColumnsPerTarget> kColumns64 = {
 
 int64_t PollWaitMs(int32_t AIntervalMs, int64_t AElapsedMs) noexcept
 {
-    return std::max(AIntervalMs - AElapsedMs, kMinPauseMs);
+    if (AElapsedMs < AIntervalMs)
+        return std::max(AIntervalMs - AElapsedMs, kMinPauseMs);
+    // Overrun: the next slot of the grid that lies at least the minimum pause ahead.
+    const int64_t slots = (AElapsedMs + kMinPauseMs + AIntervalMs - 1) / AIntervalMs;
+    return slots * AIntervalMs - AElapsedMs;
 }
 
 TPollThread::TPollThread(const TSnmpSettings& ASettings, std::span<const TPollTarget> ATargets, int32_t AIntervalMs,

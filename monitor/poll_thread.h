@@ -21,8 +21,10 @@ namespace Snmp {
 // Must not throw.
 using TDispatcher = std::function<void(std::function<void()>)>;
 
-// Pause after a cycle that started AElapsedMs ago: cycles start AIntervalMs apart, but at
-// least 50 ms lie between the end of one and the start of the next.
+// Pause after a cycle that started AElapsedMs ago: cycles start on a grid AIntervalMs apart,
+// with at least 50 ms between the end of one and the start of the next. After a cycle that
+// overran the interval the next start is the next slot of that grid at least 50 ms ahead, so
+// the measurement keeps its phase.
 int64_t PollWaitMs(int32_t AIntervalMs, int64_t AElapsedMs) noexcept;
 
 // The background thread of a measurement. Once per interval it reads the octet and error

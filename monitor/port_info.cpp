@@ -116,7 +116,7 @@ double TPortInfo::AvgOut() const noexcept
     return SampleCount > 0 ? SumOut / SampleCount : 0.0;
 }
 
-void TPortInfo::ApplyResult(const TPollResult& AResult)
+void TPortInfo::ApplyResult(const TPollResult& AResult, int32_t AIntervalMs)
 {
     if (!AResult.Valid)
         return;
@@ -124,9 +124,12 @@ void TPortInfo::ApplyResult(const TPollResult& AResult)
         OperStatus = AResult.OperStatus;
     if (FHasPrev && !AResult.DeviceRestarted) {
         const double dt = static_cast<double>(AResult.Tick - FPrevTick) / TickFrequency;
+        // Two readings close together (a late answer, then a prompt one) would turn timing
+        // jitter into a rate: they make no sample, the newer one only becomes the reference.
+        const double minGap = std::max(kMinIntervalSeconds, AIntervalMs / 2000.0);
         uint64_t inDelta = 0;
         uint64_t outDelta = 0;
-        if (dt > kMinIntervalSeconds && CounterDelta(FPrevIn, AResult.InOctets, Use64, inDelta) &&
+        if (dt > minGap && CounterDelta(FPrevIn, AResult.InOctets, Use64, inDelta) &&
             CounterDelta(FPrevOut, AResult.OutOctets, Use64, outDelta)) {
             InBps = static_cast<double>(inDelta) * 8.0 / dt;
             OutBps = static_cast<double>(outDelta) * 8.0 / dt;

@@ -62,8 +62,10 @@ public:
     double AvgIn() const noexcept;
     double AvgOut() const noexcept;
 
-    // Folds one poll result into rates, error deltas, peaks, sums and history.
-    void ApplyResult(const TPollResult& AResult);
+    // Folds one poll result into rates, error deltas, peaks, sums and history. A reading not
+    // more than half of AIntervalMs (and at least 50 ms) after the reference makes no sample,
+    // only a new reference.
+    void ApplyResult(const TPollResult& AResult, int32_t AIntervalMs = 0);
     // Forgets the reference reading: the next valid result only becomes the new one.
     void ResetCounters() noexcept;
     // Clears the statistics and the history; the reference reading stays.

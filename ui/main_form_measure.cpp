@@ -72,7 +72,7 @@ void TfrmMain::PurgeOldThreads()
 
 void TfrmMain::OnPollData(const std::vector<Snmp::TPollResult>& AResults, const std::string& AError)
 {
-    const int32_t read = Snmp::ApplyPollResults(FPorts, AResults);
+    const int32_t read = Snmp::ApplyPollResults(FPorts, AResults, FPollThread ? FPollThread->IntervalMs() : 0);
     // The device line follows the polled uptime instead of showing that of the load.
     if (const uint64_t uptime = Snmp::CycleUptime(AResults); uptime > 0) {
         FDevice.UptimeTicks = uptime;

@@ -103,9 +103,12 @@ std::string TimeoutText(const TFakeMibAgent& AAgent)
 
 TEST(PollThread, IntervalAndWaitRules)
 {
+    // On time, then overruns: the next start is the next slot on the grid at least 50 ms away.
     EXPECT_EQ(PollWaitMs(2000, 300), 1700);
-    EXPECT_EQ(PollWaitMs(2000, 2500), 50);
     EXPECT_EQ(PollWaitMs(2000, 1960), 50);
+    EXPECT_EQ(PollWaitMs(2000, 2000), 2000);
+    EXPECT_EQ(PollWaitMs(2000, 2500), 1500);
+    EXPECT_EQ(PollWaitMs(1000, 3990), 1010);
     EXPECT_EQ(PollWaitMs(500, 0), 500);
 
     const TFakeMibAgent agent(CounterTable(1));
@@ -259,9 +262,10 @@ TEST(PollThread, CyclesStartAnIntervalApartFromStartToStart)
     struct Case { std::chrono::milliseconds Delay; int64_t MinGapMs; int64_t MaxGapMs; };
     // Three requests a cycle. 150 ms each: the cycle takes 450 ms and the next starts 500 ms
     // after the first (waiting a full interval after the end would give 950 ms). 250 ms each:
-    // the cycle outlasts the interval and the next starts after the 50 ms pause. 50 ms each: a
-    // fixed pause after the cycle would start the next after 200 ms instead of 500 ms.
-    const Case cases[] = {{50ms, 450, 750}, {150ms, 450, 750}, {250ms, 790, 1100}};
+    // the cycle outlasts the interval and the next starts on the next slot of the grid, 1000 ms
+    // after the first, keeping the phase. 50 ms each: a fixed pause after the cycle would start
+    // the next after 200 ms instead of 500 ms.
+    const Case cases[] = {{50ms, 450, 750}, {150ms, 450, 750}, {250ms, 950, 1300}};
     for (const Case& c : cases) {
         std::mutex lock;
         std::vector<std::chrono::steady_clock::time_point> arrivals;

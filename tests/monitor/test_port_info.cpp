@@ -91,6 +91,17 @@ TEST(PortInfo, ReadingsCloserThanFiftyMillisecondsOnlyMoveTheReference)
     EXPECT_DOUBLE_EQ(port.OutBps, 0);
 }
 
+TEST(PortInfo, ReadingsWithinHalfTheIntervalOnlyMoveTheReference)
+{
+    TPortInfo port;
+    port.ApplyResult(Reading(0, 0, 0), 1000);
+    port.ApplyResult(Reading(kSecond / 2, 500'000, 0), 1000);
+    EXPECT_EQ(port.SampleCount, 0) << "0.5 s at a 1 s interval is too short";
+    port.ApplyResult(Reading(kSecond / 2 + kSecond * 6 / 10, 575'000, 0), 1000);
+    EXPECT_EQ(port.SampleCount, 1);
+    EXPECT_DOUBLE_EQ(port.InBps, 1'000'000);   // 75 000 bytes over 0.6 s
+}
+
 TEST(PortInfo, CounterDiscontinuitiesGiveNoSampleButANewReference)
 {
     struct Case { bool Use64; uint64_t First; uint64_t Second; bool Sample; };

@@ -120,11 +120,10 @@ std::optional<std::string> TAllowedTargets::Admit(const std::string& AHost) cons
         const void* raw = entry->ai_family == AF_INET
                               ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in*>(entry->ai_addr)->sin_addr)
                               : static_cast<const void*>(&reinterpret_cast<const sockaddr_in6*>(entry->ai_addr)->sin6_addr);
-        if (::inet_ntop(entry->ai_family, raw, text, sizeof(text)) == nullptr)
-            return std::nullopt;
-        const auto address = ParseAddress(text);
+        const auto address = ::inet_ntop(entry->ai_family, raw, text, sizeof(text)) != nullptr ? ParseAddress(text)
+                                                                                                : std::nullopt;
         if (!address || !Contains(*address))
-            return std::nullopt;
+            continue;
         // IPv4 first, as the engine's own resolver does.
         if (!chosen || (address->Family == AF_INET && IsIpv6Literal(*chosen)))
             chosen = text;

@@ -14,10 +14,10 @@ namespace Exporter {
 //   range of one address);
 // - a host name may be scraped when it is listed (compared without regard to letter case),
 //   and is then handed to the engine as it stands;
-// - any other host name is resolved once; it may be scraped only when every address it
-//   resolves to lies in a listed range, and the engine is then given that checked address
-//   instead of the name, so that a second lookup answering differently cannot lead it
-//   anywhere else. A name that does not resolve may not be scraped.
+// - any other host name is resolved once, and may be scraped when one of its addresses lies
+//   in a listed range (IPv4 preferred); the engine is then given that checked address instead
+//   of the name, so that a second lookup answering differently cannot lead it anywhere else.
+//   A name without such an address may not be scraped.
 // With nothing listed, nothing may be scraped.
 class TAllowedTargets {
 public:

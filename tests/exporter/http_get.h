@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace ExporterTest {
+
+struct THttpResult {
+    int Status = 0;              // 0: no answer (the text says why)
+    std::string ContentType;
+    std::string Body;
+};
+
+// One GET to 127.0.0.1 through civetweb's client, with extra request headers.
+THttpResult HttpGet(uint16_t APort, const std::string& APathAndQuery,
+                    const std::map<std::string, std::string>& AHeaders = {});
+
+// Percent-encodes a query value.
+std::string UrlEncode(const std::string& AText);
+
+} // namespace ExporterTest

@@ -31,6 +31,11 @@ struct TLabelCase {
     const char* Written;   // as it must stand between the quotes
 };
 
+void PrintTo(const TLabelCase& ACase, std::ostream* AOut)
+{
+    *AOut << '"' << ACase.Alias << '"';
+}
+
 class LabelEscaping : public ::testing::TestWithParam<TLabelCase> {};
 
 TEST_P(LabelEscaping, AliasIsWrittenAsTheTextFormatWants)

@@ -117,6 +117,11 @@ struct TBadCase {
     const char* Message;   // the whole German text
 };
 
+void PrintTo(const TBadCase& ACase, std::ostream* AOut)
+{
+    *AOut << '"' << ACase.Message << '"';
+}
+
 class BadConfig : public ConfigFiles, public ::testing::WithParamInterface<TBadCase> {};
 
 TEST_P(BadConfig, NamesFileLineAndMistake)

@@ -20,6 +20,11 @@ struct TRefreshCase {
     bool Refresh;
 };
 
+void PrintTo(const TRefreshCase& ACase, std::ostream* AOut)
+{
+    *AOut << '"' << ACase.Why << '"';
+}
+
 class RefreshRule : public ::testing::TestWithParam<TRefreshCase> {};
 
 TEST_P(RefreshRule, Decides)

@@ -15,6 +15,11 @@ struct THostPortCase {
     uint16_t Port;
 };
 
+void PrintTo(const THostPortCase& ACase, std::ostream* AOut)
+{
+    *AOut << '"' << ACase.Text << '"';
+}
+
 class HostPortForms : public ::testing::TestWithParam<THostPortCase> {};
 
 TEST_P(HostPortForms, ParseAndWriteBack)
@@ -76,6 +81,11 @@ struct TAdmitCase {
     const char* Host;
     const char* SendTo;   // nullptr: refused
 };
+
+void PrintTo(const TAdmitCase& ACase, std::ostream* AOut)
+{
+    *AOut << '"' << ACase.Host << '"';
+}
 
 class AdmitRule : public ::testing::TestWithParam<TAdmitCase> {
 protected:

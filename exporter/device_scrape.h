@@ -34,8 +34,10 @@ struct TDeviceReading {
 
 // One scrape of a device: one Get of sysUpTime.0 and ifNumber.0, the descriptive columns when
 // NeedsRefresh says so (through discovery), then the counters and states of all interfaces in
-// one walk of their columns. Each request's time-out is cut so that the scrape ends by
-// ADeadline. ASettings carry the address to send to. Failures give Up false with the reason.
+// one walk of their columns. Before each request the time-out of its tries is cut to share
+// what is left until ADeadline (discovery's requests share one such cut), so that a device
+// that does not answer is given up in time. ASettings carry the address to send to. Failures
+// give Up false with the reason.
 TDeviceReading ScrapeDevice(TDeviceState& AState, const Snmp::TSnmpSettings& ASettings,
                             std::chrono::seconds ACacheTime, std::chrono::steady_clock::time_point ADeadline);
 

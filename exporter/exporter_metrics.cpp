@@ -36,6 +36,11 @@ TExporterMetrics::TExporterMetrics()
                           .Help("Geräte (Ziel und Zugang), deren Zustand zwischengespeichert ist")
                           .Register(FRegistry)
                           .Add({});
+    FInProgress = &prometheus::BuildGauge()
+                       .Name("tarnwell_exporter_scrapes_in_progress")
+                       .Help("Abfragen, die gerade mit ihrem Gerät sprechen (höchstens max_concurrent_scrapes)")
+                       .Register(FRegistry)
+                       .Add({});
     prometheus::BuildGauge()
         .Name("tarnwell_exporter_build_info")
         .Help("Version des Exporters")

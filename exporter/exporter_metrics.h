@@ -23,6 +23,17 @@ public:
     TExporterMetrics();
 
     void CountScrape(TScrapeResult AResult, double ASeconds);
+    // Counts a scrape as talking to its device for a scope.
+    class TInProgress {
+    public:
+        explicit TInProgress(TExporterMetrics& AMetrics) : FGauge(*AMetrics.FInProgress) { FGauge.Increment(); }
+        ~TInProgress() { FGauge.Decrement(); }
+        TInProgress(const TInProgress&) = delete;
+        TInProgress& operator=(const TInProgress&) = delete;
+
+    private:
+        prometheus::Gauge& FGauge;
+    };
     void CountDevice(uint64_t ARequests, bool ARefreshed);
     // The exporter's families, then the process's; ACachedDevices is the cache's size now.
     std::vector<prometheus::MetricFamily> Collect(size_t ACachedDevices);
@@ -34,6 +45,7 @@ private:
     prometheus::Counter* FRequests = nullptr;
     prometheus::Counter* FRefreshes = nullptr;
     prometheus::Gauge* FCachedDevices = nullptr;
+    prometheus::Gauge* FInProgress = nullptr;
 };
 
 } // namespace Exporter

@@ -59,11 +59,11 @@ THttpResponse TExporterService::Handle(const THttpRequest& ARequest)
     if (ARequest.Method != "GET")
         return Text(405, "Nur GET wird unterstützt.");
     if (ARequest.Path == "/snmp")
-        return Snmp(ARequest);
+        return DeviceMetrics(ARequest);
     if (ARequest.Path == "/metrics")
-        return Metrics();
+        return OwnMetrics();
     if (ARequest.Path == "/")
-        return Index();
+        return IndexPage();
     return Text(404, "Nicht gefunden: es gibt /, /snmp und /metrics.");
 }
 
@@ -74,7 +74,7 @@ THttpResponse TExporterService::Refuse(TScrapeResult AResult, int AStatus, const
     return Text(AStatus, AText);
 }
 
-THttpResponse TExporterService::Snmp(const THttpRequest& ARequest)
+THttpResponse TExporterService::DeviceMetrics(const THttpRequest& ARequest)
 {
     const auto started = Clock::now();
     const auto deadline = started + ScrapeBudget(ARequest.ScrapeTimeout);
@@ -105,8 +105,8 @@ THttpResponse TExporterService::Snmp(const THttpRequest& ARequest)
     Snmp::TSnmpSettings settings = auth->second.Settings;
     settings.Host = *address;
     settings.Port = target->Port;
-    const std::string device = HostPortText({settings.Host, settings.Port}) + " (Zugang " + authName + ")";
-    const auto entry = FCache.Entry(HostPortText({settings.Host, settings.Port}) + " " + authName,
+    const std::string device = HostPortText({settings.Host, settings.Port});
+    const auto entry = FCache.Entry(device + " " + authName,
                                     std::max<std::chrono::seconds>(auth->second.CacheTime, kKeepBeyondCache));
     std::unique_lock deviceLock(entry->Lock, std::defer_lock);
     if (!deviceLock.try_lock_until(deadline))
@@ -116,24 +116,25 @@ THttpResponse TExporterService::Snmp(const THttpRequest& ARequest)
     TDeviceReading reading;
     {
         const TScrapeSlots::TGuard slot(FSlots);
+        const TExporterMetrics::TInProgress counted(FMetrics);
         reading = ScrapeDevice(entry->State, settings, auth->second.CacheTime, deadline);
     }
     deviceLock.unlock();
 
     if (!reading.Up)
-        FLog("Gerät " + device + " antwortet nicht: " + reading.Error);
+        FLog("Gerät " + device + " (Zugang " + authName + ") antwortet nicht: " + reading.Error);
     const double seconds = SecondsSince(started);
     FMetrics.CountDevice(reading.Requests, reading.Refreshed);
     FMetrics.CountScrape(reading.Up ? TScrapeResult::Ok : TScrapeResult::DeviceDown, seconds);
     return {200, kMetricsText, prometheus::TextSerializer().Serialize(DeviceMetricFamilies(reading, seconds))};
 }
 
-THttpResponse TExporterService::Metrics()
+THttpResponse TExporterService::OwnMetrics()
 {
     return {200, kMetricsText, prometheus::TextSerializer().Serialize(FMetrics.Collect(FCache.Size()))};
 }
 
-THttpResponse TExporterService::Index()
+THttpResponse TExporterService::IndexPage()
 {
     return {200, "text/html; charset=utf-8",
             "<!DOCTYPE html>\n<html lang=\"de\">\n<head><meta charset=\"utf-8\"><title>Tarnwell-Exporter</title></head>\n"

@@ -29,9 +29,9 @@ public:
     static constexpr std::chrono::seconds DefaultScrapeTimeout{10};
 
 private:
-    THttpResponse Snmp(const THttpRequest& ARequest);
-    THttpResponse Metrics();
-    static THttpResponse Index();
+    THttpResponse DeviceMetrics(const THttpRequest& ARequest);
+    THttpResponse OwnMetrics();
+    static THttpResponse IndexPage();
     THttpResponse Refuse(TScrapeResult AResult, int AStatus, const std::string& AText,
                          std::chrono::steady_clock::time_point AStarted);
 

@@ -11,6 +11,7 @@
 #include "tests/exporter/metrics_text.h"
 #include "tests/monitor/netns_device.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -24,14 +25,6 @@ namespace {
 constexpr int32_t kVethPairs = 448;   // 2 × 448 veths, lo and the four of the traffic link: 901
 constexpr int kScrapes = 50;
 constexpr const char* kPeer = "/usr/bin/prometheus-snmp-exporter";
-
-const char* const kTarnwellConfig = R"(allowed_targets: ["127.0.0.1"]
-auths:
-  lab_v2:
-    version: 2c
-    community_file: lab.community
-    cache_seconds: 3600
-)";
 
 const char* const kPeerModule = R"(tarnwell:
   version: 2
@@ -160,6 +153,20 @@ private:
     std::map<std::string, benchmark::UserCounters> FCounters;
 };
 
+// Many scrapes of the big device at once: each answer is some 800 kB of text.
+void ReportConcurrentMemory(const TSubject& ASubject)
+{
+    constexpr size_t kConcurrent = 50;
+    const auto answers = ExporterTest::ConcurrentGets(ASubject.Port, std::vector<std::string>(kConcurrent, ASubject.Path),
+                                                      {{"X-Prometheus-Scrape-Timeout-Seconds", "30"}});
+    const auto answered = std::count_if(answers.begin(), answers.end(), [](const ExporterTest::THttpResult& AAnswer) {
+        return AAnswer.Status == 200 && ExporterTest::SampleValue(AAnswer.Body, "tarnwell_device_up") == 1.0;
+    });
+    std::printf("%zu concurrent scrapes of %s: %ld answered with the device up; exporter VmHWM %ld kB, VmRSS %ld kB\n",
+                kConcurrent, ASubject.Path.c_str(), static_cast<long>(answered),
+                ExporterTest::ProcessStatusKb(ASubject.Pid, "VmHWM"), ExporterTest::ProcessStatusKb(ASubject.Pid, "VmRSS"));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -178,7 +185,7 @@ int main(int argc, char** argv)
     // Everything from here on, the exporters included, runs inside the device.
     MonitorTest::TNetnsDevice::EnterNamespace(device->Name());
 
-    const ExporterTest::TExporterProcess tarnwell(kTarnwellConfig, {{"lab.community", "public"}});
+    const auto tarnwell = ExporterTest::StartNamespaceDeviceExporter();
     const TestSupport::TTempDir peerDir;
     TestSupport::WriteTextFile(peerDir.File("snmp.yml"), kPeerModule);
     const uint16_t peerPort = ExporterTest::FreeTcpPort();
@@ -189,7 +196,7 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
     const std::string target = MonitorTest::TNetnsDevice::Target();
-    const TSubject ours{tarnwell.Pid(), tarnwell.Port(), "/snmp?target=" + target + "&auth=lab_v2",
+    const TSubject ours{tarnwell->Pid(), tarnwell->Port(), ExporterTest::ScrapePath(target, "lab_v2"),
                         "tarnwell_scrape_requests"};
     const TSubject theirs{peer.Pid(), peerPort, "/snmp?target=" + target + "&module=tarnwell", "snmp_scrape_packets_sent"};
     benchmark::RegisterBenchmark("BM_ScrapeTarnwell", BM_Scrape, &ours)
@@ -203,5 +210,6 @@ int main(int argc, char** argv)
         {"BM_ScrapeTarnwell" + runs, "BM_ScrapeSnmpExporter" + runs}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    ReportConcurrentMemory(ours);
     return 0;
 }

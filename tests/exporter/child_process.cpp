@@ -3,9 +3,11 @@
 #include "tests/support/process.h"
 
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <netinet/in.h>
+#include <spawn.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/socket.h>
@@ -14,26 +16,20 @@
 
 namespace ExporterTest {
 
-TChildProcess::TChildProcess(const std::vector<std::string>& AArgv, const std::string& ALogFile,
-                             const std::map<std::string, std::string>& AEnv)
-    : FLogFile(ALogFile)
+TChildProcess::TChildProcess(const std::vector<std::string>& AArgv, const std::string& ALogFile) : FLogFile(ALogFile)
 {
-    FPid = ::fork();
-    if (FPid < 0)
-        throw std::runtime_error("fork failed");
-    if (FPid == 0) {
-        const int log = ::open(ALogFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        ::dup2(log, 1);
-        ::dup2(log, 2);
-        for (const auto& [name, value] : AEnv)
-            ::setenv(name.c_str(), value.c_str(), 1);
-        std::vector<char*> argv;
-        for (const std::string& arg : AArgv)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, ALogFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    std::vector<char*> argv;
+    for (const std::string& arg : AArgv)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    const int rc = ::posix_spawnp(&FPid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        throw std::runtime_error("cannot start " + AArgv.front() + ": " + std::strerror(rc));
 }
 
 TChildProcess::~TChildProcess()
@@ -41,31 +37,23 @@ TChildProcess::~TChildProcess()
     Stop();
 }
 
-bool TChildProcess::Exited(int* AExitCode)
+bool TChildProcess::Exited()
 {
-    if (FPid > 0) {
-        int status = 0;
-        if (::waitpid(FPid, &status, WNOHANG) != FPid)
-            return false;
-        FExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    int status = 0;
+    if (FPid > 0 && ::waitpid(FPid, &status, WNOHANG) == FPid)
         FPid = -1;
-    }
-    if (AExitCode != nullptr)
-        *AExitCode = FExitCode;
-    return true;
+    return FPid <= 0;
 }
 
-int TChildProcess::Stop()
+void TChildProcess::Stop()
 {
-    if (FPid > 0) {
-        ::kill(FPid, SIGCONT);   // a stopped program cannot handle SIGTERM
-        ::kill(FPid, SIGTERM);
-        int status = 0;
-        ::waitpid(FPid, &status, 0);
-        FExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        FPid = -1;
-    }
-    return FExitCode;
+    if (FPid <= 0)
+        return;
+    ::kill(FPid, SIGCONT);   // a stopped program cannot act on SIGTERM
+    ::kill(FPid, SIGTERM);
+    int status = 0;
+    ::waitpid(FPid, &status, 0);
+    FPid = -1;
 }
 
 std::string TChildProcess::Log() const

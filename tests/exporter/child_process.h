@@ -1,33 +1,32 @@
 #pragma once
 
-#include <map>
+#include <cstdint>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
 namespace ExporterTest {
 
-// A program running in the background (no shell) with stdout and stderr in a log file;
-// stopped with SIGTERM, and waited for, when the object goes.
+// A server program running beside the test (no shell), its standard output and error going
+// to a log file so that it never blocks on a full pipe; stopped with SIGTERM, and waited for,
+// when the object goes.
 class TChildProcess {
 public:
-    TChildProcess(const std::vector<std::string>& AArgv, const std::string& ALogFile,
-                  const std::map<std::string, std::string>& AEnv = {});
+    TChildProcess(const std::vector<std::string>& AArgv, const std::string& ALogFile);
     ~TChildProcess();
     TChildProcess(const TChildProcess&) = delete;
     TChildProcess& operator=(const TChildProcess&) = delete;
 
     pid_t Pid() const { return FPid; }
-    // The program has ended; AExitCode receives its status then.
-    bool Exited(int* AExitCode = nullptr);
-    // SIGTERM and wait; returns the exit code.
-    int Stop();
+    // The program has ended.
+    bool Exited();
     std::string Log() const;
 
 private:
+    void Stop();
+
     std::string FLogFile;
     pid_t FPid = -1;
-    int FExitCode = -1;
 };
 
 // A TCP port on 127.0.0.1 that was free a moment ago.

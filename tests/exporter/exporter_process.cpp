@@ -45,8 +45,23 @@ THttpResult TExporterProcess::Get(const std::string& APathAndQuery, const std::m
 
 THttpResult TExporterProcess::Scrape(const std::string& ATarget, const std::string& AAuth, double ATimeoutSeconds) const
 {
-    return Get("/snmp?target=" + UrlEncode(ATarget) + "&auth=" + UrlEncode(AAuth),
-               {{"X-Prometheus-Scrape-Timeout-Seconds", std::to_string(ATimeoutSeconds)}});
+    return Get(ScrapePath(ATarget, AAuth), {{"X-Prometheus-Scrape-Timeout-Seconds", std::to_string(ATimeoutSeconds)}});
+}
+
+std::string ScrapePath(const std::string& ATarget, const std::string& AAuth)
+{
+    return "/snmp?target=" + UrlEncode(ATarget) + "&auth=" + UrlEncode(AAuth);
+}
+
+std::unique_ptr<TExporterProcess> StartNamespaceDeviceExporter()
+{
+    return std::make_unique<TExporterProcess>("allowed_targets: [\"127.0.0.1\"]\n"
+                                              "auths:\n"
+                                              "  lab_v2:\n"
+                                              "    version: 2c\n"
+                                              "    community_file: lab.community\n"
+                                              "    cache_seconds: 3600\n",
+                                              std::map<std::string, std::string>{{"lab.community", "public"}});
 }
 
 } // namespace ExporterTest

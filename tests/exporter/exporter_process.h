@@ -31,6 +31,13 @@ private:
     std::unique_ptr<TChildProcess> FProcess;
 };
 
+// The path of a scrape of one device.
+std::string ScrapePath(const std::string& ATarget, const std::string& AAuth);
+
+// tarnwell-exporter for the agent of a namespace device (127.0.0.1, community "public") under
+// the auth name "lab_v2", its descriptive columns kept for an hour.
+std::unique_ptr<TExporterProcess> StartNamespaceDeviceExporter();
+
 // Writes the secret files of ASecrets (name -> content) into AFolder with mode 0600.
 void WriteSecretFiles(const std::string& AFolder, const std::map<std::string, std::string>& ASecrets);
 

@@ -1,6 +1,8 @@
 #include "tests/exporter/http_get.h"
 
+#include <atomic>
 #include <civetweb.h>
+#include <thread>
 
 namespace ExporterTest {
 
@@ -31,6 +33,25 @@ THttpResult HttpGet(uint16_t APort, const std::string& APathAndQuery, const std:
         result.Body.append(buffer, static_cast<size_t>(got));
     mg_close_connection(connection);
     return result;
+}
+
+std::vector<THttpResult> ConcurrentGets(uint16_t APort, const std::vector<std::string>& APathsAndQueries,
+                                        const std::map<std::string, std::string>& AHeaders)
+{
+    std::vector<THttpResult> answers(APathsAndQueries.size());
+    std::atomic<size_t> ready{0};
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < APathsAndQueries.size(); ++i) {
+        threads.emplace_back([&, i] {
+            ++ready;
+            while (ready.load() < APathsAndQueries.size())
+                std::this_thread::yield();
+            answers[i] = HttpGet(APort, APathsAndQueries[i], AHeaders);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    return answers;
 }
 
 std::string UrlEncode(const std::string& AText)

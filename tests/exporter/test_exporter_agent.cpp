@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <iostream>
@@ -231,6 +230,36 @@ TEST_F(ExporterAgent, RestartedV3AgentWithHigherBootsIsReadAgain)
     EXPECT_EQ(ExporterMetric("tarnwell_exporter_cache_refreshes_total"), refreshesBefore + 1);
 }
 
+TEST_F(ExporterAgent, BusyWhenNoSlotOrTheDeviceFreesInTime)
+{
+    const TSnmpdAgent other(kAgentUsers);
+    const TExporterProcess bounded(std::string(kConfig) + "max_concurrent_scrapes: 1\n", kSecrets);
+    const auto inProgress = [&] {
+        return SampleValue(bounded.Get("/metrics").Body, "tarnwell_exporter_scrapes_in_progress").value_or(-1);
+    };
+    // A scrape of the stopped agent holds the only slot until its time-out.
+    ::kill(FAgent->Pid(), SIGSTOP);
+    THttpResult slow;
+    std::thread holder([&] { slow = bounded.Scrape(FAgent->Target(), "lab_v2", 5); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (inProgress() != 1 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+    const THttpResult noSlot = bounded.Scrape(other.Target(), "lab_v2", 1);
+    const THttpResult sameDevice = bounded.Scrape(FAgent->Target(), "lab_v2", 1);
+    holder.join();
+    ::kill(FAgent->Pid(), SIGCONT);
+
+    EXPECT_EQ(noSlot.Status, 503);
+    EXPECT_EQ(noSlot.Body, "Zu viele gleichzeitige Abfragen (max_concurrent_scrapes).\n");
+    EXPECT_EQ(sameDevice.Status, 503);
+    EXPECT_EQ(sameDevice.Body, "Die vorige Abfrage dieses Geräts läuft noch.\n");
+    EXPECT_EQ(SampleValue(slow.Body, "tarnwell_device_up"), 0.0);
+    EXPECT_EQ(inProgress(), 0.0);
+    EXPECT_EQ(SampleValue(bounded.Scrape(other.Target(), "lab_v2").Body, "tarnwell_device_up"), 1.0);
+    EXPECT_EQ(SampleValue(bounded.Get("/metrics").Body, "tarnwell_exporter_scrapes_total", "result=\"busy\""), 2.0);
+}
+
 TEST_F(ExporterAgent, FiftyConcurrentScrapesOfSeveralAgents)
 {
     const TSnmpdAgent second(kAgentUsers);
@@ -239,20 +268,10 @@ TEST_F(ExporterAgent, FiftyConcurrentScrapesOfSeveralAgents)
         {FAgent->Target(), "lab_v2"}, {second.Target(), "core_v3"}, {third.Target(), "lab_v2"},
         {FAgent->Target(), "core_v3"}, {second.Target(), "lab_v2"}};
     constexpr size_t kScrapes = 50;
-    std::vector<THttpResult> answers(kScrapes);
-    std::atomic<size_t> ready{0};
-    std::vector<std::thread> threads;
-    for (size_t i = 0; i < kScrapes; ++i) {
-        threads.emplace_back([&, i] {
-            ++ready;
-            while (ready.load() < kScrapes)
-                std::this_thread::yield();
-            const auto& [target, auth] = targets[i % targets.size()];
-            answers[i] = FExporter->Scrape(target, auth, 10);
-        });
-    }
-    for (std::thread& thread : threads)
-        thread.join();
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < kScrapes; ++i)
+        paths.push_back(ScrapePath(targets[i % targets.size()].first, targets[i % targets.size()].second));
+    const auto answers = ConcurrentGets(FExporter->Port(), paths, {{"X-Prometheus-Scrape-Timeout-Seconds", "10"}});
 
     for (size_t i = 0; i < kScrapes; ++i) {
         EXPECT_EQ(answers[i].Status, 200) << i << ": " << answers[i].Body;

@@ -16,14 +16,6 @@ using MonitorTest::TNetnsDevice;
 
 namespace {
 
-const char* const kConfig = R"(allowed_targets: ["127.0.0.1"]
-auths:
-  lab_v2:
-    version: 2c
-    community_file: lab.community
-    cache_seconds: 3600
-)";
-
 class ExporterNetns : public ::testing::Test {
 protected:
     void SetUp() override
@@ -35,7 +27,7 @@ protected:
         FDevice->SetCounterCacheOneSecond();
         // The exporter, its agent and this thread's HTTP requests all live in the device's namespace.
         TNetnsDevice::EnterNamespace(FDevice->Name());
-        FExporter = std::make_unique<TExporterProcess>(kConfig, std::map<std::string, std::string>{{"lab.community", "public"}});
+        FExporter = StartNamespaceDeviceExporter();
     }
 
     std::string Scrape() const

@@ -162,11 +162,16 @@ void MapIpAddresses(TSnmpClient& AClient, const TPortMap& APorts)
 
 std::vector<TPortInfo> DiscoverInterfaces(const TSnmpSettings& ASettings, TDeviceInfo& ADevice)
 {
-    ADevice = TDeviceInfo{};
     const std::unique_ptr<TSnmpClient> client = CreateClient(ASettings);
-    ReadSystemGroup(*client, ADevice);
+    return DiscoverInterfaces(*client, ADevice);
+}
 
-    const std::vector<TSnmpVarBind> descriptions = client->Walk(IfMib::IfDescr);
+std::vector<TPortInfo> DiscoverInterfaces(TSnmpClient& AClient, TDeviceInfo& ADevice)
+{
+    ADevice = TDeviceInfo{};
+    ReadSystemGroup(AClient, ADevice);
+
+    const std::vector<TSnmpVarBind> descriptions = AClient.Walk(IfMib::IfDescr);
     if (descriptions.empty())
         throw ESnmpError("Das Gerät liefert keine Interfaces (ifTable leer oder nicht freigegeben).");
     std::vector<TPortInfo> ports(descriptions.size());
@@ -179,10 +184,10 @@ std::vector<TPortInfo> DiscoverInterfaces(const TSnmpSettings& ASettings, TDevic
     }
 
     for (const TColumn& column : kColumns)
-        ApplyColumn(*client, map, column);
-    if (ASettings.Version != TSnmpVersion::snmpV1)
-        ApplyColumn(*client, map, kCounter64Column);
-    MapIpAddresses(*client, map);
+        ApplyColumn(AClient, map, column);
+    if (AClient.Version() != TSnmpVersion::snmpV1)
+        ApplyColumn(AClient, map, kCounter64Column);
+    MapIpAddresses(AClient, map);
 
     std::stable_sort(ports.begin(), ports.end(),
                      [](const TPortInfo& A, const TPortInfo& B) { return A.IfIndex < B.IfIndex; });

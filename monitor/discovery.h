@@ -16,6 +16,9 @@ namespace Snmp {
 // Time-outs, authentication errors and a failed ifDescr walk end it; an empty ifTable raises
 // an ESnmpError. ADevice may hold the system group even when a later step fails.
 std::vector<TPortInfo> DiscoverInterfaces(const TSnmpSettings& ASettings, TDeviceInfo& ADevice);
+// The same over a client that the caller keeps, so that its SNMPv3 engine data and keys serve
+// the following requests too.
+std::vector<TPortInfo> DiscoverInterfaces(TSnmpClient& AClient, TDeviceInfo& ADevice);
 
 // Walk of an optional column: an SNMP error other than a time-out or an authentication
 // error gives no bindings.

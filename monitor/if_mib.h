@@ -10,11 +10,16 @@ constexpr const char* SysDescr = "1.3.6.1.2.1.1.1.0";
 constexpr const char* SysUpTime = "1.3.6.1.2.1.1.3.0";
 constexpr const char* SysName = "1.3.6.1.2.1.1.5.0";
 
-// ifTable.
+// ifNumber (scalar) and ifTable.
+constexpr const char* IfNumber = "1.3.6.1.2.1.2.1.0";
 constexpr const char* IfDescr = "1.3.6.1.2.1.2.2.1.2";
 constexpr const char* IfSpeed = "1.3.6.1.2.1.2.2.1.5";
 constexpr const char* IfAdminStatus = "1.3.6.1.2.1.2.2.1.7";
 constexpr const char* IfOperStatus = "1.3.6.1.2.1.2.2.1.8";
+constexpr const char* IfInOctets = "1.3.6.1.2.1.2.2.1.10";
+constexpr const char* IfInErrors = "1.3.6.1.2.1.2.2.1.14";
+constexpr const char* IfOutOctets = "1.3.6.1.2.1.2.2.1.16";
+constexpr const char* IfOutErrors = "1.3.6.1.2.1.2.2.1.20";
 constexpr const char* IfInOctetsPrefix = "1.3.6.1.2.1.2.2.1.10.";
 constexpr const char* IfInErrorsPrefix = "1.3.6.1.2.1.2.2.1.14.";
 constexpr const char* IfOutOctetsPrefix = "1.3.6.1.2.1.2.2.1.16.";
@@ -24,6 +29,7 @@ constexpr const char* IfOperStatusPrefix = "1.3.6.1.2.1.2.2.1.8.";
 // ifXTable.
 constexpr const char* IfName = "1.3.6.1.2.1.31.1.1.1.1";
 constexpr const char* IfHCInOctets = "1.3.6.1.2.1.31.1.1.1.6";
+constexpr const char* IfHCOutOctets = "1.3.6.1.2.1.31.1.1.1.10";
 constexpr const char* IfHCInOctetsPrefix = "1.3.6.1.2.1.31.1.1.1.6.";
 constexpr const char* IfHCOutOctetsPrefix = "1.3.6.1.2.1.31.1.1.1.10.";
 constexpr const char* IfHighSpeed = "1.3.6.1.2.1.31.1.1.1.15";

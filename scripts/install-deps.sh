@@ -10,6 +10,7 @@ packages=(
   snmpd snmp
   xvfb xauth fonts-dejavu-core
   iproute2 procps
+  prometheus prometheus-snmp-exporter prometheus-cpp-dev libcivetweb-dev libyaml-cpp-dev
 )
 
 missing=()

@@ -46,6 +46,7 @@ bool TSnmpClient::SendReceive(TByteView ARequest, const TDatagramMatcher& AMatch
     using std::chrono::steady_clock;
     for (int32_t attempt = 0; attempt <= FRetries; ++attempt) {
         FUdp.Send(ARequest);
+        ++FRequestsSent;
         const auto started = steady_clock::now();
         for (;;) {
             const auto elapsed = std::chrono::duration_cast<milliseconds>(steady_clock::now() - started);

@@ -58,6 +58,8 @@ public:
     TSnmpPrivProtocol PrivProtocol() const noexcept { return FPrivProtocol; }
     void SetPrivProtocol(TSnmpPrivProtocol AValue) { FPrivProtocol = AValue; }
     const TBytes& EngineId() const noexcept { return FEngineId; }
+    // Datagrams sent so far: every try of every request, SNMPv3 engine discovery included.
+    uint64_t RequestsSent() const noexcept { return FRequestsSent; }
 
     // Operations. OID texts may carry white space and leading dots.
     std::vector<TSnmpVarBind> Get(const std::vector<std::string>& AOids);
@@ -127,6 +129,7 @@ private:
     std::string FKeySig;
     TBytes FAuthKey;
     TBytes FPrivKey;
+    uint64_t FRequestsSent = 0;
 };
 
 // German text for the counter OID of an SNMPv3 report.

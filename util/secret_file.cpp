@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,7 +14,7 @@ constexpr size_t kMaxSecretFile = 4096;
 
 [[noreturn]] void Fail(const std::string& APath, const std::string& AReason)
 {
-    throw std::runtime_error(APath + ": " + AReason);
+    throw ESecretFileError(APath, AReason);
 }
 
 std::string ErrnoReason(int AErrno)

@@ -66,13 +66,18 @@ bool TSnmpdAgent::Start()
     const std::string conf = FDir.File("snmpd.conf");
     const std::string log = FDir.File("snmpd.log");
     const std::string persist = FDir.File("persist");
+    // What the agent saved when it stopped (engine boots, users) is read back, as a device does
+    // after a restart; -C keeps snmpd from reading it by itself.
+    std::string configs = conf;
+    if (std::filesystem::exists(persist + "/snmpd.conf"))
+        configs += "," + persist + "/snmpd.conf";
     FPid = ::fork();
     if (FPid < 0)
         throw std::runtime_error("fork failed");
     if (FPid == 0) {
         ::setenv("SNMP_PERSISTENT_DIR", persist.c_str(), 1);
         ::setenv("MIBS", "", 1);
-        ::execl(kSnmpd, kSnmpd, "-f", "-C", "-c", conf.c_str(), "-Lf", log.c_str(),
+        ::execl(kSnmpd, kSnmpd, "-f", "-C", "-c", configs.c_str(), "-Lf", log.c_str(),
                 static_cast<char*>(nullptr));
         ::_exit(127);
     }

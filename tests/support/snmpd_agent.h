@@ -28,6 +28,8 @@ public:
     void Restart();
     // The agent's log so far, for failure messages.
     std::string Log() const;
+    // The agent's process, so that a test can stop it (SIGSTOP) and let it go on.
+    pid_t Pid() const { return FPid; }
 
 private:
     // Starts snmpd on FPort; false when it did not come up there (the port was taken).

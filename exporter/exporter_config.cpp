@@ -1,0 +1,281 @@
+#include "exporter/exporter_config.h"
+
+#include "exporter/secret_file.h"
+#include "snmp/protocols.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <yaml-cpp/yaml.h>
+
+namespace Exporter {
+
+namespace {
+
+constexpr size_t kMinPasswordLength = 8;   // USM derives no key from a shorter password
+
+bool EqualsNoCase(std::string_view A, std::string_view B)
+{
+    return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
+// The configuration names of a protocol table: "none", then the engine's names without a
+// remark in brackets ("AES-192-C (Cisco)" is written AES-192-C).
+template <size_t N>
+std::vector<std::string> ProtocolNames(const std::array<const char*, N>& AEngineNames)
+{
+    std::vector<std::string> names = {"none"};
+    for (size_t i = 1; i < N; ++i) {
+        const std::string_view name = AEngineNames[i];
+        names.emplace_back(name.substr(0, name.find(" (")));
+    }
+    return names;
+}
+
+std::string JoinNames(const std::vector<std::string>& ANames)
+{
+    std::string text;
+    for (const std::string& name : ANames)
+        text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+class TConfigParser {
+public:
+    TConfigParser(std::string AFileName, std::string ASecretFolder)
+        : FFileName(std::move(AFileName)), FSecretFolder(std::move(ASecretFolder))
+    {
+    }
+
+    TExporterConfig Parse(const std::string& AText)
+    {
+        const YAML::Node root = Load(AText);
+        if (!root.IsMap())
+            throw EConfigError(FFileName + ": erwartet wird ein YAML-Mapping mit allowed_targets und auths");
+        CheckKeys(root, "", {"allowed_targets", "max_concurrent_scrapes", "auths"});
+
+        if (const YAML::Node targets = root["allowed_targets"]) {
+            if (!targets.IsSequence())
+                Fail(targets, "allowed_targets muss eine Liste sein");
+            for (const YAML::Node& entry : targets) {
+                try {
+                    FConfig.AllowedTargets.Add(Scalar(entry, "allowed_targets"));
+                } catch (const std::invalid_argument& e) {
+                    Fail(entry, std::string("allowed_targets: ") + e.what());
+                }
+            }
+        }
+        if (const YAML::Node bound = root["max_concurrent_scrapes"])
+            FConfig.MaxConcurrentScrapes = static_cast<int32_t>(Number(bound, "max_concurrent_scrapes", 1, 1024));
+        if (const YAML::Node auths = root["auths"]) {
+            if (!auths.IsMap())
+                Fail(auths, "auths muss ein Mapping von Namen auf Zugänge sein");
+            for (const auto& entry : auths)
+                FConfig.Auths[entry.first.Scalar()] = ParseAuth(entry.first.Scalar(), entry.second);
+        }
+        return std::move(FConfig);
+    }
+
+private:
+    YAML::Node Load(const std::string& AText) const
+    {
+        try {
+            return YAML::Load(AText);
+        } catch (const YAML::ParserException& e) {
+            throw EConfigError(Where(e.mark) + "ungültiges YAML (" + e.msg + ")");
+        }
+    }
+
+    std::string Where(const YAML::Mark& AMark) const
+    {
+        return FFileName + ", Zeile " + std::to_string(AMark.line + 1) + ": ";
+    }
+
+    [[noreturn]] void Fail(const YAML::Node& ANode, const std::string& AWhat) const
+    {
+        throw EConfigError(Where(ANode.Mark()) + AWhat);
+    }
+
+    // Unknown keys are mistakes (a misspelt key would otherwise be ignored silently), and so
+    // are keys given twice.
+    void CheckKeys(const YAML::Node& AMap, const std::string& AContext, const std::set<std::string>& AAllowed) const
+    {
+        std::set<std::string> seen;
+        for (const auto& entry : AMap) {
+            const std::string key = entry.first.Scalar();
+            if (!AAllowed.contains(key))
+                Fail(entry.first, AContext + "unbekannter Schlüssel \"" + key + "\"");
+            if (!seen.insert(key).second)
+                Fail(entry.first, AContext + "Schlüssel \"" + key + "\" steht doppelt");
+        }
+    }
+
+    std::string Scalar(const YAML::Node& ANode, const std::string& AKey) const
+    {
+        if (ANode.IsNull())
+            return {};
+        if (!ANode.IsScalar())
+            Fail(ANode, AKey + " muss ein einzelner Wert sein");
+        return ANode.Scalar();
+    }
+
+    int64_t Number(const YAML::Node& ANode, const std::string& AKey, int64_t AMin, int64_t AMax) const
+    {
+        const std::string text = Scalar(ANode, AKey);
+        int64_t value = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < AMin || value > AMax)
+            Fail(ANode, AKey + " muss eine ganze Zahl von " + std::to_string(AMin) + " bis " + std::to_string(AMax) +
+                            " sein, nicht \"" + text + "\"");
+        return value;
+    }
+
+    std::string Secret(const YAML::Node& AAuth, const std::string& AContext, const std::string& AKey)
+    {
+        const YAML::Node node = AAuth[AKey];
+        if (!node)
+            Fail(AAuth, AContext + AKey + " fehlt");
+        std::filesystem::path path = Scalar(node, AKey);
+        if (path.empty())
+            Fail(node, AContext + AKey + " ist leer");
+        if (path.is_relative())
+            path = std::filesystem::path(FSecretFolder) / path;
+        TSecretFile secret;
+        try {
+            secret = ReadSecretFile(path.string());
+        } catch (const ESecretFileError& e) {
+            Fail(node, AContext + e.what());
+        }
+        if (secret.ReadableByOthers)
+            FConfig.Warnings.push_back("Warnung: Geheimnisdatei " + path.string() +
+                                       " ist für Gruppe oder andere lesbar (chmod 600 empfohlen)");
+        return secret.Value;
+    }
+
+    std::string Password(const YAML::Node& AAuth, const std::string& AContext, const std::string& AKey)
+    {
+        std::string password = Secret(AAuth, AContext, AKey);
+        if (password.size() < kMinPasswordLength)
+            Fail(AAuth[AKey], AContext + "das Passwort in der Datei von " + AKey + " ist kürzer als " +
+                                  std::to_string(kMinPasswordLength) + " Zeichen");
+        return password;
+    }
+
+    template <size_t N>
+    size_t Protocol(const YAML::Node& AAuth, const std::string& AContext, const std::string& AKey,
+                    const std::array<const char*, N>& AEngineNames) const
+    {
+        const YAML::Node node = AAuth[AKey];
+        if (!node)
+            return 0;
+        const std::string text = Scalar(node, AKey);
+        const std::vector<std::string> names = ProtocolNames(AEngineNames);
+        const auto found = std::find_if(names.begin(), names.end(),
+                                        [&](const std::string& AName) { return EqualsNoCase(AName, text); });
+        if (found == names.end())
+            Fail(node, AContext + AKey + " \"" + text + "\" ist unbekannt (erlaubt: " + JoinNames(names) + ")");
+        return static_cast<size_t>(found - names.begin());
+    }
+
+    TAuth ParseAuth(const std::string& AName, const YAML::Node& ANode)
+    {
+        const std::string context = "Zugang " + AName + ": ";
+        if (!ANode.IsMap())
+            Fail(ANode, context + "erwartet wird ein Mapping mit version und den Zugangsdaten");
+        const YAML::Node versionNode = ANode["version"];
+        if (!versionNode)
+            Fail(ANode, context + "version fehlt");
+        const std::string version = Scalar(versionNode, "version");
+
+        TAuth auth;
+        Snmp::TSnmpSettings& settings = auth.Settings;
+        const std::set<std::string> common = {"version", "timeout_ms", "retries", "max_repetitions", "cache_seconds"};
+        if (version == "1" || version == "2c") {
+            std::set<std::string> allowed = common;
+            allowed.insert("community_file");
+            CheckKeys(ANode, context, allowed);
+            settings.Version = version == "1" ? Snmp::TSnmpVersion::snmpV1 : Snmp::TSnmpVersion::snmpV2c;
+            settings.Community = Secret(ANode, context, "community_file");
+        } else if (version == "3") {
+            std::set<std::string> allowed = common;
+            allowed.insert({"user", "context", "auth_protocol", "auth_password_file", "priv_protocol",
+                            "priv_password_file"});
+            CheckKeys(ANode, context, allowed);
+            ParseV3(ANode, context, settings);
+        } else {
+            Fail(versionNode, context + "version muss 1, 2c oder 3 sein, nicht \"" + version + "\"");
+        }
+
+        if (const YAML::Node node = ANode["timeout_ms"])
+            settings.TimeoutMs = static_cast<int32_t>(Number(node, "timeout_ms", 10, 60000));
+        if (const YAML::Node node = ANode["retries"])
+            settings.Retries = static_cast<int32_t>(Number(node, "retries", 0, 10));
+        if (const YAML::Node node = ANode["max_repetitions"])
+            settings.MaxRepetitions = static_cast<int32_t>(Number(node, "max_repetitions", 1, 1000));
+        if (const YAML::Node node = ANode["cache_seconds"])
+            auth.CacheTime = std::chrono::seconds(Number(node, "cache_seconds", 0, 7 * 86400));
+        return auth;
+    }
+
+    void ParseV3(const YAML::Node& ANode, const std::string& AContext, Snmp::TSnmpSettings& ASettings)
+    {
+        ASettings.Version = Snmp::TSnmpVersion::snmpV3;
+        const YAML::Node user = ANode["user"];
+        if (!user || Scalar(user, "user").empty())
+            Fail(user ? user : ANode, AContext + "user fehlt");
+        ASettings.UserName = Scalar(user, "user");
+        if (const YAML::Node context = ANode["context"])
+            ASettings.ContextName = Scalar(context, "context");
+
+        ASettings.AuthProtocol = static_cast<Snmp::TSnmpAuthProtocol>(
+            Protocol(ANode, AContext, "auth_protocol", Snmp::AuthProtocolNames));
+        ASettings.PrivProtocol = static_cast<Snmp::TSnmpPrivProtocol>(
+            Protocol(ANode, AContext, "priv_protocol", Snmp::PrivProtocolNames));
+        const bool auth = ASettings.AuthProtocol != Snmp::TSnmpAuthProtocol::authNone;
+        const bool priv = ASettings.PrivProtocol != Snmp::TSnmpPrivProtocol::privNone;
+        if (priv && !auth)
+            Fail(ANode["priv_protocol"], AContext + "Verschlüsselung (priv_protocol) braucht Authentifizierung "
+                                                    "(auth_protocol)");
+        for (const auto& [key, used] : {std::pair{"auth_password_file", auth}, std::pair{"priv_password_file", priv}}) {
+            if (!used && ANode[key])
+                Fail(ANode[key], AContext + std::string(key) + " ohne zugehöriges Protokoll");
+        }
+        if (auth)
+            ASettings.AuthPassword = Password(ANode, AContext, "auth_password_file");
+        if (priv)
+            ASettings.PrivPassword = Password(ANode, AContext, "priv_password_file");
+    }
+
+    std::string FFileName;
+    std::string FSecretFolder;
+    TExporterConfig FConfig;
+};
+
+} // namespace
+
+TExporterConfig ParseConfig(const std::string& AText, const std::string& AFileName, const std::string& ASecretFolder)
+{
+    return TConfigParser(AFileName, ASecretFolder).Parse(AText);
+}
+
+TExporterConfig LoadConfig(const std::string& APath)
+{
+    std::ifstream file(APath, std::ios::binary);
+    if (!file)
+        throw EConfigError("Konfigurationsdatei " + APath + " kann nicht gelesen werden");
+    std::ostringstream text;
+    text << file.rdbuf();
+    const char* credentials = std::getenv("CREDENTIALS_DIRECTORY");
+    const std::string folder = credentials != nullptr && *credentials != '\0'
+                                   ? std::string(credentials)
+                                   : std::filesystem::absolute(APath).parent_path().string();
+    return ParseConfig(text.str(), APath, folder);
+}
+
+} // namespace Exporter

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "tests/exporter/child_process.h"
+#include "tests/exporter/http_get.h"
+#include "tests/support/process.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace ExporterTest {
+
+// tarnwell-exporter as a program on 127.0.0.1 and a free port, with its configuration and
+// secret files (mode 0600) in its own temporary folder; secret names in the YAML are
+// relative to that folder.
+class TExporterProcess {
+public:
+    TExporterProcess(const std::string& AConfigYaml, const std::map<std::string, std::string>& ASecrets);
+
+    uint16_t Port() const { return FPort; }
+    pid_t Pid() const { return FProcess->Pid(); }
+    std::string Log() const { return FProcess->Log(); }
+    THttpResult Get(const std::string& APathAndQuery, const std::map<std::string, std::string>& AHeaders = {}) const;
+    // GET /snmp for a target and an auth, with the time-out header Prometheus sends.
+    THttpResult Scrape(const std::string& ATarget, const std::string& AAuth, double ATimeoutSeconds = 5) const;
+
+private:
+    TestSupport::TTempDir FDir;
+    uint16_t FPort = 0;
+    std::unique_ptr<TChildProcess> FProcess;
+};
+
+// The path of a scrape of one device.
+std::string ScrapePath(const std::string& ATarget, const std::string& AAuth);
+
+// tarnwell-exporter for the agent of a namespace device (127.0.0.1, community "public") under
+// the auth name "lab_v2", its descriptive columns kept for an hour.
+std::unique_ptr<TExporterProcess> StartNamespaceDeviceExporter();
+
+// Writes the secret files of ASecrets (name -> content) into AFolder with mode 0600.
+void WriteSecretFiles(const std::string& AFolder, const std::map<std::string, std::string>& ASecrets);
+
+} // namespace ExporterTest

@@ -1,0 +1,83 @@
+// The program's start: usage, and a configuration it cannot use ends it with a German message
+// that names the file and the line.
+#include "tests/exporter/exporter_process.h"
+#include "tests/support/process.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using TestSupport::RunProcess;
+using TestSupport::TTempDir;
+
+namespace {
+
+struct TStartCase {
+    const char* Yaml;
+    int ExitCode;
+    const char* Message;   // how the one line on stderr goes on after the configuration's path
+};
+
+void PrintTo(const TStartCase& ACase, std::ostream* AOut)
+{
+    *AOut << '"' << ACase.Message << '"';
+}
+
+class ProgramStart : public ::testing::TestWithParam<TStartCase> {};
+
+TEST_P(ProgramStart, EndsWithMessageNamingFileAndLine)
+{
+    const TTempDir dir;
+    ExporterTest::WriteSecretFiles(dir.Path(), {{"lab.community", "public"}});
+    const std::string file = dir.File("tarnwell-exporter.yml");
+    TestSupport::WriteTextFile(file, GetParam().Yaml);
+    const auto result = RunProcess({TARNWELL_EXPORTER, "--config", file, "--listen", "127.0.0.1:1"});
+    EXPECT_EQ(result.ExitCode, GetParam().ExitCode);
+    EXPECT_TRUE(result.Stderr.starts_with(file + GetParam().Message)) << result.Stderr;
+    EXPECT_EQ(std::count(result.Stderr.begin(), result.Stderr.end(), '\n'), 1) << result.Stderr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Configurations, ProgramStart, ::testing::Values(
+    TStartCase{"allowed_targets: [\"127.0.0.0/8\"\nauths: {}\n", 1,
+               ", Zeile 2: ungültiges YAML ("},
+    TStartCase{"auths:\n  lab:\n    version: 2c\n    user: x\n    community_file: lab.community\n", 1,
+               ", Zeile 4: Zugang lab: unbekannter Schlüssel \"user\""},
+    TStartCase{"allowed_targets: [\"127.0.0.0/33\"]\n", 1,
+               ", Zeile 1: allowed_targets: \"127.0.0.0/33\": Präfixlänge muss zwischen 0 und 32 liegen"}));
+
+TEST(ProgramStart, MissingSecretFileIsNamedWithTheLine)
+{
+    const TTempDir dir;
+    const std::string file = dir.File("tarnwell-exporter.yml");
+    TestSupport::WriteTextFile(file, "auths:\n  lab:\n    version: 2c\n    community_file: missing.community\n");
+    const auto result = RunProcess({TARNWELL_EXPORTER, "--config", file});
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_EQ(result.Stderr, file + ", Zeile 4: Zugang lab: Geheimnisdatei " + dir.File("missing.community") +
+                                 " kann nicht gelesen werden: Datei nicht gefunden\n");
+}
+
+TEST(ProgramStart, UsageAndVersion)
+{
+    const auto noConfig = RunProcess({TARNWELL_EXPORTER});
+    EXPECT_EQ(noConfig.ExitCode, 2);
+    EXPECT_TRUE(noConfig.Stderr.starts_with("--config fehlt\n\nAufruf: tarnwell-exporter --config DATEI")) << noConfig.Stderr;
+    const auto version = RunProcess({TARNWELL_EXPORTER, "--version"});
+    EXPECT_EQ(version.ExitCode, 0);
+    EXPECT_EQ(version.Stdout, "tarnwell-exporter " TARNWELL_VERSION "\n");
+}
+
+TEST(ProgramStart, AddressInUseIsReported)
+{
+    const TTempDir dir;
+    const std::string file = dir.File("tarnwell-exporter.yml");
+    TestSupport::WriteTextFile(file, "allowed_targets: []\n");
+    const ExporterTest::TExporterProcess running("allowed_targets: []\n", {});
+    const auto result =
+        RunProcess({TARNWELL_EXPORTER, "--config", file, "--listen", "127.0.0.1:" + std::to_string(running.Port())});
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_NE(result.Stderr.find("Kann nicht auf 127.0.0.1:" + std::to_string(running.Port()) + " lauschen"),
+              std::string::npos)
+        << result.Stderr;
+}
+
+} // namespace

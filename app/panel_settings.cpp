@@ -12,6 +12,7 @@ namespace {
 constexpr const char* kSnmp = "SNMP";
 constexpr const char* kSnmpV3 = "SNMPv3";
 constexpr const char* kView = "View";
+constexpr const char* kExport = "Export";
 
 constexpr const char* kHost = "Host";
 constexpr const char* kCommunity = "Community";
@@ -27,6 +28,7 @@ constexpr const char* kAuthPassword = "AuthPassword";
 constexpr const char* kPrivPassword = "PrivPassword";
 constexpr const char* kOnlyUp = "OnlyUp";
 constexpr const char* kScaleSpeed = "ScaleSpeed";
+constexpr const char* kFolder = "Folder";
 
 template <typename TEnum>
 TEnum ReadEnum(const TIniFile& AIni, const char* ASection, const char* AKey, TEnum ADefault, TEnum AMax)
@@ -54,6 +56,8 @@ void TPanelSettings::Load(const TIniFile& AIni)
     PrivPassword = SavePasswords ? UnprotectString(AIni.ReadString(kSnmpV3, kPrivPassword, "")) : std::string();
     OnlyUp = AIni.ReadBool(kView, kOnlyUp, defaults.OnlyUp);
     ScaleSpeed = AIni.ReadBool(kView, kScaleSpeed, defaults.ScaleSpeed);
+    Devices.Load(AIni, SavePasswords);
+    ExportFolder = AIni.ReadString(kExport, kFolder, defaults.ExportFolder);
 }
 
 void TPanelSettings::Save(TIniFile& AIni) const
@@ -78,6 +82,9 @@ void TPanelSettings::Save(TIniFile& AIni) const
     AIni.WriteInteger(kSnmp, kInterval, IntervalIndex);
     AIni.WriteBool(kView, kOnlyUp, OnlyUp);
     AIni.WriteBool(kView, kScaleSpeed, ScaleSpeed);
+    Devices.Save(AIni, SavePasswords);
+    if (!ExportFolder.empty())
+        AIni.WriteString(kExport, kFolder, ExportFolder);
 }
 
 } // namespace App

@@ -10,6 +10,8 @@ packages=(
   snmpd snmp
   xvfb xauth fonts-dejavu-core
   iproute2 procps
+  qt6-translations-l10n libqt6svg6
+  desktop-file-utils appstream dpkg-dev file
 )
 
 missing=()

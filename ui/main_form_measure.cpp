@@ -18,6 +18,7 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace Ui {
 
@@ -56,6 +57,10 @@ void TfrmMain::StopPolling()
         ++FPollGen;
         FPollThread->Terminate();
         FOldThreads.push_back(std::move(FPollThread));
+        std::unordered_set<const Snmp::TPortInfo*> all;
+        for (const Snmp::TPortInfo& port : FPorts)
+            all.insert(&port);
+        FModel->SetStale(std::move(all));
     }
     if (FPanel != nullptr)
         UpdateControls();
@@ -72,7 +77,23 @@ void TfrmMain::PurgeOldThreads()
 void TfrmMain::OnPollData(const std::vector<Snmp::TPollResult>& AResults, const std::string& AError)
 {
     const int32_t read = Snmp::ApplyPollResults(FPorts, AResults);
-    SetStatus(Q(Snmp::PollStatusText(FPorts, read, AError, Util::NowOleDate())));
+    std::unordered_set<const Snmp::TPortInfo*> stale;
+    for (size_t i = 0; i < FPorts.size(); ++i) {
+        const bool live = i < AResults.size() && AResults[i].IfIndex == FPorts[i].IfIndex && AResults[i].Valid;
+        if (!live)
+            stale.insert(&FPorts[i]);
+    }
+    FModel->SetStale(std::move(stale));
+    const double now = Util::NowOleDate();
+    const QString text = Q(Snmp::PollStatusText(FPorts, read, AError, now));
+    qsizetype failure = -1;
+    if (!AError.empty()) {
+        // The report of the failure follows what the line says without it, after a separator.
+        failure = Q(Snmp::PollStatusText(FPorts, read, {}, now)).size();
+        while (failure < text.size() && (text[failure] == QLatin1Char(' ') || text[failure] == QLatin1Char('|')))
+            ++failure;
+    }
+    SetStatus(text, failure);
     RefreshGrid();
     FChart->update();
 }
@@ -146,6 +167,15 @@ void TfrmMain::HeaderClicked(int AColumn)
     }
     UpdateSortHeaders();
     RefreshGrid();
+    ScrollToSelected();
+}
+
+void TfrmMain::ScrollToSelected()
+{
+    const auto selected = std::find(FVisible.begin(), FVisible.end(), FSelected);
+    if (selected != FVisible.end())
+        FGrid->scrollTo(FModel->index(static_cast<int>(selected - FVisible.begin()),
+                                      std::max(0, FGrid->currentIndex().column())));
 }
 
 void TfrmMain::CellSelected(const QModelIndex& ACurrent)

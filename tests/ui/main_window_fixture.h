@@ -33,8 +33,10 @@ using TestSupport::TSnmpdAgent;
 class TFakeDialogs : public IDialogs {
 public:
     void ShowMessage(QWidget*, const QString& AText) override { Messages.push_back(AText); }
-    std::optional<QString> AskSaveFileName(QWidget*, const QString&, const QString&, const QString& AProposed) override
+    std::optional<QString> AskSaveFileName(QWidget*, const QString&, const QString&, const QString& AFolder,
+                                           const QString& AProposed) override
     {
+        ProposedFolder = AFolder;
         ProposedFileName = AProposed;
         return SaveFileName;
     }
@@ -46,6 +48,7 @@ public:
                         bool AAskCommunity) override
     {
         DescriptionTitle = ATitle;
+        OfferedDescription = ADescription;
         AskedCommunity = AAskCommunity;
         OfferedCommunity = ACommunity;
         return DescriptionAnswer ? DescriptionAnswer(ADescription, ACommunity) : false;
@@ -55,10 +58,12 @@ public:
 
     std::vector<QString> Messages;
     std::optional<QString> SaveFileName;
+    QString ProposedFolder;
     QString ProposedFileName;
     std::function<bool(App::TAppOptions&)> EditAnswer;
     std::function<bool(QString&, QString&)> DescriptionAnswer;
     QString DescriptionTitle;
+    QString OfferedDescription;
     QString OfferedCommunity;
     bool AskedCommunity = false;
     QString AboutInfo;

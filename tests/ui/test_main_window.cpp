@@ -301,6 +301,18 @@ TEST_F(MainWindowTest, AutostartNeedsAHost)
     ASSERT_TRUE(WaitFor([&] { return Find<QPushButton>("FBtnStop")->isEnabled(); })) << Std(Status());
 }
 
+TEST_F(MainWindowTest, AutostartWithoutSavedSnmpV3PasswordsAsksInTheStatusLine)
+{
+    WriteIni("[SNMP]\nHost=127.0.0.1\nPort=" + std::to_string(FAgent->Port()) +
+             "\nVersion=2\n[SNMPv3]\nUser=winuser\nAuthProtocol=4\nPrivProtocol=2\n");
+    OpenWindow(true);
+    ASSERT_TRUE(WaitFor([&] { return !Status().startsWith(QStringLiteral("Bereit.")); }));
+    EXPECT_EQ(Status(), QStringLiteral("Automatischer Start: Für SNMPv3 werden die Passwörter benötigt. Bitte eingeben, "
+                                       "dann \"Start\"."));
+    EXPECT_TRUE(FDialogs->Messages.empty()) << Std(FDialogs->Messages.front());
+    EXPECT_FALSE(Find<QPushButton>("FBtnStop")->isEnabled());
+}
+
 TEST_F(MainWindowTest, InfoTextSummarisesTheConnection)
 {
     OpenWindow();

@@ -1,5 +1,6 @@
 #include "app/saved_devices.h"
 
+#include "app/connection_keys.h"
 #include "app/ini_file.h"
 #include "app/secure_store.h"
 #include "util/text_util.h"
@@ -11,20 +12,10 @@ namespace App {
 
 namespace {
 
+namespace Keys = ConnectionKeys;
 constexpr const char* kSection = "Devices";
-
-constexpr const char* kHost = "Host";
-constexpr const char* kPort = "Port";
-constexpr const char* kVersion = "Version";
-constexpr const char* kCommunity = "Community";
-constexpr const char* kUser = "User";
-constexpr const char* kContext = "Context";
-constexpr const char* kAuthProtocol = "AuthProtocol";
-constexpr const char* kPrivProtocol = "PrivProtocol";
-constexpr const char* kAuthPassword = "AuthPassword";
-constexpr const char* kPrivPassword = "PrivPassword";
-constexpr const char* kAllKeys[] = {kHost, kPort, kVersion, kCommunity, kUser, kContext,
-                                    kAuthProtocol, kPrivProtocol, kAuthPassword, kPrivPassword};
+constexpr const char* kAllKeys[] = {Keys::Host, Keys::Port, Keys::Version, Keys::Community, Keys::User, Keys::Context,
+                                    Keys::AuthProtocol, Keys::PrivProtocol, Keys::AuthPassword, Keys::PrivPassword};
 
 std::string Key(const char* AName, size_t ANumber)
 {
@@ -47,15 +38,15 @@ std::optional<int32_t> ReadNumber(const TIniFile& AIni, const std::string& AKey,
 std::optional<TSavedDevice> ReadEntry(const TIniFile& AIni, size_t ANumber, bool AWithPasswords)
 {
     TSavedDevice device;
-    device.Host = AIni.ReadString(kSection, Key(kHost, ANumber), "");
+    device.Host = AIni.ReadString(kSection, Key(Keys::Host, ANumber), "");
     if (device.Host.empty())
         return std::nullopt;
-    const auto port = ReadNumber(AIni, Key(kPort, ANumber), device.Port, 1, 65535);
-    const auto version = ReadNumber(AIni, Key(kVersion, ANumber), static_cast<int32_t>(device.Version), 0,
+    const auto port = ReadNumber(AIni, Key(Keys::Port, ANumber), device.Port, 1, 65535);
+    const auto version = ReadNumber(AIni, Key(Keys::Version, ANumber), static_cast<int32_t>(device.Version), 0,
                                     static_cast<int32_t>(Snmp::TSnmpVersion::snmpV3));
-    const auto auth = ReadNumber(AIni, Key(kAuthProtocol, ANumber), static_cast<int32_t>(device.AuthProtocol), 0,
+    const auto auth = ReadNumber(AIni, Key(Keys::AuthProtocol, ANumber), static_cast<int32_t>(device.AuthProtocol), 0,
                                  static_cast<int32_t>(Snmp::TSnmpAuthProtocol::authSHA512));
-    const auto priv = ReadNumber(AIni, Key(kPrivProtocol, ANumber), static_cast<int32_t>(device.PrivProtocol), 0,
+    const auto priv = ReadNumber(AIni, Key(Keys::PrivProtocol, ANumber), static_cast<int32_t>(device.PrivProtocol), 0,
                                  static_cast<int32_t>(Snmp::TSnmpPrivProtocol::privAES256C));
     if (!port || !version || !auth || !priv)
         return std::nullopt;
@@ -63,12 +54,12 @@ std::optional<TSavedDevice> ReadEntry(const TIniFile& AIni, size_t ANumber, bool
     device.Version = static_cast<Snmp::TSnmpVersion>(*version);
     device.AuthProtocol = static_cast<Snmp::TSnmpAuthProtocol>(*auth);
     device.PrivProtocol = static_cast<Snmp::TSnmpPrivProtocol>(*priv);
-    device.Community = AIni.ReadString(kSection, Key(kCommunity, ANumber), device.Community);
-    device.User = AIni.ReadString(kSection, Key(kUser, ANumber), "");
-    device.Context = AIni.ReadString(kSection, Key(kContext, ANumber), "");
+    device.Community = AIni.ReadString(kSection, Key(Keys::Community, ANumber), device.Community);
+    device.User = AIni.ReadString(kSection, Key(Keys::User, ANumber), "");
+    device.Context = AIni.ReadString(kSection, Key(Keys::Context, ANumber), "");
     if (AWithPasswords) {
-        device.AuthPassword = UnprotectString(AIni.ReadString(kSection, Key(kAuthPassword, ANumber), ""));
-        device.PrivPassword = UnprotectString(AIni.ReadString(kSection, Key(kPrivPassword, ANumber), ""));
+        device.AuthPassword = UnprotectString(AIni.ReadString(kSection, Key(Keys::AuthPassword, ANumber), ""));
+        device.PrivPassword = UnprotectString(AIni.ReadString(kSection, Key(Keys::PrivPassword, ANumber), ""));
     }
     return device;
 }
@@ -98,20 +89,20 @@ void TSavedDevices::Save(TIniFile& AIni, bool ASavePasswords) const
     for (size_t i = 0; i < FItems.size(); ++i) {
         const TSavedDevice& device = FItems[i];
         const size_t number = i + 1;
-        AIni.WriteString(kSection, Key(kHost, number), device.Host);
-        AIni.WriteInteger(kSection, Key(kPort, number), device.Port);
-        AIni.WriteInteger(kSection, Key(kVersion, number), static_cast<int32_t>(device.Version));
-        AIni.WriteString(kSection, Key(kCommunity, number), device.Community);
-        AIni.WriteString(kSection, Key(kUser, number), device.User);
-        AIni.WriteString(kSection, Key(kContext, number), device.Context);
-        AIni.WriteInteger(kSection, Key(kAuthProtocol, number), static_cast<int32_t>(device.AuthProtocol));
-        AIni.WriteInteger(kSection, Key(kPrivProtocol, number), static_cast<int32_t>(device.PrivProtocol));
+        AIni.WriteString(kSection, Key(Keys::Host, number), device.Host);
+        AIni.WriteInteger(kSection, Key(Keys::Port, number), device.Port);
+        AIni.WriteInteger(kSection, Key(Keys::Version, number), static_cast<int32_t>(device.Version));
+        AIni.WriteString(kSection, Key(Keys::Community, number), device.Community);
+        AIni.WriteString(kSection, Key(Keys::User, number), device.User);
+        AIni.WriteString(kSection, Key(Keys::Context, number), device.Context);
+        AIni.WriteInteger(kSection, Key(Keys::AuthProtocol, number), static_cast<int32_t>(device.AuthProtocol));
+        AIni.WriteInteger(kSection, Key(Keys::PrivProtocol, number), static_cast<int32_t>(device.PrivProtocol));
         if (ASavePasswords) {
-            AIni.WriteString(kSection, Key(kAuthPassword, number), ProtectString(device.AuthPassword));
-            AIni.WriteString(kSection, Key(kPrivPassword, number), ProtectString(device.PrivPassword));
+            AIni.WriteString(kSection, Key(Keys::AuthPassword, number), ProtectString(device.AuthPassword));
+            AIni.WriteString(kSection, Key(Keys::PrivPassword, number), ProtectString(device.PrivPassword));
         } else {
-            AIni.DeleteKey(kSection, Key(kAuthPassword, number));
-            AIni.DeleteKey(kSection, Key(kPrivPassword, number));
+            AIni.DeleteKey(kSection, Key(Keys::AuthPassword, number));
+            AIni.DeleteKey(kSection, Key(Keys::PrivPassword, number));
         }
     }
     for (size_t number = FItems.size() + 1; number <= MaxCount; ++number)

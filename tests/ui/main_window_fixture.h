@@ -10,6 +10,7 @@
 #include "tests/support/snmpd_agent.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -148,6 +149,19 @@ protected:
         Find<QLineEdit>("FEdtHost")->setText(QString::fromLatin1(TSnmpdAgent::Host));
         Find<QLineEdit>("FEdtPort")->setText(QString::number(FAgent->Port()));
         Find<QLineEdit>("FEdtCommunity")->setText(ACommunity);
+    }
+
+    // The agent's SNMPv3 user with write access (SHA-256, AES-128).
+    void EnterV3Agent()
+    {
+        Find<QLineEdit>("FEdtHost")->setText(QString::fromLatin1(TSnmpdAgent::Host));
+        Find<QLineEdit>("FEdtPort")->setText(QString::number(FAgent->Port()));
+        Find<QComboBox>("FCbVersion")->setCurrentIndex(2);
+        Find<QLineEdit>("FEdtUser")->setText(QStringLiteral("winuser"));
+        Find<QComboBox>("FCbAuth")->setCurrentIndex(4);
+        Find<QLineEdit>("FEdtAuthPwd")->setText(QStringLiteral("Win-Auth-12"));
+        Find<QComboBox>("FCbPriv")->setCurrentIndex(2);
+        Find<QLineEdit>("FEdtPrivPwd")->setText(QStringLiteral("Win-Priv-34"));
     }
 
     void LoadAndWait()

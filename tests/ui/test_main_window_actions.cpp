@@ -282,14 +282,7 @@ TEST_F(WindowActions, RefusedAndUnansweredWritesExplainThemselves)
 TEST_F(WindowActions, SnmpV3WritesWithTheWindowsCredentials)
 {
     OpenWindow();
-    Find<QLineEdit>("FEdtHost")->setText(QString::fromLatin1(TSnmpdAgent::Host));
-    Find<QLineEdit>("FEdtPort")->setText(QString::number(FAgent->Port()));
-    Find<QComboBox>("FCbVersion")->setCurrentIndex(2);
-    Find<QLineEdit>("FEdtUser")->setText(QStringLiteral("winuser"));
-    Find<QComboBox>("FCbAuth")->setCurrentIndex(4);
-    Find<QLineEdit>("FEdtAuthPwd")->setText(QStringLiteral("Win-Auth-12"));
-    Find<QComboBox>("FCbPriv")->setCurrentIndex(2);
-    Find<QLineEdit>("FEdtPrivPwd")->setText(QStringLiteral("Win-Priv-34"));
+    EnterV3Agent();
     LoadAndWait();
     AnswerDescription(QStringLiteral("Uplink Kern"), {});
     Find<QPushButton>("FBtnRename")->click();

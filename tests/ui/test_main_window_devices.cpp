@@ -18,18 +18,6 @@ protected:
         Hosts()->setCurrentIndex(AIndex);
         emit Hosts()->activated(AIndex);
     }
-
-    void EnterV3Agent()
-    {
-        Find<QLineEdit>("FEdtHost")->setText(QString::fromLatin1(TSnmpdAgent::Host));
-        Find<QLineEdit>("FEdtPort")->setText(QString::number(FAgent->Port()));
-        Find<QComboBox>("FCbVersion")->setCurrentIndex(2);
-        Find<QLineEdit>("FEdtUser")->setText(QStringLiteral("winuser"));
-        Find<QComboBox>("FCbAuth")->setCurrentIndex(4);
-        Find<QLineEdit>("FEdtAuthPwd")->setText(QStringLiteral("Win-Auth-12"));
-        Find<QComboBox>("FCbPriv")->setCurrentIndex(2);
-        Find<QLineEdit>("FEdtPrivPwd")->setText(QStringLiteral("Win-Priv-34"));
-    }
 };
 
 } // namespace

@@ -77,6 +77,7 @@ private:
     void LoadInterfaces(bool AAutoStart);
     void InterfacesLoaded(std::vector<Snmp::TPortInfo> APorts, bool ASucceeded, const Snmp::TDeviceInfo& ADevice,
                           const Snmp::TSnmpSettings& ASettings, const std::string& AError, bool AAutoStart);
+    void ShowDevice(const Snmp::TDeviceInfo& ADevice);
 
     // Measurement and grid (main_form_measure.cpp).
     void StartPolling();

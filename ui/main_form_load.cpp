@@ -58,11 +58,7 @@ void TfrmMain::InterfacesLoaded(std::vector<Snmp::TPortInfo> APorts, bool ASucce
     FPorts = std::move(APorts);
     FLoadedKey = ConnectionKey(ASettings);
     FPanel->RememberDevice(ASettings);
-    FLblDevice->setText(Q(Snmp::DeviceLine(ADevice)));
-    // Name and uptime stay readable; the device's long description may be cut.
-    Snmp::TDeviceInfo brief = ADevice;
-    brief.SysDescr.clear();
-    FLblDevice->SetWholePrefix(Q(Snmp::DeviceLine(brief)));
+    ShowDevice(ADevice);
 
     const auto up = std::find_if(FPorts.begin(), FPorts.end(), [](const Snmp::TPortInfo& p) { return p.IsUp(); });
     SelectPort(up != FPorts.end() ? &*up : FPorts.empty() ? nullptr : &FPorts.front());
@@ -71,6 +67,15 @@ void TfrmMain::InterfacesLoaded(std::vector<Snmp::TPortInfo> APorts, bool ASucce
     UpdateControls();
     if (AAutoStart)
         StartPolling();
+}
+
+void TfrmMain::ShowDevice(const Snmp::TDeviceInfo& ADevice)
+{
+    FLblDevice->setText(Q(Snmp::DeviceLine(ADevice)));
+    // Name and uptime stay readable; the device's long description may be cut.
+    Snmp::TDeviceInfo brief = ADevice;
+    brief.SysDescr.clear();
+    FLblDevice->SetWholePrefix(Q(Snmp::DeviceLine(brief)));
 }
 
 } // namespace Ui

@@ -1,4 +1,5 @@
 // Tarnwell: live interface load of switches and routers over SNMP.
+#include "ui/application_setup.h"
 #include "ui/dialogs.h"
 #include "ui/main_form.h"
 #include "ui/qt_text.h"
@@ -46,9 +47,7 @@ Util::TNumberFormat SystemNumberFormat()
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tarnwell"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Tarnwell"));
-    QApplication::setApplicationVersion(QStringLiteral(TARNWELL_VERSION));
+    Ui::SetUpApplication();
     Util::SetNumberFormat(SystemNumberFormat());
 
     int result = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/saved_devices.h"
 #include "snmp/protocols.h"
 
 #include <cstdint>
@@ -10,7 +11,8 @@ namespace App {
 class TIniFile;
 
 // What the main window keeps of its connection panel and view bar, in the sections "SNMP",
-// "SNMPv3" and "View" of the settings file. Texts are kept exactly as typed.
+// "SNMPv3" and "View" of the settings file, with the saved devices and the folder of the last
+// CSV export ("Devices", "Export"). Texts are kept exactly as typed.
 struct TPanelSettings {
     std::string Host;
     std::string Community = Snmp::DefaultCommunity;
@@ -27,6 +29,9 @@ struct TPanelSettings {
     std::string PrivPassword;
     bool OnlyUp = false;
     bool ScaleSpeed = false;
+    // Their passwords follow SavePasswords as well.
+    TSavedDevices Devices;
+    std::string ExportFolder;   // empty: none yet
 
     // Replaces every field; missing keys give the defaults, indices are clamped into range.
     // Saved passwords are unsealed, and only when password protection is available here.

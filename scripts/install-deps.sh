@@ -11,6 +11,8 @@ packages=(
   xvfb xauth fonts-dejavu-core
   iproute2 procps
   prometheus prometheus-snmp-exporter prometheus-cpp-dev libcivetweb-dev libyaml-cpp-dev
+  qt6-translations-l10n libqt6svg6
+  desktop-file-utils appstream dpkg-dev file
 )
 
 missing=()

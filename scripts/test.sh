@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite twice (optimised, then with AddressSanitizer + UBSan),
-# then fuzzes the response parsers for a bounded time.
+# builds the Debian package and starts both programs from it, then fuzzes the response parsers
+# for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,6 +13,9 @@ for preset in default asan; do
   cmake --build --preset "$preset"
   ctest --preset "$preset"
 done
+
+echo "=== package ==="
+./scripts/check-package.sh
 
 echo "=== fuzz ==="
 cmake --preset fuzz >/dev/null

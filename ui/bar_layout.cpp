@@ -1,24 +1,20 @@
 #include "ui/bar_layout.h"
 
-#include <algorithm>
-
 namespace Ui {
 
-TBar::TBar(QWidget* AParent) : FWidget(new QWidget(AParent)), FLayout(new QHBoxLayout(FWidget))
+TBar::TBar(QWidget* AParent) : FWidget(new QWidget(AParent)), FLayout(new TWrapLayout(FWidget, BarHeight))
 {
-    FWidget->setFixedHeight(BarHeight);
     FLayout->setContentsMargins(4, 5, 6, 5);
-    FLayout->setSpacing(0);
 }
 
-void TBar::Place(QWidget* AControl, int AWidth, int ALeftMargin, const char* AName, bool AFitText)
+void TBar::Place(QWidget* AControl, const TWrapSlot& ASlot, const char* AName)
 {
-    FLayout->addSpacing(ALeftMargin);
-    if (AWidth > 0)
-        AControl->setFixedWidth(AFitText ? std::max(AWidth, AControl->sizeHint().width()) : AWidth);
     if (AName != nullptr)
         AControl->setObjectName(QString::fromLatin1(AName));
-    FLayout->addWidget(AControl, AWidth > 0 ? 0 : 1);
+    if (FPendingBuddy != nullptr)
+        FPendingBuddy->setBuddy(AControl);
+    FPendingBuddy = nullptr;
+    FLayout->AddWidget(AControl, ASlot);
 }
 
 QLabel* TBar::Label(const QString& AText, int AWidth)
@@ -26,14 +22,16 @@ QLabel* TBar::Label(const QString& AText, int AWidth)
     auto* label = new QLabel(AText, FWidget);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     label->setWordWrap(false);
-    return Add(label, AWidth, 10, nullptr, true);
+    Add(label, {.LeftMargin = 10, .Width = AWidth, .FitText = true, .KeepWithNext = true});
+    FPendingBuddy = label;
+    return label;
 }
 
-QLineEdit* TBar::Edit(const QString& APrompt, int AWidth, const char* AName)
+QLineEdit* TBar::Edit(const QString& APrompt, int AWidth, const char* AName, int AMinWidth)
 {
     auto* edit = new QLineEdit(FWidget);
     edit->setPlaceholderText(APrompt);
-    return Add(edit, AWidth, 4, AName);
+    return Add(edit, {.LeftMargin = 4, .Width = AWidth, .MinWidth = AMinWidth > 0 ? AMinWidth : AWidth * 2 / 3}, AName);
 }
 
 QComboBox* TBar::Combo(const QStringList& AItems, int ASelected, int AWidth, const char* AName)
@@ -41,22 +39,17 @@ QComboBox* TBar::Combo(const QStringList& AItems, int ASelected, int AWidth, con
     auto* combo = new QComboBox(FWidget);
     combo->addItems(AItems);
     combo->setCurrentIndex(ASelected);
-    return Add(combo, AWidth, 4, AName);
+    return Add(combo, {.LeftMargin = 4, .Width = AWidth, .FitText = true}, AName);
 }
 
 QPushButton* TBar::Button(const QString& AText, int AWidth, const char* AName, int ALeftMargin)
 {
-    return Add(new QPushButton(AText, FWidget), AWidth, ALeftMargin, AName, true);
+    return Add(new QPushButton(AText, FWidget), {.LeftMargin = ALeftMargin, .Width = AWidth, .FitText = true}, AName);
 }
 
 QCheckBox* TBar::Check(const QString& AText, int AWidth, const char* AName)
 {
-    return Add(new QCheckBox(AText, FWidget), AWidth, 10, AName, true);
-}
-
-void TBar::Stretch()
-{
-    FLayout->addStretch(1);
+    return Add(new QCheckBox(AText, FWidget), {.LeftMargin = 10, .Width = AWidth, .FitText = true}, AName);
 }
 
 } // namespace Ui

@@ -8,6 +8,7 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QRegularExpressionValidator>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -95,62 +96,73 @@ TConnectionPanel::TConnectionPanel(QWidget* AParent) : QWidget(AParent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
+    // Mnemonics: none of the menu's D, E and H, and no letter twice.
     TBar connection(this);
-    connection.Label(QStringLiteral("Host/IP:"), 64);
-    FEdtHost = connection.Edit(QStringLiteral("z.B. 192.168.1.1"), 140, "FEdtHost");
-    FLblCommunity = connection.Label(QStringLiteral("Community:"), 88);
+    connection.Label(QStringLiteral("Host/&IP:"), 64);
+    FCbHost = connection.Add(new QComboBox(connection.Widget()), {.LeftMargin = 4, .Width = 160, .MinWidth = 120},
+                             "FCbHost");
+    FCbHost->setEditable(true);
+    FCbHost->setInsertPolicy(QComboBox::NoInsert);
+    // Completing inline would turn a typed 10.0.0.1 into a saved 10.0.0.12.
+    FCbHost->setCompleter(nullptr);
+    FEdtHost = FCbHost->lineEdit();
+    FEdtHost->setObjectName(QStringLiteral("FEdtHost"));
+    FEdtHost->setPlaceholderText(QStringLiteral("z.B. 192.168.1.1"));
+    FLblCommunity = connection.Label(QStringLiteral("Co&mmunity:"), 88);
     FLblCommunity->setObjectName(QStringLiteral("FLblCommunity"));
     FLblCommunity->setGraphicsEffect(new QGraphicsOpacityEffect(FLblCommunity));
     FEdtCommunity = connection.Edit(QString::fromLatin1(Snmp::DefaultCommunity), 110, "FEdtCommunity");
-    connection.Label(QStringLiteral("Version:"), 64);
+    connection.Label(QStringLiteral("&Version:"), 64);
     QStringList versions;
     for (const auto version : {Snmp::TSnmpVersion::snmpV1, Snmp::TSnmpVersion::snmpV2c, Snmp::TSnmpVersion::snmpV3})
         versions << VersionCaption(version);
     FCbVersion = connection.Combo(versions, 1, 65, "FCbVersion");
-    connection.Label(QStringLiteral("Port:"), 42);
+    connection.Label(QStringLiteral("&Port:"), 42);
     const QString defaultPort = QString::number(Snmp::DefaultPort);
-    FEdtPort = connection.Edit(defaultPort, 55, "FEdtPort");
+    // Five digits must stay readable.
+    FEdtPort = connection.Edit(defaultPort, 55, "FEdtPort", 55);
     FEdtPort->setText(defaultPort);
     FEdtPort->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), FEdtPort));
-    connection.Label(QStringLiteral("Intervall:"), 72);
+    connection.Label(QStringLiteral("I&ntervall:"), 72);
     QStringList intervals;
     for (const int32_t seconds : IntervalSeconds)
         intervals << QString::number(seconds) + QStringLiteral(" s");
     FCbInterval = connection.Combo(intervals, 2, 70, "FCbInterval");
-    FBtnLoad = connection.Button(QStringLiteral("Interfaces laden"), 120, "FBtnLoad", 16);
-    FBtnStart = connection.Button(QStringLiteral("Start"), 80, "FBtnStart");
-    FBtnStop = connection.Button(QStringLiteral("Stop"), 80, "FBtnStop");
-    FBtnExport = connection.Button(QStringLiteral("CSV-Export"), 100, "FBtnExport");
-    connection.Stretch();
+    FBtnLoad = connection.Button(QStringLiteral("Interfaces &laden"), 120, "FBtnLoad", 16);
+    FBtnStart = connection.Button(QStringLiteral("&Start"), 80, "FBtnStart");
+    FBtnStop = connection.Button(QStringLiteral("St&op"), 80, "FBtnStop");
+    FBtnExport = connection.Button(QStringLiteral("CSV-E&xport"), 100, "FBtnExport");
 
     TBar v3(this);
     FBarV3 = v3.Widget();
     FBarV3->setObjectName(QStringLiteral("FBarV3"));
-    v3.Label(QStringLiteral("v3-Benutzer:"), 90);
+    v3.Label(QStringLiteral("v3-Ben&utzer:"), 90);
     FEdtUser = v3.Edit(QStringLiteral("Benutzername"), 110, "FEdtUser");
-    v3.Label(QStringLiteral("Auth:"), 42);
+    v3.Label(QStringLiteral("&Auth:"), 42);
     FCbAuth = v3.Combo(ProtocolItems(Snmp::AuthProtocolNames), 2, 85, "FCbAuth");
-    v3.Label(QStringLiteral("Passwort:"), 70);
+    v3.Label(QStringLiteral("Pass&wort:"), 70);
     FEdtAuthPwd = v3.Edit(QStringLiteral("Auth-Passwort"), 110, "FEdtAuthPwd");
     FEdtAuthPwd->setEchoMode(QLineEdit::Password);
-    v3.Label(QStringLiteral("Priv:"), 40);
+    v3.Label(QStringLiteral("P&riv:"), 40);
     FCbPriv = v3.Combo(ProtocolItems(Snmp::PrivProtocolNames), 2, 135, "FCbPriv");
-    v3.Label(QStringLiteral("Passwort:"), 70);
+    v3.Label(QStringLiteral("Passwor&t:"), 70);
     FEdtPrivPwd = v3.Edit(QStringLiteral("Privacy-Passwort"), 110, "FEdtPrivPwd");
     FEdtPrivPwd->setEchoMode(QLineEdit::Password);
-    v3.Label(QStringLiteral("Kontext:"), 62);
+    v3.Label(QStringLiteral("&Kontext:"), 62);
     FEdtContext = v3.Edit(QStringLiteral("optional"), 80, "FEdtContext");
-    FChkSavePwd = v3.Check(QStringLiteral("Passwörter speichern"), 175, "FChkSavePwd");
+    FChkSavePwd = v3.Check(QStringLiteral("Passwörter spei&chern"), 175, "FChkSavePwd");
     FChkSavePwd->setToolTip(
         QStringLiteral("Passwörter verschlüsselt (an Ihr Benutzerkonto gebunden) in der INI-Datei speichern"));
     FChkSavePwd->setEnabled(App::ProtectionAvailable());
-    v3.Stretch();
 
     column->addWidget(connection.Widget());
     column->addWidget(FBarV3);
 
     for (QComboBox* combo : {FCbVersion, FCbAuth, FCbPriv})
         connect(combo, &QComboBox::currentIndexChanged, this, [this] { UpdateControls(); });
+    connect(FCbHost, &QComboBox::activated, this, [this](int AIndex) { ChooseDevice(AIndex); });
+    for (QLineEdit* edit : {FEdtHost, FEdtCommunity, FEdtPort})
+        connect(edit, &QLineEdit::returnPressed, this, &TConnectionPanel::ReturnPressed);
     connect(FBtnLoad, &QPushButton::clicked, this, &TConnectionPanel::LoadClicked);
     connect(FBtnStart, &QPushButton::clicked, this, &TConnectionPanel::StartClicked);
     connect(FBtnStop, &QPushButton::clicked, this, &TConnectionPanel::StopClicked);
@@ -195,6 +207,8 @@ void TConnectionPanel::Apply(const App::TPanelSettings& ASettings)
     }
     FEdtPort->setText(QString::number(ASettings.Port));
     FCbInterval->setCurrentIndex(ASettings.IntervalIndex);
+    FDevices = ASettings.Devices;
+    FillHostList();
 }
 
 void TConnectionPanel::Store(App::TPanelSettings& ASettings) const
@@ -214,6 +228,59 @@ void TConnectionPanel::Store(App::TPanelSettings& ASettings) const
     const int port = input.Port.toInt(&ok);
     ASettings.Port = ok ? port : Snmp::DefaultPort;
     ASettings.IntervalIndex = FCbInterval->currentIndex();
+    ASettings.Devices = FDevices;
+}
+
+void TConnectionPanel::RememberDevice(const Snmp::TSnmpSettings& ASettings)
+{
+    App::TSavedDevice device;
+    device.Host = ASettings.Host;
+    device.Port = ASettings.Port;
+    device.Version = ASettings.Version;
+    device.Community = ASettings.Community;
+    if (ASettings.Version == Snmp::TSnmpVersion::snmpV3) {
+        device.User = ASettings.UserName;
+        device.Context = ASettings.ContextName;
+        device.AuthProtocol = ASettings.AuthProtocol;
+        device.PrivProtocol = ASettings.PrivProtocol;
+        device.AuthPassword = ASettings.AuthPassword;
+        device.PrivPassword = ASettings.PrivPassword;
+    }
+    FDevices.Remember(device);
+    FillHostList();
+}
+
+void TConnectionPanel::FillHostList()
+{
+    // Filling the list would put its first entry into the edit; what the user typed stays.
+    const QString typed = FEdtHost->text();
+    const QSignalBlocker blocker(FCbHost);
+    FCbHost->clear();
+    for (const App::TSavedDevice& device : FDevices.Items())
+        FCbHost->addItem(QStringLiteral("%1  (%2, Port %3)")
+                             .arg(Q(device.Host), VersionCaption(device.Version), QString::number(device.Port)));
+    FCbHost->setCurrentIndex(-1);
+    FEdtHost->setText(typed);
+}
+
+void TConnectionPanel::ChooseDevice(int AIndex)
+{
+    if (AIndex < 0 || static_cast<size_t>(AIndex) >= FDevices.Items().size())
+        return;
+    const App::TSavedDevice device = FDevices.Items()[static_cast<size_t>(AIndex)];
+    FEdtHost->setText(Q(device.Host));
+    FEdtPort->setText(QString::number(device.Port));
+    FCbVersion->setCurrentIndex(static_cast<int>(device.Version));
+    FEdtCommunity->setText(Q(device.Community));
+    if (device.Version != Snmp::TSnmpVersion::snmpV3)
+        return;
+    FEdtUser->setText(Q(device.User));
+    FEdtContext->setText(Q(device.Context));
+    FCbAuth->setCurrentIndex(static_cast<int>(device.AuthProtocol));
+    FCbPriv->setCurrentIndex(static_cast<int>(device.PrivProtocol));
+    // Another device's passwords must never travel to this one.
+    FEdtAuthPwd->setText(Q(device.AuthPassword));
+    FEdtPrivPwd->setText(Q(device.PrivPassword));
 }
 
 void TConnectionPanel::FocusField(TPanelField AField)
@@ -240,7 +307,7 @@ void TConnectionPanel::UpdateControls()
     FBtnStart->setEnabled(!FLoading && FIdle);
     FBtnStop->setEnabled(!FIdle);
     FBtnExport->setEnabled(FPorts);
-    for (QWidget* control : std::initializer_list<QWidget*>{FEdtHost, FCbVersion, FEdtPort, FCbInterval, FEdtUser,
+    for (QWidget* control : std::initializer_list<QWidget*>{FCbHost, FCbVersion, FEdtPort, FCbInterval, FEdtUser,
                                                              FCbAuth, FEdtContext})
         control->setEnabled(FIdle);
     FEdtCommunity->setEnabled(FIdle && !v3);
@@ -248,7 +315,8 @@ void TConnectionPanel::UpdateControls()
     FCbPriv->setEnabled(FIdle && auth);
     FEdtPrivPwd->setEnabled(FIdle && auth && priv);
     static_cast<QGraphicsOpacityEffect*>(FLblCommunity->graphicsEffect())->setOpacity(v3 ? 0.4 : 1.0);
-    FBarV3->setFixedHeight(v3 ? BarHeight : 0);
+    // Hidden, not squeezed: its fields leave the Tab order with it.
+    FBarV3->setVisible(v3);
 }
 
 } // namespace Ui

@@ -57,8 +57,9 @@ int32_t IntervalMs(int AItemIndex);
 QString VersionCaption(Snmp::TSnmpVersion AVersion);
 
 // The connection panel: host, community, version, port, interval and the command buttons,
-// with the SNMPv3 bar below that opens only for v3. It owns the enabling rules of its controls;
-// the window tells it what is going on and hears of the buttons through the signals.
+// with the SNMPv3 bar below that shows only for v3. The host field is a drop-down of the saved
+// devices; choosing one fills the panel. It owns the enabling rules of its controls; the window
+// tells it what is going on and hears of the buttons through the signals.
 class TConnectionPanel : public QWidget {
     Q_OBJECT
 public:
@@ -69,6 +70,8 @@ public:
     // The panel's part of the saved settings (the view bar's switches stay untouched).
     void Apply(const App::TPanelSettings& ASettings);
     void Store(App::TPanelSettings& ASettings) const;
+    // Puts the device of a successful load first in the host drop-down.
+    void RememberDevice(const Snmp::TSnmpSettings& ASettings);
     // Moves the focus to the field a validation failure points to.
     void FocusField(TPanelField AField);
     // AIdle: no measurement runs; ALoading: interfaces are being read; APorts: a list is loaded.
@@ -79,11 +82,16 @@ signals:
     void StartClicked();
     void StopClicked();
     void ExportClicked();
+    // Return in the host, community or port field.
+    void ReturnPressed();
 
 private:
     void UpdateControls();
+    void FillHostList();
+    void ChooseDevice(int AIndex);
 
-    QLineEdit* FEdtHost = nullptr;
+    QComboBox* FCbHost = nullptr;
+    QLineEdit* FEdtHost = nullptr;   // the drop-down's edit
     QLineEdit* FEdtCommunity = nullptr;
     QLineEdit* FEdtPort = nullptr;
     QComboBox* FCbVersion = nullptr;
@@ -101,6 +109,7 @@ private:
     QPushButton* FBtnStart = nullptr;
     QPushButton* FBtnStop = nullptr;
     QPushButton* FBtnExport = nullptr;
+    App::TSavedDevices FDevices;
     bool FIdle = true;
     bool FLoading = false;
     bool FPorts = false;

@@ -2,11 +2,11 @@
 
 #include "ui/about_dialog.h"
 #include "ui/rename_dialog.h"
+#include "ui/save_file_dialog.h"
 #include "ui/settings_dialog.h"
 #include "ui/shell_open.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QMessageBox>
 
 namespace Ui {
@@ -17,13 +17,10 @@ void TQtDialogs::ShowMessage(QWidget* AParent, const QString& AText)
 }
 
 std::optional<QString> TQtDialogs::AskSaveFileName(QWidget* AParent, const QString& AFilter,
-                                                   const QString& ADefaultSuffix, const QString& AProposedName)
+                                                   const QString& ADefaultSuffix, const QString& AFolder,
+                                                   const QString& AProposedName)
 {
-    QFileDialog dialog(AParent);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilter(AFilter);
-    dialog.setDefaultSuffix(ADefaultSuffix);
-    dialog.selectFile(AProposedName);
+    TSaveFileDialog dialog(AParent, AFilter, ADefaultSuffix, AFolder, AProposedName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();

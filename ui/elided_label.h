@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QLabel>
 
 namespace Ui {
@@ -8,10 +9,25 @@ namespace Ui {
 class TElidedLabel : public QLabel {
 public:
     using QLabel::QLabel;
+
+    // The start of the text that must never be cut: the label asks for its width as its minimum
+    // (empty: any width will do).
+    void SetWholePrefix(const QString& APrefix);
+    // Draws the text from the character AFrom on in AColor, the rest in the label's colour
+    // (AFrom < 0: all of it in the label's colour).
+    void SetMarked(qsizetype AFrom, const QColor& AColor);
+    qsizetype MarkedFrom() const { return FMarkedFrom; }
+    QColor MarkColor() const { return FMarkColor; }
+
     QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* AEvent) override;
+
+private:
+    QString FWholePrefix;
+    qsizetype FMarkedFrom = -1;
+    QColor FMarkColor;
 };
 
 } // namespace Ui

@@ -5,15 +5,18 @@
 #include "app/secure_store.h"
 #include "app/theme/app_theme.h"
 #include "app/user_paths.h"
-#include "monitor/port_info.h"
 #include "app/panel_settings.h"
+#include "monitor/port_info.h"
 #include "ui/bar_layout.h"
 #include "ui/elided_label.h"
+#include "ui/menu_shortcuts.h"
 #include "ui/port_table_model.h"
 #include "ui/qt_text.h"
 #include "ui/traffic_chart.h"
 #include "ui/utilisation_delegate.h"
+#include "ui/window_placement.h"
 
+#include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -62,14 +65,22 @@ TfrmMain::TfrmMain(std::shared_ptr<IDialogs> ADialogs, bool AAutoStart) : FDialo
     BuildLayout();
     ApplyOptions();
     BuildMenu();
+    new TMenuShortcuts(this);
     LoadSettings();
     UpdateSortHeaders();
     UpdateControls();
     SetStatus(QStringLiteral("Bereit. Host und Community eingeben, dann \"Interfaces laden\" oder \"Start\"."));
 
-    resize(1320, 760);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    const QSize preferred(1320, 760);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const TWindowPlacement placement = InitialPlacement(screen->availableGeometry(), preferred, minimumSizeHint());
+        resize(placement.Geometry.size());
+        move(placement.Geometry.topLeft());
+        if (placement.Maximized)
+            setWindowState(windowState() | Qt::WindowMaximized);
+    } else {
+        resize(preferred);
+    }
 
     if ((FOptions.AutoStart || AAutoStart) && !FPanel->Input().Host.trimmed().isEmpty()) {
         // Runs once the window is shown and the event loop turns.
@@ -77,7 +88,7 @@ TfrmMain::TfrmMain(std::shared_ptr<IDialogs> ADialogs, bool AAutoStart) : FDialo
             this,
             [] {
                 if (TfrmMain* window = MainWindow())
-                    window->Guarded([window] { window->StartPolling(); });
+                    window->Guarded([window] { window->AutoStart(); });
             },
             Qt::QueuedConnection);
     }
@@ -106,15 +117,22 @@ void TfrmMain::BuildLayout()
     FPanel = new TConnectionPanel(central);
 
     TBar view(central);
+    // Mnemonics beside the panel's: none of the menu's D, E and H, and no letter twice.
     FChkOnlyUp = view.Check(QStringLiteral("nur aktive Ports (up)"), 190, "FChkOnlyUp");
-    view.Label(QStringLiteral("Filter:"), 48);
+    view.Label(QStringLiteral("&Filter:"), 48);
     FEdtFilter = view.Edit(QStringLiteral("Name, Beschreibung, IP, Index ..."), 200, "FEdtFilter");
-    FChkScaleSpeed = view.Check(QStringLiteral("Diagramm-Skala = Portgeschwindigkeit"), 300, "FChkScaleSpeed");
-    FBtnReset = view.Button(QStringLiteral("Statistik zurücksetzen"), 175, "FBtnReset");
-    FBtnRename = view.Button(QStringLiteral("Beschreibung ändern ..."), 185, "FBtnRename");
+    FEdtFilter->setClearButtonEnabled(true);
+    auto* clearFilter = new QAction(FEdtFilter);
+    clearFilter->setShortcut(QKeySequence(Qt::Key_Escape));
+    clearFilter->setShortcutContext(Qt::WidgetShortcut);
+    FEdtFilter->addAction(clearFilter);
+    connect(clearFilter, &QAction::triggered, FEdtFilter, &QLineEdit::clear);
+    FChkScaleSpeed = view.Check(QStringLiteral("Dia&gramm-Skala = Portgeschwindigkeit"), 300, "FChkScaleSpeed");
+    FBtnReset = view.Button(QStringLiteral("Statistik &zurücksetzen"), 175, "FBtnReset");
+    FBtnRename = view.Button(QStringLiteral("&Beschreibung ändern ..."), 185, "FBtnRename");
     FBtnRename->setToolTip(
         QStringLiteral("ifAlias des ausgewählten Interfaces per SNMP SET ändern (auch per Doppelklick)"));
-    FLblDevice = view.Add(new TElidedLabel(view.Widget()), 0, 14, "FLblDevice");
+    FLblDevice = view.Fill(new TElidedLabel(view.Widget()), 14, "FLblDevice");
 
     FModel = new TPortTableModel(this);
     FGrid = new QTableView(central);
@@ -177,6 +195,7 @@ void TfrmMain::BuildLayout()
                 SetStatus(QStringLiteral("Messung gestoppt."));
             }));
     connect(FPanel, &TConnectionPanel::ExportClicked, this, guard([this] { ExportCsv(); }));
+    connect(FPanel, &TConnectionPanel::ReturnPressed, this, guard([this] { ReturnInPanel(); }));
     connect(FBtnReset, &QPushButton::clicked, this, guard([this] { ResetStatistics(); }));
     connect(FBtnRename, &QPushButton::clicked, this, guard([this] { RenameSelected(); }));
     connect(FChkOnlyUp, &QCheckBox::toggled, this, guard([this] { RefreshGrid(); }));
@@ -250,9 +269,35 @@ void TfrmMain::ShowMessage(const QString& AText)
     FDialogs->ShowMessage(this, AText);
 }
 
-void TfrmMain::SetStatus(const QString& AText)
+void TfrmMain::SetStatus(const QString& AText, qsizetype AFailureFrom)
 {
     FLblStatus->setText(AText);
+    FLblStatus->SetMarked(AFailureFrom, QColor::fromRgba(App::AlarmTextColor()));
+}
+
+void TfrmMain::ReturnInPanel()
+{
+    Snmp::TSnmpSettings settings;
+    if (!ReadSettings(settings))
+        return;
+    if (!FPorts.empty() && ConnectionKey(settings) == FLoadedKey)
+        StartPolling();
+    else
+        LoadInterfaces(false);
+}
+
+void TfrmMain::AutoStart()
+{
+    // Nobody is there yet to answer a message box about SNMPv3 passwords that were not saved.
+    Snmp::TSnmpSettings settings;
+    const TPanelField missing = Ui::ReadSettings(FPanel->Input(), FOptions, settings).Field;
+    if (missing == TPanelField::AuthPassword || missing == TPanelField::PrivPassword) {
+        SetStatus(QStringLiteral("Automatischer Start: Für SNMPv3 werden die Passwörter benötigt. Bitte eingeben, "
+                                 "dann \"Start\"."));
+        FPanel->FocusField(missing);
+        return;
+    }
+    StartPolling();
 }
 
 void TfrmMain::ApplyOptions()
@@ -268,6 +313,7 @@ void TfrmMain::ChangeSkin(App::TAppSkin ASkin)
     FOptions.Skin = App::CurrentSkin();
     for (size_t i = 0; i < FMiSkin.size(); ++i)
         FMiSkin[i]->setChecked(i == static_cast<size_t>(App::CurrentSkin()));
+    FLblStatus->SetMarked(FLblStatus->MarkedFrom(), QColor::fromRgba(App::AlarmTextColor()));
     FGrid->viewport()->update();
     FChart->update();
 }
@@ -326,6 +372,7 @@ void TfrmMain::LoadSettings()
     FPanel->Apply(settings);
     FChkOnlyUp->setChecked(settings.OnlyUp);
     FChkScaleSpeed->setChecked(settings.ScaleSpeed);
+    FExportFolder = settings.ExportFolder;
 }
 
 void TfrmMain::SaveSettings()
@@ -339,6 +386,7 @@ void TfrmMain::SaveSettings()
         FPanel->Store(settings);
         settings.OnlyUp = FChkOnlyUp->isChecked();
         settings.ScaleSpeed = FChkScaleSpeed->isChecked();
+        settings.ExportFolder = FExportFolder;
         settings.Save(ini);
         FOptions.Save(ini);
         ini.SaveToFile(FIniPath);

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@ class QWidget;
 
 namespace Ui {
 
+class TElidedLabel;
 class TPortTableModel;
 class TTrafficChart;
 class TUtilisationDelegate;
@@ -53,7 +55,12 @@ private:
     void SaveSettings();
     bool ReadSettings(Snmp::TSnmpSettings& ASettings);
     void UpdateControls();
-    void SetStatus(const QString& AText);
+    // AFailureFrom: where the report of a failure starts in the text, drawn in the alarm colour.
+    void SetStatus(const QString& AText, qsizetype AFailureFrom = -1);
+    // Return in a connection field: loads the interfaces, or starts when they are loaded.
+    void ReturnInPanel();
+    // The measurement the command line or the options ask for at start-up.
+    void AutoStart();
     void ApplyOptions();
     void ChangeSkin(App::TAppSkin ASkin);
     void EditSettings();
@@ -69,7 +76,8 @@ private:
     // Loading interfaces (main_form_load.cpp).
     void LoadInterfaces(bool AAutoStart);
     void InterfacesLoaded(std::vector<Snmp::TPortInfo> APorts, bool ASucceeded, const Snmp::TDeviceInfo& ADevice,
-                          const std::string& AKey, const std::string& AError, bool AAutoStart);
+                          const Snmp::TSnmpSettings& ASettings, const std::string& AError, bool AAutoStart);
+    void ShowDevice(const Snmp::TDeviceInfo& ADevice);
 
     // Measurement and grid (main_form_measure.cpp).
     void StartPolling();
@@ -82,6 +90,7 @@ private:
     void CellSelected(const QModelIndex& ACurrent);
     void ResetStatistics();
     void SelectPort(Snmp::TPortInfo* APort);
+    void ScrollToSelected();
 
     // Export (main_form_export.cpp).
     void ExportCsv();
@@ -99,8 +108,8 @@ private:
     QPushButton* FBtnRename = nullptr;
     QCheckBox* FChkOnlyUp = nullptr;
     QCheckBox* FChkScaleSpeed = nullptr;
-    QLabel* FLblDevice = nullptr;
-    QLabel* FLblStatus = nullptr;
+    TElidedLabel* FLblDevice = nullptr;
+    TElidedLabel* FLblStatus = nullptr;
     QTableView* FGrid = nullptr;
     TPortTableModel* FModel = nullptr;
     TUtilisationDelegate* FDelegate = nullptr;
@@ -123,6 +132,14 @@ private:
     bool FUpdatingGrid = false;
     bool FRenaming = false;
     std::string FWriteCommunity;
+    // The description a failed write was to set, offered again for that interface.
+    struct TUnwrittenAlias {
+        std::string Key;
+        int32_t IfIndex = 0;
+        std::string Text;
+    };
+    std::optional<TUnwrittenAlias> FUnwrittenAlias;
+    std::string FExportFolder;
 };
 
 // The window that posted callbacks report to; empty before start-up and from shut-down on.

@@ -3,12 +3,11 @@
 
 #include "monitor/discovery.h"
 #include "monitor/formatting.h"
+#include "ui/elided_label.h"
 #include "ui/main_form_worker.h"
 #include "ui/port_table_model.h"
 #include "ui/qt_text.h"
 #include "ui/traffic_chart.h"
-
-#include <QLabel>
 
 #include <algorithm>
 
@@ -22,7 +21,6 @@ void TfrmMain::LoadInterfaces(bool AAutoStart)
     if (!ReadSettings(settings))
         return;
     StopPolling();
-    const std::string key = ConnectionKey(settings);
     FLoading = true;
     UpdateControls();
     SetStatus(QStringLiteral("Lese Interfaces von %1 ...").arg(Q(settings.Host)));
@@ -37,18 +35,18 @@ void TfrmMain::LoadInterfaces(bool AAutoStart)
             return loaded;
         },
         [](const std::exception& AError) { return std::string(AError.what()); },
-        [key, AAutoStart](TfrmMain& AWindow, TLoaded ALoaded, const std::optional<std::string>& AError) {
-            AWindow.InterfacesLoaded(std::move(ALoaded.Ports), !AError, ALoaded.Device, key, AError.value_or(""),
-                                     AAutoStart);
+        [settings, AAutoStart](TfrmMain& AWindow, TLoaded ALoaded, const std::optional<std::string>& AError) {
+            AWindow.InterfacesLoaded(std::move(ALoaded.Ports), !AError, ALoaded.Device, settings,
+                                     AError.value_or(""), AAutoStart);
         });
 }
 
 void TfrmMain::InterfacesLoaded(std::vector<Snmp::TPortInfo> APorts, bool ASucceeded, const Snmp::TDeviceInfo& ADevice,
-                                const std::string& AKey, const std::string& AError, bool AAutoStart)
+                                const Snmp::TSnmpSettings& ASettings, const std::string& AError, bool AAutoStart)
 {
     FLoading = false;
     if (!AError.empty() || !ASucceeded) {
-        SetStatus(QStringLiteral("Fehler: ") + Q(AError));
+        SetStatus(QStringLiteral("Fehler: ") + Q(AError), 0);
         UpdateControls();
         ShowMessage(QStringLiteral("Die Interfaces konnten nicht gelesen werden:\r\n\r\n") + Q(AError));
         return;
@@ -56,10 +54,12 @@ void TfrmMain::InterfacesLoaded(std::vector<Snmp::TPortInfo> APorts, bool ASucce
     SelectPort(nullptr);
     FVisible.clear();
     FModel->SetRows({});
+    FModel->SetStale({});
     FPorts = std::move(APorts);
-    FLoadedKey = AKey;
+    FLoadedKey = ConnectionKey(ASettings);
+    FPanel->RememberDevice(ASettings);
     FDevice = ADevice;
-    FLblDevice->setText(Q(Snmp::DeviceLine(FDevice)));
+    ShowDevice(FDevice);
 
     const auto up = std::find_if(FPorts.begin(), FPorts.end(), [](const Snmp::TPortInfo& p) { return p.IsUp(); });
     SelectPort(up != FPorts.end() ? &*up : FPorts.empty() ? nullptr : &FPorts.front());
@@ -68,6 +68,15 @@ void TfrmMain::InterfacesLoaded(std::vector<Snmp::TPortInfo> APorts, bool ASucce
     UpdateControls();
     if (AAutoStart)
         StartPolling();
+}
+
+void TfrmMain::ShowDevice(const Snmp::TDeviceInfo& ADevice)
+{
+    FLblDevice->setText(Q(Snmp::DeviceLine(ADevice)));
+    // Name and uptime stay readable; the device's long description may be cut.
+    Snmp::TDeviceInfo brief = ADevice;
+    brief.SysDescr.clear();
+    FLblDevice->SetWholePrefix(Q(Snmp::DeviceLine(brief)));
 }
 
 } // namespace Ui

@@ -19,6 +19,7 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace Ui {
 
@@ -57,6 +58,10 @@ void TfrmMain::StopPolling()
         ++FPollGen;
         FPollThread->Terminate();
         FOldThreads.push_back(std::move(FPollThread));
+        std::unordered_set<const Snmp::TPortInfo*> all;
+        for (const Snmp::TPortInfo& port : FPorts)
+            all.insert(&port);
+        FModel->SetStale(std::move(all));
     }
     if (FPanel != nullptr)
         UpdateControls();
@@ -76,9 +81,26 @@ void TfrmMain::OnPollData(const std::vector<Snmp::TPollResult>& AResults, const 
     // The device line follows the polled uptime instead of showing that of the load.
     if (const uint64_t uptime = Snmp::CycleUptime(AResults); uptime > 0) {
         FDevice.UptimeTicks = uptime;
-        FLblDevice->setText(Q(Snmp::DeviceLine(FDevice)));
+        ShowDevice(FDevice);
     }
-    SetStatus(Q(Snmp::PollStatusText(FPorts, read, AError, Util::NowOleDate(), Snmp::CycleRestarted(AResults))));
+    std::unordered_set<const Snmp::TPortInfo*> stale;
+    for (size_t i = 0; i < FPorts.size(); ++i) {
+        const bool live = i < AResults.size() && AResults[i].IfIndex == FPorts[i].IfIndex && AResults[i].Valid;
+        if (!live)
+            stale.insert(&FPorts[i]);
+    }
+    FModel->SetStale(std::move(stale));
+    const double now = Util::NowOleDate();
+    const bool restarted = Snmp::CycleRestarted(AResults);
+    const QString text = Q(Snmp::PollStatusText(FPorts, read, AError, now, restarted));
+    qsizetype failure = -1;
+    if (!AError.empty()) {
+        // The report of the failure follows what the line says without it, after a separator.
+        failure = Q(Snmp::PollStatusText(FPorts, read, {}, now, restarted)).size();
+        while (failure < text.size() && (text[failure] == QLatin1Char(' ') || text[failure] == QLatin1Char('|')))
+            ++failure;
+    }
+    SetStatus(text, failure);
     RefreshGrid();
     FChart->update();
 }
@@ -152,6 +174,15 @@ void TfrmMain::HeaderClicked(int AColumn)
     }
     UpdateSortHeaders();
     RefreshGrid();
+    ScrollToSelected();
+}
+
+void TfrmMain::ScrollToSelected()
+{
+    const auto selected = std::find(FVisible.begin(), FVisible.end(), FSelected);
+    if (selected != FVisible.end())
+        FGrid->scrollTo(FModel->index(static_cast<int>(selected - FVisible.begin()),
+                                      std::max(0, FGrid->currentIndex().column())));
 }
 
 void TfrmMain::CellSelected(const QModelIndex& ACurrent)

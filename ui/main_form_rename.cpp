@@ -34,7 +34,8 @@ void TfrmMain::RenameSelected()
         ShowMessage(QStringLiteral("Die Verbindungsdaten wurden geändert. Bitte zuerst \"Interfaces laden\"."));
         return;
     }
-    QString description = Q(FSelected->Alias);
+    const bool retry = FUnwrittenAlias && FUnwrittenAlias->Key == FLoadedKey && FUnwrittenAlias->IfIndex == FSelected->IfIndex;
+    QString description = Q(retry ? FUnwrittenAlias->Text : FSelected->Alias);
     QString community = Q(FWriteCommunity);
     // One arg() call: a "%1" inside a device's interface name must stay text.
     const QString title = QStringLiteral("%1  (Index %2)  auf  %3")
@@ -42,6 +43,7 @@ void TfrmMain::RenameSelected()
     const bool askCommunity = settings.Version != Snmp::TSnmpVersion::snmpV3;
     if (!FDialogs->AskDescription(this, title, description, community, askCommunity))
         return;
+    FUnwrittenAlias.reset();
     if (askCommunity)
         FWriteCommunity = Std(community);
     const std::string newAlias = Std(description);
@@ -71,7 +73,8 @@ void TfrmMain::RenameDone(const std::string& AKey, int32_t AIfIndex, const std::
     FRenaming = false;
     UpdateControls();
     if (!AError.empty()) {
-        SetStatus(QStringLiteral("Ändern fehlgeschlagen: ") + Q(AError));
+        FUnwrittenAlias = TUnwrittenAlias{AKey, AIfIndex, ANew};
+        SetStatus(QStringLiteral("Ändern fehlgeschlagen: ") + Q(AError), 0);
         ShowMessage(QStringLiteral("Die Beschreibung konnte nicht geändert werden:\r\n\r\n") + Q(AError));
         return;
     }

@@ -160,6 +160,13 @@ void TPortTableModel::SetSortMark(int AColumn, bool ADescending)
     emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
 }
 
+void TPortTableModel::SetStale(std::unordered_set<const Snmp::TPortInfo*> APorts)
+{
+    FStale = std::move(APorts);
+    if (!FRows.empty())
+        emit dataChanged(index(0, 0), index(static_cast<int>(FRows.size()) - 1, ColumnCount - 1), {StaleRole});
+}
+
 int TPortTableModel::rowCount(const QModelIndex& AParent) const
 {
     return AParent.isValid() ? 0 : static_cast<int>(FRows.size());
@@ -177,6 +184,8 @@ QVariant TPortTableModel::data(const QModelIndex& AIndex, int ARole) const
     const Snmp::TPortInfo& port = *FRows[static_cast<size_t>(AIndex.row())];
     if (ARole == Qt::DisplayRole)
         return CellText(port, AIndex.column());
+    if (ARole == StaleRole)
+        return FStale.contains(&port);
     const bool utilisation = AIndex.column() == colInPct || AIndex.column() == colOutPct;
     if (ARole == UtilisationRole && utilisation && port.SpeedBps != 0 && port.SampleCount != 0)
         return AIndex.column() == colInPct ? port.InPct() : port.OutPct();

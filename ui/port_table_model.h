@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 
+#include <unordered_set>
 #include <vector>
 
 namespace Ui {
@@ -17,6 +18,9 @@ enum TPortColumn : int {
 // The utilisation in percent (double) of the "In %" and "Out %" cells, for the bars; no value
 // where no bar is drawn (unknown speed, no sample yet, other columns).
 inline constexpr int UtilisationRole = Qt::UserRole + 1;
+// True (bool) for the cells of an interface whose values are no longer live: its last poll
+// cycle failed, or the measurement was stopped.
+inline constexpr int StaleRole = Qt::UserRole + 2;
 
 // Header texts and widths of the grid columns.
 QString ColumnHeader(int AColumn);
@@ -37,6 +41,8 @@ public:
     void SetRows(std::vector<Snmp::TPortInfo*> ARows);
     const std::vector<Snmp::TPortInfo*>& Rows() const { return FRows; }
     void SetSortMark(int AColumn, bool ADescending);
+    // The interfaces whose values are no longer live; the rows are repainted.
+    void SetStale(std::unordered_set<const Snmp::TPortInfo*> APorts);
 
     int rowCount(const QModelIndex& AParent = {}) const override;
     int columnCount(const QModelIndex& AParent = {}) const override;
@@ -48,6 +54,7 @@ public:
 
 private:
     std::vector<Snmp::TPortInfo*> FRows;
+    std::unordered_set<const Snmp::TPortInfo*> FStale;
     int FSortCol = 0;
     bool FSortDesc = false;
 };

@@ -5,8 +5,11 @@
 #include "ui/qt_text.h"
 #include "util/ole_date.h"
 
+#include <QHelpEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -127,6 +130,8 @@ double NiceCeiling(double AValue)
 TTrafficChart::TTrafficChart(QWidget* AParent) : QWidget(AParent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // The tooltip follows the mouse from sample to sample.
+    setMouseTracking(true);
 }
 
 void TTrafficChart::SetPort(const Snmp::TPortInfo* APort)
@@ -141,6 +146,50 @@ void TTrafficChart::SetScaleSpeed(bool AScaleSpeed)
     update();
 }
 
+QRectF TTrafficChart::PlotRect() const
+{
+    return QRectF(QPointF(kLeft, kTop), QPointF(width() - kRightGap, height() - kBottomGap));
+}
+
+QString TTrafficChart::ToolTipAt(const QPointF& APos) const
+{
+    const QRectF plot = PlotRect();
+    if (FPort == nullptr || FPort->History.size() < 2 || plot.width() < 60 || plot.height() < 40 ||
+        !plot.contains(APos))
+        return {};
+    const Snmp::TPortInfo::THistory& history = FPort->History;
+    const double last = static_cast<double>(history.size() - 1);
+    const auto index = static_cast<size_t>(std::lround((APos.x() - plot.left()) / plot.width() * last));
+    const Snmp::TTrafficSample& sample = history[std::min(index, history.size() - 1)];
+    return QStringLiteral("<b>%1</b><br><span style=\"color:%2\">In: %3</span><br><span style=\"color:%4\">Out: %5</span>")
+        .arg(Q(Util::FormatTimeText(sample.Time)), Color(App::ChartInColor()).name(), Q(Snmp::FormatRate(sample.InBps)),
+             Color(App::ChartOutColor()).name(), Q(Snmp::FormatRate(sample.OutBps)));
+}
+
+void TTrafficChart::ShowToolTip(const QPoint& APos)
+{
+    const QString text = ToolTipAt(APos);
+    if (text.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(mapToGlobal(APos), text, this);
+}
+
+bool TTrafficChart::event(QEvent* AEvent)
+{
+    if (AEvent->type() != QEvent::ToolTip)
+        return QWidget::event(AEvent);
+    ShowToolTip(static_cast<QHelpEvent*>(AEvent)->pos());
+    return true;
+}
+
+void TTrafficChart::mouseMoveEvent(QMouseEvent* AEvent)
+{
+    if (QToolTip::isVisible())
+        ShowToolTip(AEvent->position().toPoint());
+    QWidget::mouseMoveEvent(AEvent);
+}
+
 void TTrafficChart::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -152,7 +201,7 @@ void TTrafficChart::PaintChart(QPainter& APainter)
     const double w = width();
     const double h = height();
     APainter.fillRect(rect(), Color(App::ChartBackColor()));
-    const QRectF plot(QPointF(kLeft, kTop), QPointF(w - kRightGap, h - kBottomGap));
+    const QRectF plot = PlotRect();
     if (plot.width() < 60 || plot.height() < 40)
         return;
     SetFont(APainter, 13);

@@ -3,6 +3,7 @@
 #include "app/theme/app_theme.h"
 #include "ui/port_table_model.h"
 
+#include <QApplication>
 #include <QPainter>
 
 #include <algorithm>
@@ -22,6 +23,18 @@ void TUtilisationDelegate::SetThresholds(int32_t AWarnPct, int32_t AAlarmPct)
 {
     FWarnPct = AWarnPct;
     FAlarmPct = AAlarmPct;
+}
+
+void TUtilisationDelegate::initStyleOption(QStyleOptionViewItem* AOption, const QModelIndex& AIndex) const
+{
+    QStyledItemDelegate::initStyleOption(AOption, AIndex);
+    if (!AIndex.data(StaleRole).toBool())
+        return;
+    // The application palette is the skin's; a view's own may carry a style sheet's text colour
+    // for every colour group.
+    const QPalette skin = QApplication::palette();
+    AOption->palette.setColor(QPalette::Text, skin.color(QPalette::Disabled, QPalette::Text));
+    AOption->palette.setColor(QPalette::HighlightedText, skin.color(QPalette::Disabled, QPalette::HighlightedText));
 }
 
 void TUtilisationDelegate::paint(QPainter* APainter, const QStyleOptionViewItem& AOption,

@@ -12,13 +12,17 @@ namespace Ui {
 // red from the alarm threshold on (thresholds in percent).
 App::TAlphaColor PctColor(double APercent, int32_t AWarnPct, int32_t AAlarmPct);
 
-// Draws a utilisation bar under every cell whose model gives a percentage in UtilisationRole.
+// Draws a utilisation bar under every cell whose model gives a percentage in UtilisationRole,
+// and the text of stale rows (StaleRole) in the skin's disabled text colour.
 class TUtilisationDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     // Utilisation in percent from which the bars turn amber and red.
     void SetThresholds(int32_t AWarnPct, int32_t AAlarmPct);
     void paint(QPainter* APainter, const QStyleOptionViewItem& AOption, const QModelIndex& AIndex) const override;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* AOption, const QModelIndex& AIndex) const override;
 
 private:
     int32_t FWarnPct = 50;

@@ -32,18 +32,19 @@ struct TSkinColors {
     TAlphaColor HeaderBack;
     TAlphaColor HeaderTitle;
     TAlphaColor SecondaryText;
+    TAlphaColor AlarmText;
 };
 
 // Indexed by TAppSkin.
 constexpr std::array<TSkinColors, 4> SkinColors = {{
     {0xFF0078D7, 0xFF2E9E44, 0xFFFFFFFF, 0xFFE4E4E4, 0xFFB0B0B0, 0xFF606060, 0xFF202020, 0xFF808080, 0xFF2E9E44,
-     0xFF2F6FD0, 0xFFF4F4F4, 0xFF202020, 0xFF707070},
+     0xFF2F6FD0, 0xFFF4F4F4, 0xFF202020, 0xFF707070, 0xFFC62828},
     {0xFF3FB950, 0xFF3FB950, 0xFF1E1E1E, 0xFF333333, 0xFF4A4A4A, 0xFFA8A8A8, 0xFFEDEDED, 0xFF8A8A8A, 0xFF3FB950,
-     0xFF58A6FF, 0xFF262626, 0xFFEDEDED, 0xFF9A9A9A},
+     0xFF58A6FF, 0xFF262626, 0xFFEDEDED, 0xFF9A9A9A, 0xFFFF6B6B},
     {0xFF3A96DD, 0xFF3FB950, 0xFF1E1E1E, 0xFF333333, 0xFF4A4A4A, 0xFFA8A8A8, 0xFFEDEDED, 0xFF8A8A8A, 0xFF58A6FF,
-     0xFF3FB950, 0xFF262626, 0xFFEDEDED, 0xFF9A9A9A},
+     0xFF3FB950, 0xFF262626, 0xFFEDEDED, 0xFF9A9A9A, 0xFFFF6B6B},
     {0xFFE8730C, 0xFF3FB950, 0xFF1E1E1E, 0xFF333333, 0xFF4A4A4A, 0xFFA8A8A8, 0xFFEDEDED, 0xFF8A8A8A, 0xFFF0883E,
-     0xFF58A6FF, 0xFF262626, 0xFFEDEDED, 0xFF9A9A9A},
+     0xFF58A6FF, 0xFF262626, 0xFFEDEDED, 0xFF9A9A9A, 0xFFFF6B6B},
 }};
 
 TAppSkin GCurrentSkin = TAppSkin::skLight;
@@ -116,5 +117,6 @@ TAlphaColor ChartOutColor() { return Colors().ChartOut; }
 TAlphaColor HeaderBackColor() { return Colors().HeaderBack; }
 TAlphaColor HeaderTitleColor() { return Colors().HeaderTitle; }
 TAlphaColor SecondaryTextColor() { return Colors().SecondaryText; }
+TAlphaColor AlarmTextColor() { return Colors().AlarmText; }
 
 } // namespace App

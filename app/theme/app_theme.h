@@ -27,5 +27,7 @@ TAlphaColor ChartOutColor();
 TAlphaColor HeaderBackColor();
 TAlphaColor HeaderTitleColor();
 TAlphaColor SecondaryTextColor();
+// Texts that report a failure, such as the error part of the status line.
+TAlphaColor AlarmTextColor();
 
 } // namespace App

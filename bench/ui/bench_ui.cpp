@@ -27,7 +27,7 @@ constexpr int kInterfaces = 1000;
 class TSilentDialogs : public Ui::IDialogs {
 public:
     void ShowMessage(QWidget*, const QString&) override {}
-    std::optional<QString> AskSaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    std::optional<QString> AskSaveFileName(QWidget*, const QString&, const QString&, const QString&, const QString&) override { return {}; }
     bool EditOptions(QWidget*, App::TAppOptions&, const QString&) override { return false; }
     bool AskDescription(QWidget*, const QString&, QString&, QString&, bool) override { return false; }
     void ShowAbout(QWidget*, const QString&, const QString&) override {}

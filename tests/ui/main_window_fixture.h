@@ -10,6 +10,7 @@
 #include "tests/support/snmpd_agent.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,8 +34,10 @@ using TestSupport::TSnmpdAgent;
 class TFakeDialogs : public IDialogs {
 public:
     void ShowMessage(QWidget*, const QString& AText) override { Messages.push_back(AText); }
-    std::optional<QString> AskSaveFileName(QWidget*, const QString&, const QString&, const QString& AProposed) override
+    std::optional<QString> AskSaveFileName(QWidget*, const QString&, const QString&, const QString& AFolder,
+                                           const QString& AProposed) override
     {
+        ProposedFolder = AFolder;
         ProposedFileName = AProposed;
         return SaveFileName;
     }
@@ -46,6 +49,7 @@ public:
                         bool AAskCommunity) override
     {
         DescriptionTitle = ATitle;
+        OfferedDescription = ADescription;
         AskedCommunity = AAskCommunity;
         OfferedCommunity = ACommunity;
         return DescriptionAnswer ? DescriptionAnswer(ADescription, ACommunity) : false;
@@ -55,10 +59,12 @@ public:
 
     std::vector<QString> Messages;
     std::optional<QString> SaveFileName;
+    QString ProposedFolder;
     QString ProposedFileName;
     std::function<bool(App::TAppOptions&)> EditAnswer;
     std::function<bool(QString&, QString&)> DescriptionAnswer;
     QString DescriptionTitle;
+    QString OfferedDescription;
     QString OfferedCommunity;
     bool AskedCommunity = false;
     QString AboutInfo;
@@ -143,6 +149,19 @@ protected:
         Find<QLineEdit>("FEdtHost")->setText(QString::fromLatin1(TSnmpdAgent::Host));
         Find<QLineEdit>("FEdtPort")->setText(QString::number(FAgent->Port()));
         Find<QLineEdit>("FEdtCommunity")->setText(ACommunity);
+    }
+
+    // The agent's SNMPv3 user with write access (SHA-256, AES-128).
+    void EnterV3Agent()
+    {
+        Find<QLineEdit>("FEdtHost")->setText(QString::fromLatin1(TSnmpdAgent::Host));
+        Find<QLineEdit>("FEdtPort")->setText(QString::number(FAgent->Port()));
+        Find<QComboBox>("FCbVersion")->setCurrentIndex(2);
+        Find<QLineEdit>("FEdtUser")->setText(QStringLiteral("winuser"));
+        Find<QComboBox>("FCbAuth")->setCurrentIndex(4);
+        Find<QLineEdit>("FEdtAuthPwd")->setText(QStringLiteral("Win-Auth-12"));
+        Find<QComboBox>("FCbPriv")->setCurrentIndex(2);
+        Find<QLineEdit>("FEdtPrivPwd")->setText(QStringLiteral("Win-Priv-34"));
     }
 
     void LoadAndWait()

@@ -33,7 +33,7 @@ using Ui::TAboutForm;
 class TRecordingDialogs : public Ui::IDialogs {
 public:
     void ShowMessage(QWidget*, const QString& AText) override { Messages << AText; }
-    std::optional<QString> AskSaveFileName(QWidget*, const QString&, const QString&, const QString&) override
+    std::optional<QString> AskSaveFileName(QWidget*, const QString&, const QString&, const QString&, const QString&) override
     {
         return std::nullopt;
     }

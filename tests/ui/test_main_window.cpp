@@ -1,6 +1,8 @@
 // The main window driven like a user would, against a real snmpd on loopback.
 #include "tests/ui/main_window_fixture.h"
 
+#include "ui/bar_layout.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGraphicsOpacityEffect>
@@ -19,7 +21,7 @@ TEST_F(MainWindowTest, FirstStartShowsTheDefaultsAndClosingWritesTheSettingsFile
     EXPECT_EQ(Find<QComboBox>("FCbInterval")->currentText(), QStringLiteral("5 s"));
     EXPECT_EQ(Find<QComboBox>("FCbAuth")->currentText(), QStringLiteral("SHA-1"));
     EXPECT_EQ(Find<QComboBox>("FCbPriv")->currentText(), QStringLiteral("AES-128"));
-    EXPECT_EQ(Find<QWidget>("FBarV3")->height(), 0);
+    EXPECT_TRUE(Find<QWidget>("FBarV3")->isHidden());
     EXPECT_EQ(Find<QLineEdit>("FEdtCommunity")->placeholderText(), QStringLiteral("public"));
     EXPECT_EQ(Status(), QStringLiteral("Bereit. Host und Community eingeben, dann \"Interfaces laden\" oder \"Start\"."));
     EXPECT_EQ(Model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Idx ▲"));
@@ -42,8 +44,12 @@ TEST_F(MainWindowTest, VersionAndProtocolsEnableTheirFields)
     const auto opacity = [&] {
         return static_cast<QGraphicsOpacityEffect*>(Find<QLabel>("FLblCommunity")->graphicsEffect())->opacity();
     };
+    auto* bar = Find<QWidget>("FBarV3");
     version->setCurrentIndex(2);
-    EXPECT_EQ(Find<QWidget>("FBarV3")->height(), 38);
+    EXPECT_FALSE(bar->isHidden());
+    // Whole rows of controls, as many as the window's width needs.
+    EXPECT_TRUE(WaitFor([&] { return bar->height() >= BarHeight && bar->height() % BarHeight == 0; }))
+        << bar->height();
     EXPECT_FALSE(Find<QLineEdit>("FEdtCommunity")->isEnabled());
     EXPECT_DOUBLE_EQ(opacity(), 0.4);
     EXPECT_TRUE(Find<QLineEdit>("FEdtAuthPwd")->isEnabled());
@@ -57,7 +63,7 @@ TEST_F(MainWindowTest, VersionAndProtocolsEnableTheirFields)
     EXPECT_FALSE(priv->isEnabled());
 
     version->setCurrentIndex(0);
-    EXPECT_EQ(Find<QWidget>("FBarV3")->height(), 0);
+    EXPECT_TRUE(bar->isHidden());
     EXPECT_TRUE(Find<QLineEdit>("FEdtCommunity")->isEnabled());
     EXPECT_DOUBLE_EQ(opacity(), 1.0);
     // Without interfaces only loading and starting are possible.
@@ -293,6 +299,18 @@ TEST_F(MainWindowTest, AutostartNeedsAHost)
     WriteIni("[SNMP]\nHost=127.0.0.1\nPort=" + std::to_string(FAgent->Port()) + "\n[Optionen]\nAutoStart=1\n");
     OpenWindow(false);
     ASSERT_TRUE(WaitFor([&] { return Find<QPushButton>("FBtnStop")->isEnabled(); })) << Std(Status());
+}
+
+TEST_F(MainWindowTest, AutostartWithoutSavedSnmpV3PasswordsAsksInTheStatusLine)
+{
+    WriteIni("[SNMP]\nHost=127.0.0.1\nPort=" + std::to_string(FAgent->Port()) +
+             "\nVersion=2\n[SNMPv3]\nUser=winuser\nAuthProtocol=4\nPrivProtocol=2\n");
+    OpenWindow(true);
+    ASSERT_TRUE(WaitFor([&] { return !Status().startsWith(QStringLiteral("Bereit.")); }));
+    EXPECT_EQ(Status(), QStringLiteral("Automatischer Start: Für SNMPv3 werden die Passwörter benötigt. Bitte eingeben, "
+                                       "dann \"Start\"."));
+    EXPECT_TRUE(FDialogs->Messages.empty()) << Std(FDialogs->Messages.front());
+    EXPECT_FALSE(Find<QPushButton>("FBtnStop")->isEnabled());
 }
 
 TEST_F(MainWindowTest, InfoTextSummarisesTheConnection)

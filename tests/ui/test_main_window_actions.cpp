@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QRegularExpression>
 
@@ -125,7 +126,13 @@ TEST_F(WindowActions, CsvExportWritesTheRecordedHistory)
     }
     EXPECT_TRUE(FDialogs->ProposedFileName.startsWith(QStringLiteral("snmp_traffic_")));
     EXPECT_TRUE(FDialogs->ProposedFileName.endsWith(QStringLiteral(".csv")));
+    EXPECT_TRUE(FDialogs->ProposedFolder.isEmpty()) << "no export yet";
     EXPECT_EQ(Status(), QStringLiteral("Exportiert: ") + QString::fromStdString(file));
+    // The next export starts in the same folder, also after a restart.
+    const QString folder = QFileInfo(QString::fromStdString(file)).absolutePath();
+    Find<QPushButton>("FBtnExport")->click();
+    EXPECT_EQ(FDialogs->ProposedFolder, folder);
+    EXPECT_EQ(App::TIniFile::LoadFromFile(IniPath()).ReadString("Export", "Folder", ""), Std(folder));
 
     const std::string text = TestSupport::ReadTextFile(file);
     ASSERT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
@@ -248,10 +255,14 @@ TEST_F(WindowActions, RefusedAndUnansweredWritesExplainThemselves)
         {"falsch", "Keine Antwort vom Gerät. Viele Geräte verwerfen Anfragen mit falscher Write-Community kommentarlos "
                    "- bitte Community bzw. SNMPv3-Zugangsdaten und SNMP-Zugriffsregeln (ACL) prüfen."},
     };
+    bool retry = false;
     for (const Case& c : cases) {
         FDialogs->Messages.clear();
         AnswerDescription(QStringLiteral("neu"), QString::fromUtf8(c.Community));
         Find<QPushButton>("FBtnRename")->click();
+        // After a failed write the dialog offers what the user typed, not the old description.
+        EXPECT_EQ(FDialogs->OfferedDescription, retry ? QStringLiteral("neu") : QStringLiteral("bleibt"));
+        retry = true;
         WaitForRenameEnd();
         EXPECT_EQ(Std(Status()), std::string("Ändern fehlgeschlagen: ") + c.Reason);
         ASSERT_EQ(FDialogs->Messages.size(), 1u);
@@ -271,14 +282,7 @@ TEST_F(WindowActions, RefusedAndUnansweredWritesExplainThemselves)
 TEST_F(WindowActions, SnmpV3WritesWithTheWindowsCredentials)
 {
     OpenWindow();
-    Find<QLineEdit>("FEdtHost")->setText(QString::fromLatin1(TSnmpdAgent::Host));
-    Find<QLineEdit>("FEdtPort")->setText(QString::number(FAgent->Port()));
-    Find<QComboBox>("FCbVersion")->setCurrentIndex(2);
-    Find<QLineEdit>("FEdtUser")->setText(QStringLiteral("winuser"));
-    Find<QComboBox>("FCbAuth")->setCurrentIndex(4);
-    Find<QLineEdit>("FEdtAuthPwd")->setText(QStringLiteral("Win-Auth-12"));
-    Find<QComboBox>("FCbPriv")->setCurrentIndex(2);
-    Find<QLineEdit>("FEdtPrivPwd")->setText(QStringLiteral("Win-Priv-34"));
+    EnterV3Agent();
     LoadAndWait();
     AnswerDescription(QStringLiteral("Uplink Kern"), {});
     Find<QPushButton>("FBtnRename")->click();

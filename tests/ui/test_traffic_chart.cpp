@@ -1,6 +1,7 @@
 // The history chart rendered into an image of known size.
 #include "app/theme/app_theme.h"
 #include "ui/traffic_chart.h"
+#include "util/number_format.h"
 
 #include <QImage>
 #include <QPainter>
@@ -185,4 +186,41 @@ TEST_F(ChartPaint, ALongHistoryKeepsEverySpikeVisible)
     const int baseline = kBottom - (kBottom - kTop) / 10;
     for (const int x : {kLeft + 10, (kLeft + kRight) / 2, kRight - 10})
         EXPECT_GT(CountColour(image, App::ChartInColor(), x, x + 1, baseline - 2, baseline + 3), 0) << x;
+}
+
+TEST_F(ChartPaint, TheTooltipNamesTheNearestSampleInTheSeriesColours)
+{
+    const Util::TNumberFormat old = Util::NumberFormat();
+    Util::SetNumberFormat({.DecimalSeparator = ".", .TimeSeparator = ":"});
+    // Samples at 12:00:00, 12:00:01 and 12:00:02, at the left edge, the middle and the right edge.
+    const Snmp::TPortInfo port = Port(0, {{1e6, 2e6}, {3e6, 4e6}, {5e6, 6e6}});
+    TTrafficChart chart;
+    chart.SetPort(&port);
+    chart.resize(kWidth, kHeight);
+    const double middle = (kLeft + kRight) / 2.0;
+    struct Case {
+        double X;
+        const char* Time;
+        const char* In;
+        const char* Out;
+    };
+    const Case cases[] = {
+        {kLeft + 1, "12:00:00", "1.00 Mbit/s", "2.00 Mbit/s"},
+        {middle - 100, "12:00:01", "3.00 Mbit/s", "4.00 Mbit/s"},
+        {middle + 150, "12:00:01", "3.00 Mbit/s", "4.00 Mbit/s"},
+        {kRight - 1, "12:00:02", "5.00 Mbit/s", "6.00 Mbit/s"},
+    };
+    for (const Case& c : cases) {
+        const QString tip = chart.ToolTipAt(QPointF(c.X, (kTop + kBottom) / 2.0));
+        EXPECT_EQ(tip, QStringLiteral("<b>%1</b><br><span style=\"color:#2e9e44\">In: %2</span><br>"
+                                      "<span style=\"color:#2f6fd0\">Out: %3</span>")
+                           .arg(QLatin1String(c.Time), QLatin1String(c.In), QLatin1String(c.Out)))
+            << c.X;
+    }
+    EXPECT_TRUE(chart.ToolTipAt(QPointF(kLeft - 20, kTop + 20)).isEmpty()) << "left of the plot";
+    EXPECT_TRUE(chart.ToolTipAt(QPointF(middle, kTop - 10)).isEmpty()) << "above the plot";
+    const Snmp::TPortInfo single = Port(0, {{1e6, 2e6}});
+    chart.SetPort(&single);
+    EXPECT_TRUE(chart.ToolTipAt(QPointF(middle, kTop + 20)).isEmpty()) << "no series drawn yet";
+    Util::SetNumberFormat(old);
 }

@@ -1,0 +1,150 @@
+#include "app/ini_file.h"
+#include "app/panel_settings.h"
+#include "app/saved_devices.h"
+#include "tests/support/process.h"
+#include "tests/support/scoped_env.h"
+
+#include <gtest/gtest.h>
+
+using namespace App;
+using TestSupport::TTempDir;
+
+namespace {
+
+class SavedDevicesTest : public ::testing::Test {
+protected:
+    TTempDir FDir;
+    TScopedEnv FData{"XDG_DATA_HOME", FDir.File("data")};
+};
+
+TSavedDevice Device(const std::string& AHost, int32_t APort = 161)
+{
+    TSavedDevice device;
+    device.Host = AHost;
+    device.Port = APort;
+    return device;
+}
+
+std::vector<std::string> Hosts(const TSavedDevices& ADevices)
+{
+    std::vector<std::string> hosts;
+    for (const TSavedDevice& device : ADevices.Items())
+        hosts.push_back(device.Host + ":" + std::to_string(device.Port));
+    return hosts;
+}
+
+} // namespace
+
+TEST_F(SavedDevicesTest, TheNewestComesFirstOnceAndOnlyTenStay)
+{
+    TSavedDevices devices;
+    devices.Remember(Device("sw1"));
+    devices.Remember(Device("sw2"));
+    devices.Remember(Device("sw1", 1161));
+    EXPECT_EQ(Hosts(devices), (std::vector<std::string>{"sw1:1161", "sw2:161", "sw1:161"}));
+    TSavedDevice again = Device("SW2");
+    again.Community = "neu";
+    devices.Remember(again);
+    EXPECT_EQ(Hosts(devices), (std::vector<std::string>{"SW2:161", "sw1:1161", "sw1:161"}))
+        << "the same host in other letters is the same device";
+    EXPECT_EQ(devices.Items().front().Community, "neu");
+
+    for (int i = 0; i < 12; ++i)
+        devices.Remember(Device("r" + std::to_string(i)));
+    ASSERT_EQ(devices.Items().size(), TSavedDevices::MaxCount);
+    EXPECT_EQ(devices.Items().front().Host, "r11");
+    EXPECT_EQ(devices.Items().back().Host, "r2");
+}
+
+TEST_F(SavedDevicesTest, WrittenAndReadBackWithPasswordsOnlyWhenAsked)
+{
+    TSavedDevices devices;
+    TSavedDevice v3 = Device("core1.example.net", 1161);
+    v3.Version = Snmp::TSnmpVersion::snmpV3;
+    v3.User = "monitor";
+    v3.Context = "vlan-20";
+    v3.AuthProtocol = Snmp::TSnmpAuthProtocol::authSHA512;
+    v3.PrivProtocol = Snmp::TSnmpPrivProtocol::privAES256C;
+    v3.AuthPassword = "Geheim-Auth-1";
+    v3.PrivPassword = "Geheim-Priv-2";
+    TSavedDevice v1 = Device("sw2.example");
+    v1.Version = Snmp::TSnmpVersion::snmpV1;
+    v1.Community = "lesen";
+    devices.Remember(v1);
+    devices.Remember(v3);
+
+    TIniFile ini = TIniFile::FromText("[Hersteller]\nName=Eigenbau\n[Devices]\n; von Hand\n");
+    devices.Save(ini, true);
+    const std::string text = ini.Text();
+    EXPECT_EQ(text.find("Geheim"), std::string::npos) << text;
+    EXPECT_NE(text.find("; von Hand"), std::string::npos) << text;
+    EXPECT_EQ(ini.ReadString("Hersteller", "Name", ""), "Eigenbau");
+
+    TSavedDevices loaded;
+    loaded.Load(TIniFile::FromText(text), true);
+    EXPECT_EQ(loaded.Items(), devices.Items());
+    loaded.Load(TIniFile::FromText(text), false);
+    ASSERT_EQ(loaded.Items().size(), 2u);
+    EXPECT_EQ(loaded.Items()[0].AuthPassword, "");
+    EXPECT_EQ(loaded.Items()[0].User, "monitor");
+
+    // Without "save passwords" the sealed values leave the file; fewer entries leave no rest.
+    TSavedDevices one;
+    one.Remember(v3);
+    one.Save(ini, false);
+    EXPECT_EQ(ini.Text().find("Password1"), std::string::npos) << ini.Text();
+    EXPECT_EQ(ini.ReadString("Devices", "Host2", ""), "");
+    EXPECT_EQ(ini.ReadString("Devices", "Community2", "fehlt"), "fehlt");
+}
+
+TEST_F(SavedDevicesTest, DamagedEntriesAreSkipped)
+{
+    struct Case {
+        const char* Keys;
+        bool Kept;
+    };
+    const Case cases[] = {
+        {"Host1=sw\n", true},
+        {"Host1=sw\nPort1=\nVersion1=\n", true},
+        {"Host1=\nPort1=161\n", false},
+        {"Port1=161\n", false},
+        {"Host1=sw\nPort1=0\n", false},
+        {"Host1=sw\nPort1=70000\n", false},
+        {"Host1=sw\nPort1=abc\n", false},
+        {"Host1=sw\nVersion1=3\n", false},
+        {"Host1=sw\nAuthProtocol1=7\n", false},
+        {"Host1=sw\nPrivProtocol1=-1\n", false},
+        {"Host1=sw\nAuthPassword1=kaputt\n", true},
+    };
+    for (const Case& c : cases) {
+        TSavedDevices devices;
+        devices.Load(TIniFile::FromText(std::string("[Devices]\n") + c.Keys + "Host2=next\n"), true);
+        std::vector<std::string> expected{"next:161"};
+        if (c.Kept)
+            expected.insert(expected.begin(), "sw:161");
+        EXPECT_EQ(Hosts(devices), expected) << c.Keys;
+    }
+}
+
+TEST_F(SavedDevicesTest, ThePanelSettingsCarryThemWithItsPasswordChoice)
+{
+    TPanelSettings saved;
+    saved.SavePasswords = true;
+    TSavedDevice device = Device("sw1");
+    device.Version = Snmp::TSnmpVersion::snmpV3;
+    device.AuthPassword = "Geheim-Auth-1";
+    saved.Devices.Remember(device);
+    saved.ExportFolder = "/home/nutzer/Exporte";
+    TIniFile ini;
+    saved.Save(ini);
+
+    TPanelSettings loaded;
+    loaded.Load(ini);
+    EXPECT_EQ(loaded.Devices.Items(), saved.Devices.Items());
+    EXPECT_EQ(loaded.ExportFolder, "/home/nutzer/Exporte");
+
+    // A file from before: no devices, no folder.
+    loaded.Load(TIniFile::FromText("[SNMP]\nHost=alt\n"));
+    EXPECT_TRUE(loaded.Devices.Items().empty());
+    EXPECT_EQ(loaded.ExportFolder, "");
+}

@@ -1,0 +1,118 @@
+// A device that stops answering: its rows grey until it answers again, and the failure in the
+// status line shows in the alarm colour.
+#include "tests/ui/main_window_fixture.h"
+
+#include "app/theme/app_theme.h"
+#include "tests/monitor/fake_mib_agent.h"
+#include "ui/elided_label.h"
+
+#include <atomic>
+
+using namespace UiTest;
+using namespace MonitorTest;
+
+namespace {
+
+// A switch of three interfaces with fixed counters.
+TFakeMibAgent::TTable SwitchTable()
+{
+    TFakeMibAgent::TTable table = {
+        {"1.3.6.1.2.1.1.1.0", Str("Testswitch")},
+        {"1.3.6.1.2.1.1.3.0", Snmp::TBytes{0x43, 0x02, 0x30, 0x39}},
+        {"1.3.6.1.2.1.1.5.0", Str("sw-stumm")},
+    };
+    for (int i = 1; i <= 3; ++i) {
+        const std::string n = "." + std::to_string(i);
+        table["1.3.6.1.2.1.2.2.1.2" + n] = Str("port" + std::to_string(i));
+        table["1.3.6.1.2.1.2.2.1.5" + n] = Gauge32(100'000'000);
+        table["1.3.6.1.2.1.2.2.1.7" + n] = Int(1);
+        table["1.3.6.1.2.1.2.2.1.8" + n] = Int(1);
+        table["1.3.6.1.2.1.2.2.1.10" + n] = Counter32(1000);
+        table["1.3.6.1.2.1.2.2.1.14" + n] = Counter32(0);
+        table["1.3.6.1.2.1.2.2.1.16" + n] = Counter32(2000);
+        table["1.3.6.1.2.1.2.2.1.20" + n] = Counter32(0);
+    }
+    return table;
+}
+
+bool Near(QRgb A, QColor B, int ATolerance)
+{
+    return std::abs(qRed(A) - B.red()) <= ATolerance && std::abs(qGreen(A) - B.green()) <= ATolerance &&
+           std::abs(qBlue(A) - B.blue()) <= ATolerance;
+}
+
+bool HasPixelNear(const QImage& AImage, const QRect& AArea, QColor AColor, int ATolerance = 30)
+{
+    for (int y = AArea.top(); y <= AArea.bottom(); ++y)
+        for (int x = AArea.left(); x <= AArea.right(); ++x)
+            if (Near(AImage.pixel(x, y), AColor, ATolerance))
+                return true;
+    return false;
+}
+
+class StaleRows : public MainWindowTest {
+protected:
+    std::vector<bool> StaleFlags() const
+    {
+        std::vector<bool> flags;
+        for (int row = 0; row < Model()->rowCount(); ++row)
+            flags.push_back(Model()->index(row, colName).data(StaleRole).toBool());
+        return flags;
+    }
+
+    // Whether the name cell of a row that is not selected is drawn in the grid's text colour.
+    bool DrawnInTextColour()
+    {
+        auto* grid = Find<QTableView>("FGrid");
+        const int row = grid->currentIndex().row() == 0 ? 1 : 0;
+        const QImage image = grid->viewport()->grab().toImage();
+        return HasPixelNear(image, grid->visualRect(Model()->index(row, colName)).adjusted(2, 2, -2, -2),
+                            grid->palette().color(QPalette::Active, QPalette::Text));
+    }
+};
+
+} // namespace
+
+TEST_F(StaleRows, RowsGreyAfterAFailedCycleAndAfterStop)
+{
+    std::atomic<bool> silent{false};
+    const TFakeMibAgent agent(SwitchTable(), [&](const Snmp::TParsedPdu&, size_t, TFakeMibAgent::TReplies AAnswer) {
+        return silent.load() ? TFakeMibAgent::TReplies{} : AAnswer;
+    });
+    WriteIni("[Optionen]\nTimeoutMs=200\nWiederholungen=0\n[SNMP]\nHost=127.0.0.1\nPort=" +
+             std::to_string(agent.Port()) + "\nInterval=0\n");
+    OpenWindow();
+    // Wide enough for the whole status line.
+    FWindow->showNormal();
+    FWindow->resize(1800, 700);
+    Find<QPushButton>("FBtnStart")->click();
+    ASSERT_TRUE(WaitFor([&] { return Status().startsWith(QStringLiteral("Letzte Abfrage: ")); })) << Std(Status());
+    auto* status = Find<TElidedLabel>("FLblStatus");
+    const std::vector<bool> live(3, false);
+    const std::vector<bool> stale(3, true);
+    EXPECT_EQ(StaleFlags(), live);
+    EXPECT_TRUE(DrawnInTextColour());
+    EXPECT_LT(status->MarkedFrom(), 0);
+
+    silent = true;
+    ASSERT_TRUE(WaitFor([&] { return Status().contains(QStringLiteral("FEHLER: ")); })) << Std(Status());
+    EXPECT_EQ(StaleFlags(), stale);
+    EXPECT_FALSE(DrawnInTextColour()) << "greyed in the disabled text colour";
+    EXPECT_EQ(status->MarkedFrom(), Status().indexOf(QStringLiteral("FEHLER: ")));
+    EXPECT_EQ(status->MarkColor(), QColor::fromRgba(App::AlarmTextColor()));
+    const QImage line = status->grab().toImage();
+    const int errorLeft = status->fontMetrics().horizontalAdvance(Status().left(status->MarkedFrom()));
+    EXPECT_TRUE(HasPixelNear(line, QRect(errorLeft, 0, line.width() - errorLeft, line.height()), status->MarkColor()))
+        << "the failure is drawn in the alarm colour";
+    EXPECT_FALSE(HasPixelNear(line, QRect(0, 0, errorLeft - 1, line.height()), status->MarkColor()));
+
+    silent = false;
+    ASSERT_TRUE(WaitFor([&] { return !Status().contains(QStringLiteral("FEHLER")); })) << Std(Status());
+    EXPECT_EQ(StaleFlags(), live);
+    EXPECT_TRUE(DrawnInTextColour());
+    EXPECT_LT(status->MarkedFrom(), 0);
+
+    Find<QPushButton>("FBtnStop")->click();
+    EXPECT_EQ(StaleFlags(), stale) << "stopped values are not live either";
+    EXPECT_FALSE(DrawnInTextColour());
+}

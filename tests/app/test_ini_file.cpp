@@ -22,13 +22,6 @@ using TestSupport::WriteTextFile;
 
 namespace {
 
-mode_t ModeOf(const std::string& APath)
-{
-    struct stat info {};
-    EXPECT_EQ(::stat(APath.c_str(), &info), 0) << APath;
-    return info.st_mode & 07777;
-}
-
 size_t EntriesIn(const std::string& AFolder)
 {
     return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(AFolder),
@@ -224,13 +217,13 @@ TEST(IniFile, SaveLeavesAFileOnlyTheUserCanReadInAFolderItMade)
     TIniFile ini;
     ini.WriteString("SNMP", "Host", "a");
     ini.SaveToFile(path);
-    EXPECT_EQ(ModeOf(path), 0600u);
-    EXPECT_EQ(ModeOf(folder), 0700u);
-    EXPECT_EQ(ModeOf(dir.File("config")), 0700u);
+    EXPECT_EQ(TestSupport::FileMode(path), 0600u);
+    EXPECT_EQ(TestSupport::FileMode(folder), 0700u);
+    EXPECT_EQ(TestSupport::FileMode(dir.File("config")), 0700u);
 
     ::chmod(path.c_str(), 0644);
     ini.SaveToFile(path);
-    EXPECT_EQ(ModeOf(path), 0600u);
+    EXPECT_EQ(TestSupport::FileMode(path), 0600u);
     EXPECT_EQ(EntriesIn(folder), 1u);
 }
 
@@ -294,7 +287,7 @@ TEST(AtomicFile, CreateOnlyNeverReplacesAndLeavesNoTemporaryFile)
     const std::string path = dir.File("key");
     Util::WriteFileAtomically(path, "erster", Util::TAtomicFile::TMode::CreateOnly, 0600);
     EXPECT_EQ(ReadTextFile(path), "erster");
-    EXPECT_EQ(ModeOf(path), 0600u);
+    EXPECT_EQ(TestSupport::FileMode(path), 0600u);
     try {
         Util::WriteFileAtomically(path, "zweiter", Util::TAtomicFile::TMode::CreateOnly, 0600);
         ADD_FAILURE() << "an existing file was replaced";

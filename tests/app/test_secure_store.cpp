@@ -29,13 +29,6 @@ protected:
     TScopedEnv FData{"XDG_DATA_HOME", FDir.File("data")};
 };
 
-mode_t ModeOf(const std::string& APath)
-{
-    struct stat info {};
-    EXPECT_EQ(::stat(APath.c_str(), &info), 0) << APath;
-    return info.st_mode & 07777;
-}
-
 std::vector<uint8_t> FromBase64(const std::string& AText)
 {
     std::vector<uint8_t> bytes(AText.size());
@@ -88,8 +81,8 @@ TEST_F(SecureStore, EachProtectionDiffersAndAllReadBack)
 TEST_F(SecureStore, KeyIsMadeOnFirstUseForTheUserOnly)
 {
     EXPECT_TRUE(ProtectionAvailable());
-    EXPECT_EQ(ModeOf(FDir.File("data/Tarnwell")), 0700u);
-    EXPECT_EQ(ModeOf(KeyFile()), 0600u);
+    EXPECT_EQ(TestSupport::FileMode(FDir.File("data/Tarnwell")), 0700u);
+    EXPECT_EQ(TestSupport::FileMode(KeyFile()), 0600u);
     const std::string key = ReadTextFile(KeyFile());
     EXPECT_EQ(key.size(), 32u);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(FDir.File("data/Tarnwell")),
@@ -98,7 +91,7 @@ TEST_F(SecureStore, KeyIsMadeOnFirstUseForTheUserOnly)
     ::chmod(KeyFile().c_str(), 0644);
     EXPECT_EQ(UnprotectString(ProtectString("x")), "x");
     EXPECT_EQ(ReadTextFile(KeyFile()), key);
-    EXPECT_EQ(ModeOf(KeyFile()), 0600u);
+    EXPECT_EQ(TestSupport::FileMode(KeyFile()), 0600u);
 }
 
 TEST_F(SecureStore, AnyChangedByteReadsAsEmpty)

@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -165,6 +166,14 @@ void WriteTextFile(const std::string& APath, const std::string& AText)
     file << AText;
     if (!file)
         throw std::runtime_error("cannot write " + APath);
+}
+
+mode_t FileMode(const std::string& APath)
+{
+    struct stat info {};
+    if (::stat(APath.c_str(), &info) != 0)
+        throw std::runtime_error("cannot stat " + APath);
+    return info.st_mode & 07777;
 }
 
 std::string ReadTextFile(const std::string& APath)

@@ -57,6 +57,8 @@ private:
 };
 
 void WriteTextFile(const std::string& APath, const std::string& AText);
+// The permission bits of a file (following links); raises when it cannot be read.
+mode_t FileMode(const std::string& APath);
 std::string ReadTextFile(const std::string& APath);
 
 } // namespace TestSupport

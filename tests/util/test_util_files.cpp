@@ -20,13 +20,6 @@ using TestSupport::WriteTextFile;
 
 namespace {
 
-mode_t ModeOf(const std::string& APath)
-{
-    struct stat info {};
-    EXPECT_EQ(::stat(APath.c_str(), &info), 0) << APath;
-    return info.st_mode & 07777;
-}
-
 // A socket file bound in the folder; it stays as long as the returned descriptor is open.
 int BindSocket(const std::string& APath)
 {
@@ -55,7 +48,7 @@ TEST(AtomicFileTarget, WritesThroughSymbolicLinksKeepingTheLinksAndTheTargetsMod
         EXPECT_TRUE(std::filesystem::is_symlink(dir.File("relative")));
         EXPECT_TRUE(std::filesystem::is_symlink(dir.File("absolute")));
         EXPECT_EQ(ReadTextFile(dir.File("real/data.ini")), "neu\n");
-        EXPECT_EQ(ModeOf(dir.File("real/data.ini")), expected) << "never wider than the writer allows";
+        EXPECT_EQ(TestSupport::FileMode(dir.File("real/data.ini")), expected) << "never wider than the writer allows";
     }
     // A link whose target does not exist yet creates the target.
     std::filesystem::create_symlink(dir.File("real/new.csv"), dir.File("dangling"));

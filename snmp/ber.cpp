@@ -81,22 +81,9 @@ void BerSubId(TBytes& ADest, uint32_t AValue)
     ADest.push_back(groups[0]);
 }
 
-size_t BerBeginElement(TBytes& ADest, uint8_t ATag)
+void BerWidenLength(TBytes& ADest, size_t AStart, uint32_t ALength)
 {
-    const size_t start = ADest.size();
-    ADest.push_back(ATag);
-    ADest.push_back(0);
-    return start;
-}
-
-void BerEndElement(TBytes& ADest, size_t AStart)
-{
-    const auto length = static_cast<uint32_t>(ADest.size() - AStart - 2);
-    if (length < 0x80) {
-        ADest[AStart + 1] = static_cast<uint8_t>(length);
-        return;
-    }
-    const TBytes octets = BerLength(length);
+    const TBytes octets = BerLength(ALength);
     ADest[AStart + 1] = octets[0];
     ADest.insert(ADest.begin() + static_cast<std::ptrdiff_t>(AStart + 2), octets.begin() + 1, octets.end());
 }

@@ -40,9 +40,24 @@ std::string BerOidToText(TByteView AData, int32_t AStart, int32_t ACount);
 std::string BytesToHex(TByteView AData, int32_t AStart, int32_t ACount);
 
 // Building an element whose length is known only once its content is written: Begin appends
-// the tag and a one-octet length, End writes the real length, widening it where needed.
-size_t BerBeginElement(TBytes& ADest, uint8_t ATag);
-void BerEndElement(TBytes& ADest, size_t AStart);
+// the tag and a one-octet length, End writes the real length, widening it where needed. Inline:
+// they run for every binding of every request.
+void BerWidenLength(TBytes& ADest, size_t AStart, uint32_t ALength);
+inline size_t BerBeginElement(TBytes& ADest, uint8_t ATag)
+{
+    const size_t start = ADest.size();
+    ADest.push_back(ATag);
+    ADest.push_back(0);
+    return start;
+}
+inline void BerEndElement(TBytes& ADest, size_t AStart)
+{
+    const auto length = static_cast<uint32_t>(ADest.size() - AStart - 2);
+    if (length < 0x80)
+        ADest[AStart + 1] = static_cast<uint8_t>(length);
+    else
+        BerWidenLength(ADest, AStart, length);
+}
 
 // Reads elements one after another from a view, on the primitives above (with the same
 // leniencies and error texts). Each Read moves past the whole element.

@@ -58,10 +58,7 @@ std::string ReadSecretFile(const std::string& APath)
     }
     ::close(fd);
     content.resize(got);
-    const size_t end = content.find('\n');
-    if (end == std::string::npos && got > kMaxSecretFile)
-        Fail(APath, "die erste Zeile ist länger als 4 KiB");
-    std::string line = content.substr(0, end);
+    std::string line = content.substr(0, content.find('\n'));
     if (line.size() > kMaxSecretFile)
         Fail(APath, "die erste Zeile ist länger als 4 KiB");
     if (!line.empty() && line.back() == '\r')

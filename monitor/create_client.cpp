@@ -13,6 +13,8 @@ std::unique_ptr<TSnmpClient> CreateClient(const TSnmpSettings& ASettings)
     client->SetRetries(ASettings.Retries);
     if (ASettings.MaxRepetitions > 0)
         client->SetMaxRepetitions(ASettings.MaxRepetitions);
+    if (ASettings.Window > 0)
+        client->SetWindow(ASettings.Window);
     client->SetUserName(ASettings.UserName);
     client->SetAuthProtocol(ASettings.AuthProtocol);
     client->SetAuthPassword(ASettings.AuthPassword);

@@ -47,9 +47,9 @@ TPortInfo* FindPort(const TPortMap& APorts, int64_t AIfIndex)
     return found == APorts.end() ? nullptr : found->second;
 }
 
-void ApplyColumn(TSnmpClient& AClient, const TPortMap& APorts, const TColumn& AColumn)
+void ApplyColumn(const std::vector<TSnmpVarBind>& ARows, const TPortMap& APorts, const TColumn& AColumn)
 {
-    for (const TSnmpVarBind& bind : TryWalk(AClient, AColumn.Oid)) {
+    for (const TSnmpVarBind& bind : ARows) {
         if (TPortInfo* port = FindPort(APorts, OidLastArc(bind.Oid)))
             AColumn.Apply(*port, bind);
     }
@@ -101,15 +101,18 @@ std::string AddressOfIndex(std::string_view AIndex, bool AIpv4TableFound)
 
 } // namespace
 
-std::vector<TSnmpVarBind> TryWalk(TSnmpClient& AClient, const std::string& ARootOid)
+std::vector<TSnmpVarBind> OptionalRows(TWalkResult& AWalk)
 {
-    try {
-        return AClient.Walk(ARootOid);
-    } catch (const ESnmpError& e) {
-        if (!AffectsOnlyThisRequest(e))
-            throw;
-        return {};
+    if (AWalk.Error) {
+        try {
+            std::rethrow_exception(AWalk.Error);
+        } catch (const ESnmpError& e) {
+            if (!AffectsOnlyThisRequest(e))
+                throw;
+            return {};
+        }
     }
+    return std::move(AWalk.Bindings);
 }
 
 std::string OidSuffix(std::string_view AOid, std::string_view AColumn)
@@ -119,14 +122,14 @@ std::string OidSuffix(std::string_view AOid, std::string_view AColumn)
     return oid.size() > column.size() + 1 ? oid.substr(column.size() + 1) : std::string();
 }
 
-void MapIpAddresses(TSnmpClient& AClient, const TPortMap& APorts)
+void MapIpAddresses(const TIpAddressRows& ARows, const TPortMap& APorts)
 {
     std::unordered_map<std::string, int32_t> masks;
-    for (const TSnmpVarBind& bind : TryWalk(AClient, IfMib::IpAdEntNetMask))
+    for (const TSnmpVarBind& bind : ARows.NetMasks)
         masks[OidSuffix(bind.Oid, IfMib::IpAdEntNetMask)] = MaskToPrefixLength(bind.StrValue);
 
     bool ipv4TableFound = false;
-    for (const TSnmpVarBind& bind : TryWalk(AClient, IfMib::IpAdEntIfIndex)) {
+    for (const TSnmpVarBind& bind : ARows.Ipv4IfIndexes) {
         TPortInfo* port = FindPort(APorts, bind.IntValue);
         if (port == nullptr)
             continue;
@@ -139,12 +142,12 @@ void MapIpAddresses(TSnmpClient& AClient, const TPortMap& APorts)
     }
 
     std::unordered_map<std::string, int32_t> prefixes;
-    for (const TSnmpVarBind& bind : TryWalk(AClient, IfMib::IpAddressPrefix)) {
+    for (const TSnmpVarBind& bind : ARows.Prefixes) {
         if (bind.ValueType == BerTag::ObjectId)
             prefixes[OidSuffix(bind.Oid, IfMib::IpAddressPrefix)] = OidLastArc(bind.StrValue);
     }
 
-    for (const TSnmpVarBind& bind : TryWalk(AClient, IfMib::IpAddressIfIndex)) {
+    for (const TSnmpVarBind& bind : ARows.IfIndexes) {
         TPortInfo* port = FindPort(APorts, bind.IntValue);
         if (port == nullptr)
             continue;
@@ -171,7 +174,19 @@ std::vector<TPortInfo> DiscoverInterfaces(TSnmpClient& AClient, TDeviceInfo& ADe
     ADevice = TDeviceInfo{};
     ReadSystemGroup(AClient, ADevice);
 
-    const std::vector<TSnmpVarBind> descriptions = AClient.Walk(IfMib::IfDescr);
+    // Every column is walked at once, each in its own chain of requests.
+    const bool counter64 = AClient.Version() != TSnmpVersion::snmpV1;
+    std::vector<std::string> roots = {IfMib::IfDescr, IfMib::IpAdEntNetMask, IfMib::IpAdEntIfIndex,
+                                      IfMib::IpAddressPrefix, IfMib::IpAddressIfIndex};
+    for (const TColumn& column : kColumns)
+        roots.push_back(column.Oid);
+    if (counter64)
+        roots.push_back(kCounter64Column.Oid);
+    std::vector<TWalkResult> walks = AClient.WalkAll(roots);
+
+    if (walks[0].Error)
+        std::rethrow_exception(walks[0].Error);
+    const std::vector<TSnmpVarBind>& descriptions = walks[0].Bindings;
     if (descriptions.empty())
         throw ESnmpError("Das Gerät liefert keine Interfaces (ifTable leer oder nicht freigegeben).");
     std::vector<TPortInfo> ports(descriptions.size());
@@ -183,11 +198,16 @@ std::vector<TPortInfo> DiscoverInterfaces(TSnmpClient& AClient, TDeviceInfo& ADe
         map[ports[i].IfIndex] = &ports[i];
     }
 
-    for (const TColumn& column : kColumns)
-        ApplyColumn(AClient, map, column);
-    if (AClient.Version() != TSnmpVersion::snmpV1)
-        ApplyColumn(AClient, map, kCounter64Column);
-    MapIpAddresses(AClient, map);
+    TIpAddressRows addresses;
+    addresses.NetMasks = OptionalRows(walks[1]);
+    addresses.Ipv4IfIndexes = OptionalRows(walks[2]);
+    addresses.Prefixes = OptionalRows(walks[3]);
+    addresses.IfIndexes = OptionalRows(walks[4]);
+    for (size_t i = 0; i < kColumns.size(); ++i)
+        ApplyColumn(OptionalRows(walks[5 + i]), map, kColumns[i]);
+    if (counter64)
+        ApplyColumn(OptionalRows(walks.back()), map, kCounter64Column);
+    MapIpAddresses(addresses, map);
 
     std::stable_sort(ports.begin(), ports.end(),
                      [](const TPortInfo& A, const TPortInfo& B) { return A.IfIndex < B.IfIndex; });

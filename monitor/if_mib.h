@@ -8,6 +8,7 @@ namespace Snmp::IfMib {
 // SNMPv2-MIB system group (scalars, instance .0).
 constexpr const char* SysDescr = "1.3.6.1.2.1.1.1.0";
 constexpr const char* SysUpTime = "1.3.6.1.2.1.1.3.0";
+constexpr const char* SysUpTimeObject = "1.3.6.1.2.1.1.3";   // GetNext of it gives sysUpTime.0
 constexpr const char* SysName = "1.3.6.1.2.1.1.5.0";
 
 // ifNumber (scalar) and ifTable.

@@ -1,12 +1,9 @@
 #include "monitor/poll_thread.h"
 
 #include "monitor/create_client.h"
-#include "monitor/if_mib.h"
-#include "monitor/tick.h"
-#include "util/ole_date.h"
+#include "monitor/cycle_exchange.h"
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 
 namespace Snmp {
@@ -14,15 +11,6 @@ namespace Snmp {
 namespace {
 
 constexpr int64_t kMinPauseMs = 50;
-constexpr size_t kColumnsPerTarget = 5;
-
-// Per target, by position: in octets, out octets, in errors, out errors, oper status.
-constexpr std::array<const char*, kColumnsPerTarget> kColumns32 = {
-    IfMib::IfInOctetsPrefix, IfMib::IfOutOctetsPrefix, IfMib::IfInErrorsPrefix, IfMib::IfOutErrorsPrefix,
-    IfMib::IfOperStatusPrefix};
-constexpr std::array<const char*, kColumnsPerTarget> kColumns64 = {
-    IfMib::IfHCInOctetsPrefix, IfMib::IfHCOutOctetsPrefix, IfMib::IfInErrorsPrefix, IfMib::IfOutErrorsPrefix,
-    IfMib::IfOperStatusPrefix};
 
 } // namespace
 
@@ -36,9 +24,9 @@ int64_t PollWaitMs(int32_t AIntervalMs, int64_t AElapsedMs) noexcept
 }
 
 TPollThread::TPollThread(const TSnmpSettings& ASettings, std::span<const TPollTarget> ATargets, int32_t AIntervalMs,
-                         TPollDataEvent AOnData, TDispatcher ADispatcher)
+                         TPollDataEvent AOnData, TDispatcher ADispatcher, TPollPattern APattern)
     : FSettings(ASettings), FTargets(ATargets.begin(), ATargets.end()),
-      FIntervalMs(std::max(AIntervalMs, MinIntervalMs)), FOnData(std::move(AOnData)),
+      FIntervalMs(std::max(AIntervalMs, MinIntervalMs)), FPattern(APattern), FOnData(std::move(AOnData)),
       FDispatcher(std::move(ADispatcher)), FAlive(std::make_shared<std::atomic<bool>>(true)),
       FThread([this] { Execute(); })
 {
@@ -77,40 +65,37 @@ void TPollThread::Execute()
 void TPollThread::RunCycles()
 {
     const std::unique_ptr<TSnmpClient> client = CreateClient(FSettings);
+    const TPollPlan plan(FTargets);
+    TCycleOptions options;
+    options.TableWalk = FPattern == TPollPattern::Automatic && client->Version() != TSnmpVersion::snmpV1;
+    options.Repetitions = client->MaxRepetitions();
+    options.BatchSize = BatchSize;
     std::optional<uint64_t> lastUptime;
     while (!FTerminated.load()) {
         const auto started = std::chrono::steady_clock::now();
+        TCycleExchange cycle(plan, options, FTerminated);
         std::string error;
-        std::vector<TPollResult> results(FTargets.size());
-        for (size_t i = 0; i < FTargets.size(); ++i)
-            results[i].IfIndex = FTargets[i].IfIndex;
-
-        bool abort = false;
-        std::optional<uint64_t> uptime;
-        for (size_t position = 0; position < FTargets.size() && !FTerminated.load() && !abort;) {
-            const size_t count = std::min(FTargets.size() - position, BatchSize);
-            try {
-                PollBatch(*client, position, count, results, position == 0 && !FNoUptime ? &uptime : nullptr);
-            } catch (const ESnmpTimeout& e) {
-                // The agent is gone for now; the remaining batches would only wait as well.
-                error = e.what();
-                abort = true;
-            } catch (const ESnmpTransportError& e) {
-                error = e.what();
-                abort = true;
-            } catch (const std::exception& e) {
-                error = e.what();
-            } catch (...) {
-                error = "Unbekannter Fehler";
-            }
-            position += count;
+        try {
+            client->Exchange(cycle);
+        } catch (const std::exception& e) {
+            // No request could go out (no transport, no SNMPv3 engine).
+            error = e.what();
         }
         if (FTerminated.load())
             return;
+        if (error.empty())
+            error = cycle.Error();
+        options.Uptime = options.Uptime && !cycle.UptimeRefused();
+        // Rows between the targets that outnumber the targets: Gets ask only for what is measured.
+        if (cycle.ForeignRows() > FTargets.size())
+            options.TableWalk = false;
+
         // Counters of a restarted device begin again; a 32-bit "wrap" would turn into a spike.
+        const std::optional<uint64_t> uptime = cycle.Uptime();
         const bool restarted = uptime && lastUptime && *uptime < *lastUptime;
         if (uptime)
             lastUptime = uptime;
+        std::vector<TPollResult> results = std::move(cycle.Results());
         for (TPollResult& result : results) {
             result.UptimeTicks = uptime.value_or(0);
             result.DeviceRestarted = restarted;
@@ -120,69 +105,6 @@ void TPollThread::RunCycles()
         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - started);
         FWake.WaitFor(std::chrono::milliseconds(PollWaitMs(FIntervalMs, elapsed.count())));
-    }
-}
-
-void TPollThread::PollBatch(TSnmpClient& AClient, size_t AFirst, size_t ACount, std::vector<TPollResult>& AResults,
-                            std::optional<uint64_t>* AUptime)
-{
-    std::vector<std::string> oids;
-    oids.reserve(ACount * kColumnsPerTarget);
-    for (size_t i = AFirst; i < AFirst + ACount; ++i) {
-        const auto& columns = FTargets[i].Use64 ? kColumns64 : kColumns32;
-        const std::string index = std::to_string(FTargets[i].IfIndex);
-        for (const char* column : columns)
-            oids.push_back(column + index);
-    }
-    if (AUptime != nullptr)
-        oids.push_back(IfMib::SysUpTime);
-
-    std::vector<TSnmpVarBind> binds;
-    try {
-        binds = AClient.Get(oids);
-    } catch (const ESnmpError& e) {
-        if (AUptime != nullptr && e.ErrorStatus() != 0 && e.ErrorIndex() == static_cast<int32_t>(oids.size())) {
-            FNoUptime = true;
-            PollBatch(AClient, AFirst, ACount, AResults);
-            return;
-        }
-        // A v1 agent rejects the whole request (noSuchName) when one interface is missing;
-        // one request per interface isolates it.
-        if (e.ErrorStatus() == 0 || ACount == 1)
-            throw;
-        for (size_t i = AFirst; i < AFirst + ACount; ++i) {
-            try {
-                PollBatch(AClient, i, 1, AResults);
-            } catch (const ESnmpError& single) {
-                if (!AffectsOnlyThisRequest(single))
-                    throw;
-                // This interface stays invalid for the cycle.
-            }
-        }
-        return;
-    }
-
-    const int64_t tick = Tick();
-    const double time = Util::NowOleDate();
-    if (binds.size() != oids.size())
-        return;
-    if (AUptime != nullptr && !binds.back().IsException())
-        *AUptime = binds.back().UIntValue;
-    for (size_t i = 0; i < ACount; ++i) {
-        const TSnmpVarBind* b = &binds[i * kColumnsPerTarget];
-        TPollResult& r = AResults[AFirst + i];
-        if (b[0].IsException() || b[1].IsException())
-            continue;
-        r.InOctets = b[0].UIntValue;
-        r.OutOctets = b[1].UIntValue;
-        r.ErrValid = !b[2].IsException() && !b[3].IsException();
-        r.InErrors = b[2].UIntValue;
-        r.OutErrors = b[3].UIntValue;
-        if (!b[4].IsException())
-            r.OperStatus = static_cast<int32_t>(b[4].IntValue);
-        r.Tick = tick;
-        r.Time = time;
-        r.Valid = true;
     }
 }
 

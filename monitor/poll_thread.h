@@ -27,9 +27,15 @@ using TDispatcher = std::function<void(std::function<void()>)>;
 // the measurement keeps its phase.
 int64_t PollWaitMs(int32_t AIntervalMs, int64_t AElapsedMs) noexcept;
 
+// How a measurement asks for the counters. Automatic: GetBulk over the targets' table rows
+// (SNMP v2c and v3), unless the rows between the targets outnumber them; then, and over v1,
+// Gets of eight interfaces each. Gets: always the latter.
+enum class TPollPattern { Automatic, Gets };
+
 // The background thread of a measurement. Once per interval it reads the octet and error
-// counters and the operational state of every target, eight interfaces per Get, and posts the
-// cycle through the dispatcher. It runs from construction on; destruction asks it to stop,
+// counters and the operational state of every target (see TPollPattern) and posts the cycle
+// through the dispatcher. The requests of a cycle are in flight side by side (the client's
+// window). It runs from construction on; destruction asks it to stop,
 // waits for the current request to finish, and discards its posts that have not run yet.
 class TPollThread {
 public:
@@ -37,7 +43,7 @@ public:
     static constexpr int32_t MinIntervalMs = 500;
 
     TPollThread(const TSnmpSettings& ASettings, std::span<const TPollTarget> ATargets, int32_t AIntervalMs,
-                TPollDataEvent AOnData, TDispatcher ADispatcher);
+                TPollDataEvent AOnData, TDispatcher ADispatcher, TPollPattern APattern = TPollPattern::Automatic);
     ~TPollThread();
     TPollThread(const TPollThread&) = delete;
     TPollThread& operator=(const TPollThread&) = delete;
@@ -53,9 +59,6 @@ public:
 private:
     void Execute();
     void RunCycles();
-    // AUptime: also reads sysUpTime.0 into it (the cycle's first request).
-    void PollBatch(TSnmpClient& AClient, size_t AFirst, size_t ACount, std::vector<TPollResult>& AResults,
-                   std::optional<uint64_t>* AUptime = nullptr);
     void PostResults(std::vector<TPollResult> AResults, std::string AError);
     // Posts one cycle without readings whose error says why the thread ends.
     void ReportFailure(const std::string& AMessage) noexcept;
@@ -63,6 +66,7 @@ private:
     const TSnmpSettings FSettings;
     const std::vector<TPollTarget> FTargets;
     const int32_t FIntervalMs;
+    const TPollPattern FPattern;
     TAutoResetEvent FWake;
     const TPollDataEvent FOnData;
     const TDispatcher FDispatcher;
@@ -70,8 +74,6 @@ private:
     const std::shared_ptr<std::atomic<bool>> FAlive;
     std::mutex FPostLock;   // orders a post against Terminate
     std::atomic<bool> FTerminated{false};
-    // The agent refused sysUpTime.0 (a v1 view without it): cycles go on without it.
-    bool FNoUptime = false;
     std::atomic<bool> FFinished{false};
     std::thread FThread;   // last: starts once everything above is built
 };

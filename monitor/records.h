@@ -24,6 +24,7 @@ struct TSnmpSettings {
     std::string PrivPassword;
     std::string ContextName;
     int32_t MaxRepetitions = 0;   // 0 or less keeps the client's own default
+    int32_t Window = 0;           // requests in flight at once; 0 or less keeps the client's default
 };
 
 // Identity of the device as discovery found it; empty or 0 where the agent delivered nothing.
@@ -49,7 +50,7 @@ struct TPollResult {
     uint64_t InErrors = 0;
     uint64_t OutErrors = 0;
     int32_t OperStatus = 0;  // 0: not delivered
-    int64_t Tick = 0;        // monotonic clock right after the response (see tick.h)
+    int64_t Tick = 0;        // monotonic clock when the request that read it went out (see tick.h)
     double Time = 0;         // local wall-clock time of the same moment (OLE date, see ole_date.h)
     // Of the whole cycle: the device's sysUpTime (hundredths of a second, 0 when not
     // delivered), and whether it went back since the cycle before, so that the device or its

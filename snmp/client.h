@@ -6,16 +6,54 @@
 #include "snmp/udp_socket.h"
 #include "snmp/varbind.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <functional>
+#include <exception>
 #include <string>
 #include <vector>
 
 namespace Snmp {
 
-// Decides whether one received datagram is the awaited response. Must not throw.
-using TDatagramMatcher = std::function<bool(TByteView)>;
+// One request of an exchange (TSnmpClient::Exchange).
+struct TSnmpRequest {
+    uint8_t PduTag = 0xA0;        // GetRequest
+    std::vector<std::string> Oids;
+    std::vector<TBytes> Values;   // encoded values, by position; NULL where missing
+    int32_t NonRepeaters = 0;     // error status of any PDU other than GetBulk
+    int32_t MaxRepetitions = 0;   // error index of any PDU other than GetBulk
+    size_t Tag = 0;               // the caller's, handed back with the reply
+};
+
+// How one request of an exchange ended.
+struct TSnmpReply {
+    size_t Tag = 0;
+    std::vector<TSnmpVarBind> Bindings;
+    // This request's failure (error status, time-out, SNMPv3 report); null on success.
+    std::exception_ptr Error;
+    // When the try that was answered went out. The agent read its values after this moment,
+    // and an answer held back on the way does not move it.
+    std::chrono::steady_clock::time_point Sent;
+};
+
+// The requests of an exchange and what becomes of their replies.
+class TSnmpExchange {
+public:
+    virtual ~TSnmpExchange() = default;
+    // Fills in the next request to send; false when there is none for now. Asked again after
+    // every reply, so a reply may lead to further requests.
+    virtual bool Next(TSnmpRequest& ARequest) = 0;
+    // One request has ended. An exception thrown here ends the exchange.
+    virtual void Done(TSnmpReply AReply) = 0;
+    // True ends the exchange at once: requests still in flight are forgotten.
+    virtual bool Stopped() const { return false; }
+};
+
+// The rows of one walked subtree, or why the walk failed.
+struct TWalkResult {
+    std::vector<TSnmpVarBind> Bindings;
+    std::exception_ptr Error;
+};
 
 // Reaches the internals for tests and the fuzz target (tests/support/client_peer.h).
 class TSnmpClientPeer;
@@ -58,6 +96,10 @@ public:
     TSnmpPrivProtocol PrivProtocol() const noexcept { return FPrivProtocol; }
     void SetPrivProtocol(TSnmpPrivProtocol AValue) { FPrivProtocol = AValue; }
     const TBytes& EngineId() const noexcept { return FEngineId; }
+    // Requests in flight at once in an exchange (at least 1).
+    static constexpr int32_t DefaultWindow = 8;
+    int32_t Window() const noexcept { return FWindow; }
+    void SetWindow(int32_t AValue) { FWindow = std::max(AValue, 1); }
     // Datagrams sent so far: every try of every request, SNMPv3 engine discovery included.
     uint64_t RequestsSent() const noexcept { return FRequestsSent; }
 
@@ -69,10 +111,22 @@ public:
     TSnmpVarBind SetString(const std::string& AOid, const std::string& AValue);
     // Every binding below ARootOid, in the agent's order (at most 100 000).
     std::vector<TSnmpVarBind> Walk(const std::string& ARootOid);
+    // The walks of several subtrees side by side, each by the rules of Walk; a failed walk
+    // keeps its error and does not stop the others.
+    std::vector<TWalkResult> WalkAll(const std::vector<std::string>& ARootOids);
+
+    // Sends the exchange's requests with up to Window() of them in flight, matched to their
+    // answers by request id (SNMPv3: message id). Every try of a request gets an id of its own,
+    // so an answer to an earlier try is still taken and timed by that try's send. Each try
+    // waits Timeout ms; after Retries+1 tries the request ends in a time-out. Raises only when
+    // no request can go out at all: no transport, SNMPv3 settings missing, engine discovery
+    // failed.
+    void Exchange(TSnmpExchange& AExchange);
 
 private:
     // One received SNMPv3 message as far as the exchange needs it.
     struct TV3Response {
+        int64_t MsgId = 0;
         uint8_t Flags = 0;
         TBytes EngineId;
         int32_t Boots = 0;
@@ -85,22 +139,49 @@ private:
         std::vector<TSnmpVarBind> Binds;
     };
 
+    // One try of a request in flight: its id and when it went out.
+    struct TTry {
+        int32_t Id = 0;
+        std::chrono::steady_clock::time_point Sent;
+    };
+    // A request in flight.
+    struct TInFlight {
+        TSnmpRequest Request;
+        bool Probe = false;       // SNMPv3 engine discovery
+        uint8_t Flags = 0;        // SNMPv3 security flags of its messages
+        int32_t Attempt = 0;      // tries of the current pass, less one
+        int32_t Pass = 0;         // SNMPv3: sends after a time or engine report
+        std::vector<TTry> Tries;  // of every pass
+        std::chrono::steady_clock::time_point Deadline;
+    };
+    // What an accepted datagram means for its request.
+    enum class TSettle { Ignore, Finished, Resent };
+
     int32_t NextRequestId();
-    // Sends ARequest up to Retries+1 times, each attempt waiting Timeout ms for a datagram the
-    // matcher accepts. True when one was accepted.
-    bool SendReceive(TByteView ARequest, const TDatagramMatcher& AMatcher);
     ESnmpTimeout TimeoutError() const;
-    std::vector<TSnmpVarBind> ExecuteV12(TByteView APdu, int32_t ARequestId);
     std::vector<TSnmpVarBind> Execute(uint8_t APduTag, const std::vector<std::string>& AOids,
                                       const std::vector<TBytes>& AValues, int32_t A, int32_t B);
+    // Runs requests in flight until none is left; AExchange (null for the engine probe) gives
+    // more and takes the replies.
+    void RunFlight(std::vector<TInFlight>& AFlight, TSnmpExchange* AExchange);
+    // Sends a new try of the request with a new id and a fresh deadline.
+    void SendTry(TInFlight& AEntry);
+    TBytes BuildMessage(TInFlight& AEntry, int32_t AId);
+    TBytes BuildV3Request(TInFlight& AEntry, int32_t AMsgId);
+    // The request in flight that sent the try with AId, and that try's send time.
+    static bool FindTry(const std::vector<TInFlight>& AFlight, int64_t AId, size_t& AIndex,
+                        std::chrono::steady_clock::time_point& ASent);
+    // Applies a datagram to the request whose try it answers; AFlight[AIndex] is that request.
+    TSettle SettleV12(TByteView ADatagram, std::vector<TInFlight>& AFlight, size_t& AIndex, TSnmpReply& AReply);
+    TSettle SettleV3(TByteView ADatagram, std::vector<TInFlight>& AFlight, size_t& AIndex, TSnmpReply& AReply);
 
     // The SNMPv3 path: engine discovery, keys, message building and checking.
-    std::vector<TSnmpVarBind> ExecuteV3(uint8_t APduTag, const std::vector<std::string>& AOids,
-                                        const std::vector<TBytes>& AValues, int32_t A, int32_t B);
+    void CheckV3Settings() const;
     void DiscoverEngine();
     TBytes BuildV3Message(int32_t AMsgId, TByteView APdu, uint8_t AFlags, TByteView AEngineId, int32_t ABoots,
                           int32_t ATime, const std::string& AUserName, const std::string& AContextName);
-    bool ParseV3Response(TByteView ADatagram, int32_t AExpectedMsgId, TV3Response& AResponse) const;
+    // Reads and checks a v3 message; its msgID is in AResponse.MsgId.
+    bool ParseV3Response(TByteView ADatagram, TV3Response& AResponse) const;
     uint8_t SecurityFlags() const;
     void SyncEngineTime(int32_t ABoots, int32_t ATime);
     int32_t EngineTimeNow() const;
@@ -116,6 +197,7 @@ private:
     int32_t FTimeout = 2000;
     int32_t FRetries = 1;
     int32_t FMaxRepetitions = 25;
+    int32_t FWindow = DefaultWindow;
     std::string FUserName;
     std::string FAuthPassword;
     std::string FPrivPassword;

@@ -12,6 +12,105 @@ namespace {
 constexpr size_t kWalkLimit = 100000;
 constexpr int32_t kTooBig = 1;
 constexpr int32_t kNoSuchName = 2;
+
+// Walks of several subtrees side by side: each one a chain of GetBulk requests (GetNext over
+// v1), every chain with at most one request in flight.
+class TWalks final : public TSnmpExchange {
+public:
+    TWalks(const std::vector<std::string>& ARoots, bool AV1, int32_t ARepetitions) : FV1(AV1)
+    {
+        for (const std::string& root : ARoots) {
+            TWalk walk;
+            walk.Root = NormalizeOid(root);
+            walk.Last = walk.Root;
+            walk.Repetitions = ARepetitions;
+            FWalks.push_back(std::move(walk));
+        }
+    }
+
+    bool Next(TSnmpRequest& ARequest) override
+    {
+        // Round robin, so that no walk waits for all before it to end.
+        for (size_t n = 0; n < FWalks.size(); ++n) {
+            const size_t i = (FCursor + n) % FWalks.size();
+            TWalk& walk = FWalks[i];
+            if (walk.Ended || walk.InFlight)
+                continue;
+            walk.InFlight = true;
+            FCursor = i + 1;
+            ARequest = FV1 ? TSnmpRequest{PduTag::GetNextRequest, {walk.Last}, {}, 0, 0, i}
+                           : TSnmpRequest{PduTag::GetBulkRequest, {walk.Last}, {}, 0, walk.Repetitions, i};
+            return true;
+        }
+        return false;
+    }
+
+    void Done(TSnmpReply AReply) override
+    {
+        TWalk& walk = FWalks[AReply.Tag];
+        walk.InFlight = false;
+        if (AReply.Error) {
+            Failed(walk, AReply.Error);
+            return;
+        }
+        if (AReply.Bindings.empty())
+            walk.Ended = true;
+        for (TSnmpVarBind& bind : AReply.Bindings) {
+            if (bind.ValueType == ValueTag::EndOfMibView || !OidInSubtree(bind.Oid, walk.Root) ||
+                CompareOids(bind.Oid, walk.Last) <= 0 || walk.Result.Bindings.size() >= kWalkLimit) {
+                walk.Ended = true;
+                return;
+            }
+            walk.Last = bind.Oid;
+            walk.Result.Bindings.push_back(std::move(bind));
+        }
+    }
+
+    std::vector<TWalkResult> TakeResults()
+    {
+        std::vector<TWalkResult> results;
+        for (TWalk& walk : FWalks)
+            results.push_back(std::move(walk.Result));
+        return results;
+    }
+
+private:
+    struct TWalk {
+        std::string Root;
+        std::string Last;
+        int32_t Repetitions = 0;
+        bool InFlight = false;
+        bool Ended = false;
+        TWalkResult Result;
+    };
+
+    void Failed(TWalk& AWalk, const std::exception_ptr& AError) const
+    {
+        try {
+            std::rethrow_exception(AError);
+        } catch (const ESnmpAuthError&) {
+        } catch (const ESnmpError& error) {
+            // An answer too big for the agent's buffer: ask for fewer rows at a time.
+            if (error.ErrorStatus() == kTooBig && !FV1 && AWalk.Repetitions > 1) {
+                AWalk.Repetitions = std::max(AWalk.Repetitions / 2, 1);
+                return;
+            }
+            // A v1 agent answers noSuchName beyond the end of its view.
+            if (error.ErrorStatus() == kNoSuchName) {
+                AWalk.Ended = true;
+                return;
+            }
+        } catch (...) {
+        }
+        AWalk.Result.Error = AError;
+        AWalk.Ended = true;
+    }
+
+    const bool FV1;
+    std::vector<TWalk> FWalks;
+    size_t FCursor = 0;
+};
+
 } // namespace
 
 std::vector<TSnmpVarBind> TSnmpClient::Get(const std::vector<std::string>& AOids)
@@ -40,36 +139,18 @@ TSnmpVarBind TSnmpClient::SetString(const std::string& AOid, const std::string& 
 
 std::vector<TSnmpVarBind> TSnmpClient::Walk(const std::string& ARootOid)
 {
-    const std::string root = NormalizeOid(ARootOid);
-    std::string last = root;
-    std::vector<TSnmpVarBind> result;
-    int32_t repetitions = MaxRepetitions();
-    for (;;) {
-        std::vector<TSnmpVarBind> response;
-        try {
-            response = Version() == TSnmpVersion::snmpV1 ? GetNext({last}) : GetBulk({last}, repetitions);
-        } catch (const ESnmpAuthError&) {
-            throw;
-        } catch (const ESnmpError& error) {
-            // An answer too big for the agent's buffer: ask for fewer rows at a time.
-            if (error.ErrorStatus() == kTooBig && Version() != TSnmpVersion::snmpV1 && repetitions > 1) {
-                repetitions = std::max(repetitions / 2, 1);
-                continue;
-            }
-            // A v1 agent answers noSuchName beyond the end of its view.
-            if (error.ErrorStatus() != kNoSuchName)
-                throw;
-        }
-        if (response.empty())
-            return result;
-        for (TSnmpVarBind& bind : response) {
-            if (bind.ValueType == ValueTag::EndOfMibView || !OidInSubtree(bind.Oid, root) ||
-                CompareOids(bind.Oid, last) <= 0 || result.size() >= kWalkLimit)
-                return result;
-            last = bind.Oid;
-            result.push_back(std::move(bind));
-        }
-    }
+    TWalkResult walk = std::move(WalkAll({ARootOid}).front());
+    if (walk.Error)
+        std::rethrow_exception(walk.Error);
+    return std::move(walk.Bindings);
+}
+
+std::vector<TWalkResult> TSnmpClient::WalkAll(const std::vector<std::string>& ARootOids)
+{
+    TWalks walks(ARootOids, Version() == TSnmpVersion::snmpV1, MaxRepetitions());
+    if (!ARootOids.empty())
+        Exchange(walks);
+    return walks.TakeResults();
 }
 
 } // namespace Snmp

@@ -184,7 +184,7 @@ TBytes TSnmpClient::BuildV3Message(int32_t AMsgId, TByteView APdu, uint8_t AFlag
     return message;
 }
 
-bool TSnmpClient::ParseV3Response(TByteView ADatagram, int32_t AExpectedMsgId, TV3Response& R) const
+bool TSnmpClient::ParseV3Response(TByteView ADatagram, TV3Response& R) const
 {
     R = TV3Response{};
     TBerReader reader(ADatagram);
@@ -192,8 +192,7 @@ bool TSnmpClient::ParseV3Response(TByteView ADatagram, int32_t AExpectedMsgId, T
     if (reader.ReadInteger() != 3)
         return false;
     reader.Expect(BerTag::Sequence);
-    if (reader.ReadInteger() != AExpectedMsgId)
-        return false;
+    R.MsgId = reader.ReadInteger();
     reader.ReadInteger();
     const TByteView flags = reader.ReadOctets();
     if (flags.empty())
@@ -265,84 +264,94 @@ bool TSnmpClient::ParseV3Response(TByteView ADatagram, int32_t AExpectedMsgId, T
     return true;
 }
 
-void TSnmpClient::DiscoverEngine()
-{
-    const int32_t msgId = NextRequestId();
-    const int32_t requestId = NextRequestId();
-    const TBytes pdu = BuildPdu(PduTag::GetRequest, requestId, 0, 0, {});
-    const TBytes message = BuildV3Message(msgId, pdu, kFlagReportable, {}, 0, 0, {}, {});
-    TV3Response response;
-    const bool accepted = SendReceive(message, [&](TByteView ADatagram) {
-        try {
-            return ParseV3Response(ADatagram, msgId, response);
-        } catch (...) {
-            return false;
-        }
-    });
-    if (!accepted)
-        throw TimeoutError();
-    if (response.EngineId.empty())
-        throw ESnmpAuthError("SNMPv3: Der Agent hat keine Engine-ID geliefert.");
-    FEngineId = response.EngineId;
-    SyncEngineTime(response.Boots, response.Time);
-}
-
-std::vector<TSnmpVarBind> TSnmpClient::ExecuteV3(uint8_t APduTag, const std::vector<std::string>& AOids,
-                                                 const std::vector<TBytes>& AValues, int32_t A, int32_t B)
+void TSnmpClient::CheckV3Settings() const
 {
     if (FUserName.empty())
         throw ESnmpAuthError("SNMPv3: Kein Benutzername angegeben.");
     if (FPrivProtocol != TSnmpPrivProtocol::privNone && FAuthProtocol == TSnmpAuthProtocol::authNone)
         throw ESnmpAuthError("SNMPv3: Verschlüsselung (Priv) erfordert Authentifizierung (Auth).");
-    if (FEngineId.empty())
-        DiscoverEngine();
+}
 
-    for (int pass = 0; pass < kMaxPasses; ++pass) {
-        UpdateKeys();
-        const int32_t msgId = NextRequestId();
-        const int32_t requestId = NextRequestId();
-        const TBytes pdu = BuildPdu(APduTag, requestId, A, B, AOids, AValues);
-        const uint8_t flags = SecurityFlags();
-        const TBytes message =
-            BuildV3Message(msgId, pdu, flags, FEngineId, FEngineBoots, EngineTimeNow(), FUserName, FContextName);
-        TV3Response response;
-        const bool accepted = SendReceive(message, [&](TByteView ADatagram) {
-            try {
-                if (!ParseV3Response(ADatagram, msgId, response))
-                    return false;
-                // A report may come at a lower security level; anything else must be protected as
-                // the request was, or a forged answer could pass for the agent's.
-                const uint8_t level = kFlagAuth | kFlagPriv;
-                return response.PduTag == PduTag::Report ||
-                       ((response.Flags & level) == (flags & level) && (response.Authentic || !(flags & kFlagAuth)));
-            } catch (...) {
-                return false;
-            }
-        });
-        if (!accepted)
-            throw TimeoutError();
-        if (response.Authentic)
-            SyncEngineTime(response.Boots, response.Time);
-        if (response.PduTag == PduTag::Report) {
-            const std::string oid = response.Binds.empty() ? std::string() : NormalizeOid(response.Binds[0].Oid);
-            if (oid == kUnknownEngineId) {
-                FEngineId = response.EngineId;
-                SyncEngineTime(response.Boots, response.Time);
-                continue;
-            }
-            if (oid == kNotInTimeWindow) {
-                SyncEngineTime(response.Boots, response.Time);
-                continue;
-            }
-            throw ESnmpAuthError(ReportMessage(oid));
-        }
-        if (response.PduTag != PduTag::Response)
-            throw ESnmpError(Util::Format("SNMPv3: Unerwarteter PDU-Typ $%.2X", response.PduTag));
-        if (response.ErrStatus != 0)
-            throw ESnmpError::CreateStatus(response.ErrStatus, response.ErrIndex);
-        return std::move(response.Binds);
+void TSnmpClient::DiscoverEngine()
+{
+    if (FRetries < 0)
+        throw TimeoutError();
+    std::vector<TInFlight> flight(1);
+    flight[0].Probe = true;
+    SendTry(flight[0]);
+    RunFlight(flight, nullptr);
+}
+
+TBytes TSnmpClient::BuildV3Request(TInFlight& AEntry, int32_t AMsgId)
+{
+    const int32_t requestId = NextRequestId();
+    if (AEntry.Probe) {
+        AEntry.Flags = kFlagReportable;
+        return BuildV3Message(AMsgId, BuildPdu(PduTag::GetRequest, requestId, 0, 0, {}), AEntry.Flags, {}, 0, 0, {},
+                              {});
     }
-    throw ESnmpAuthError(ReportMessage(kNotInTimeWindow));
+    UpdateKeys();
+    const TSnmpRequest& r = AEntry.Request;
+    AEntry.Flags = SecurityFlags();
+    return BuildV3Message(AMsgId, BuildPdu(r.PduTag, requestId, r.NonRepeaters, r.MaxRepetitions, r.Oids, r.Values),
+                          AEntry.Flags, FEngineId, FEngineBoots, EngineTimeNow(), FUserName, FContextName);
+}
+
+TSnmpClient::TSettle TSnmpClient::SettleV3(TByteView ADatagram, std::vector<TInFlight>& AFlight, size_t& AIndex,
+                                           TSnmpReply& AReply)
+{
+    TV3Response response;
+    try {
+        if (!ParseV3Response(ADatagram, response))
+            return TSettle::Ignore;
+    } catch (...) {
+        return TSettle::Ignore;
+    }
+    if (!FindTry(AFlight, response.MsgId, AIndex, AReply.Sent))
+        return TSettle::Ignore;
+    TInFlight& entry = AFlight[AIndex];
+    AReply.Tag = entry.Request.Tag;
+    if (entry.Probe) {
+        if (response.EngineId.empty())
+            throw ESnmpAuthError("SNMPv3: Der Agent hat keine Engine-ID geliefert.");
+        FEngineId = response.EngineId;
+        SyncEngineTime(response.Boots, response.Time);
+        return TSettle::Finished;
+    }
+    // A report may come at a lower security level; anything else must be protected as the
+    // request was, or a forged answer could pass for the agent's.
+    const uint8_t level = kFlagAuth | kFlagPriv;
+    if (response.PduTag != PduTag::Report &&
+        ((response.Flags & level) != (entry.Flags & level) || (!response.Authentic && (entry.Flags & kFlagAuth))))
+        return TSettle::Ignore;
+    if (response.Authentic)
+        SyncEngineTime(response.Boots, response.Time);
+
+    if (response.PduTag == PduTag::Report) {
+        const std::string oid = response.Binds.empty() ? std::string() : NormalizeOid(response.Binds[0].Oid);
+        if (oid == kUnknownEngineId || oid == kNotInTimeWindow) {
+            if (oid == kUnknownEngineId)
+                FEngineId = response.EngineId;
+            SyncEngineTime(response.Boots, response.Time);
+            // Once more with the engine's data, a few times at the most.
+            if (++entry.Pass < kMaxPasses) {
+                entry.Attempt = 0;
+                SendTry(entry);
+                return TSettle::Resent;
+            }
+            AReply.Error = std::make_exception_ptr(ESnmpAuthError(ReportMessage(kNotInTimeWindow)));
+            return TSettle::Finished;
+        }
+        AReply.Error = std::make_exception_ptr(ESnmpAuthError(ReportMessage(oid)));
+    } else if (response.PduTag != PduTag::Response) {
+        AReply.Error =
+            std::make_exception_ptr(ESnmpError(Util::Format("SNMPv3: Unerwarteter PDU-Typ $%.2X", response.PduTag)));
+    } else if (response.ErrStatus != 0) {
+        AReply.Error = std::make_exception_ptr(ESnmpError::CreateStatus(response.ErrStatus, response.ErrIndex));
+    } else {
+        AReply.Bindings = std::move(response.Binds);
+    }
+    return TSettle::Finished;
 }
 
 } // namespace Snmp

@@ -70,7 +70,7 @@ TBytes BuildV12Message(int32_t AVersion, std::string_view ACommunity, TByteView 
     return BerTlv(BerTag::Sequence, content);
 }
 
-bool ParseV12Response(TByteView ADatagram, int64_t AExpectedId, TParsedPdu& AResult)
+bool ParseV12Response(TByteView ADatagram, TParsedPdu& AResult)
 {
     TBerReader reader(ADatagram);
     reader.Expect(BerTag::Sequence);
@@ -78,7 +78,7 @@ bool ParseV12Response(TByteView ADatagram, int64_t AExpectedId, TParsedPdu& ARes
     reader.Skip(BerTag::Integer);
     reader.Skip(BerTag::OctetString);
     AResult = ParsePdu(reader);
-    return AResult.Tag == PduTag::Response && AResult.RequestId == AExpectedId;
+    return AResult.Tag == PduTag::Response;
 }
 
 std::string ErrorStatusName(int32_t AStatus)

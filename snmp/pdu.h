@@ -38,8 +38,9 @@ TParsedPdu ParsePdu(TByteView AData, int32_t& APos);
 TParsedPdu ParsePdu(TBerReader& AReader);
 // A v1/v2c message wrapping the PDU; the community goes out in the legacy code page.
 TBytes BuildV12Message(int32_t AVersion, std::string_view ACommunity, TByteView APdu);
-// Parses a v1/v2c datagram into AResult; accepted when it is a Response with the expected id.
-bool ParseV12Response(TByteView ADatagram, int64_t AExpectedId, TParsedPdu& AResult);
+// Parses a v1/v2c datagram into AResult; true when it carries a Response (its request id
+// tells which request it answers).
+bool ParseV12Response(TByteView ADatagram, TParsedPdu& AResult);
 std::string ErrorStatusName(int32_t AStatus);
 
 } // namespace Snmp

@@ -3,6 +3,7 @@
 #include "snmp/errors.h"
 #include "util/text_format.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <netdb.h>
@@ -158,22 +159,22 @@ std::optional<TBytes> TUdpSocket::Receive(std::chrono::milliseconds ATimeout)
     const auto deadline = std::chrono::steady_clock::now() + ATimeout;
     if (FBuffer.size() != kMaxDatagram)
         FBuffer.resize(kMaxDatagram);
+    // A datagram already waiting is taken even when the time is up.
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            return std::nullopt;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd entry{FSocket, POLLIN, 0};
-        const int ready = ::poll(&entry, 1, static_cast<int>(left.count()));
+        const int ready = ::poll(&entry, 1, static_cast<int>(std::max<int64_t>(left.count(), 0)));
         if (ready < 0 && errno != EINTR)
             RaiseSocketError("Empfangen von", errno);
-        if (ready <= 0)
-            continue;
-        const ssize_t got = ::recv(FSocket, FBuffer.data(), FBuffer.size(), MSG_DONTWAIT);
-        if (got >= 0)
-            return TBytes(FBuffer.begin(), FBuffer.begin() + got);
-        if (!IsIcmpError(errno) && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
-            RaiseSocketError("Empfangen von", errno);
+        if (ready > 0) {
+            const ssize_t got = ::recv(FSocket, FBuffer.data(), FBuffer.size(), MSG_DONTWAIT);
+            if (got >= 0)
+                return TBytes(FBuffer.begin(), FBuffer.begin() + got);
+            if (!IsIcmpError(errno) && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                RaiseSocketError("Empfangen von", errno);
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return std::nullopt;
     }
 }
 

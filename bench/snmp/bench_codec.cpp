@@ -38,7 +38,7 @@ void BM_ParseResponse40(benchmark::State& AState)
     const Snmp::TBytes response = Snmp::BuildV12Message(1, "public", Snmp::BuildPdu(0xA2, 12345, 0, 0, oids, values));
     for (auto _ : AState) {
         Snmp::TParsedPdu pdu;
-        benchmark::DoNotOptimize(Snmp::ParseV12Response(response, 12345, pdu));
+        benchmark::DoNotOptimize(Snmp::ParseV12Response(response, pdu));
         benchmark::DoNotOptimize(pdu.Bindings.data());
     }
     AState.SetBytesProcessed(static_cast<int64_t>(AState.iterations() * response.size()));

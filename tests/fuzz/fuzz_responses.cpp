@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize)
         switch (AData[0] % 3) {
         case 0: {
             Snmp::TParsedPdu pdu;
-            Snmp::ParseV12Response(rest, 1, pdu);
+            Snmp::ParseV12Response(rest, pdu);
             break;
         }
         case 1:

@@ -4,6 +4,8 @@
 #include "snmp/oid.h"
 #include "snmp/varbind.h"
 
+#include <algorithm>
+
 namespace MonitorTest {
 
 using namespace Snmp;
@@ -99,22 +101,37 @@ TFakeMibAgent::TReplies TFakeMibAgent::Answer(const TBytes& ARequest) const
     const auto id = static_cast<int32_t>(pdu.RequestId);
     std::vector<std::string> oids;
     std::vector<TBytes> values;
-    const int32_t rounds = pdu.Tag == PduTag::GetBulkRequest ? pdu.ErrorIndex : 1;
-    for (size_t i = 0; i < pdu.Bindings.size(); ++i) {
-        std::vector<uint32_t> last = OidToArcs(pdu.Bindings[i].Oid);
-        for (int32_t r = 0; r < rounds; ++r) {
-            const auto next = pdu.Tag == PduTag::GetRequest ? FRows.find(last) : FRows.upper_bound(last);
-            if (next == FRows.end()) {
-                if (v1)
-                    return {{TestSupport::ResponseV2c(id, {pdu.Bindings[i].Oid}, {}, 2, static_cast<int32_t>(i + 1))}};
-                oids.push_back(OidText(last));
-                values.push_back(pdu.Tag == PduTag::GetRequest ? NoSuchInstance() : TBytes{ValueTag::EndOfMibView, 0});
-                break;
-            }
-            oids.push_back(OidText(next->first));
-            values.push_back(next->second);
-            last = next->first;
+    // GetBulk: the non-repeaters once, then row after row of the repeaters until all ended.
+    const bool bulk = pdu.Tag == PduTag::GetBulkRequest;
+    const size_t nonRepeaters = bulk ? std::min(static_cast<size_t>(std::max(pdu.ErrorStatus, 0)), pdu.Bindings.size())
+                                     : pdu.Bindings.size();
+    const int32_t rounds = bulk ? pdu.ErrorIndex : 0;
+    std::vector<std::vector<uint32_t>> last;
+    for (const TSnmpVarBind& bind : pdu.Bindings)
+        last.push_back(OidToArcs(bind.Oid));
+    // One step of binding I; false at the end of the MIB.
+    const auto step = [&](size_t I) {
+        const auto next = pdu.Tag == PduTag::GetRequest ? FRows.find(last[I]) : FRows.upper_bound(last[I]);
+        if (next == FRows.end()) {
+            oids.push_back(OidText(last[I]));
+            values.push_back(pdu.Tag == PduTag::GetRequest ? NoSuchInstance() : TBytes{ValueTag::EndOfMibView, 0});
+            return false;
         }
+        oids.push_back(OidText(next->first));
+        values.push_back(next->second);
+        last[I] = next->first;
+        return true;
+    };
+    for (size_t i = 0; i < nonRepeaters; ++i) {
+        if (!step(i) && v1)
+            return {{TestSupport::ResponseV2c(id, {pdu.Bindings[i].Oid}, {}, 2, static_cast<int32_t>(i + 1))}};
+    }
+    for (int32_t r = 0; r < rounds && nonRepeaters < pdu.Bindings.size(); ++r) {
+        bool any = false;
+        for (size_t i = nonRepeaters; i < pdu.Bindings.size(); ++i)
+            any = step(i) || any;
+        if (!any)
+            break;
     }
     return {{TestSupport::ResponseV2c(id, oids, values)}};
 }

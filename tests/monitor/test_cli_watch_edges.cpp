@@ -29,14 +29,21 @@ constexpr const char* kIfAlias1 = "1.3.6.1.2.1.31.1.1.1.18.1";
 
 // One interface; after discovery (its Get of the system group is the first Get) every further
 // Get goes unanswered, as from an agent that stopped.
+// A request of the measurement: discovery sends one Get and walks of one column each.
+bool IsPollRequest(const Snmp::TParsedPdu& APdu, int AGetsBefore)
+{
+    return (APdu.Tag == Snmp::PduTag::GetRequest && AGetsBefore > 0) ||
+           (APdu.Tag == Snmp::PduTag::GetBulkRequest && APdu.Bindings.size() > 1);
+}
+
 TFakeMibAgent SilentAfterDiscovery()
 {
     return TFakeMibAgent({{"1.3.6.1.2.1.1.5.0", Str("stumm")}, {"1.3.6.1.2.1.2.2.1.2.1", Str("eth0")}},
                          [gets = std::make_shared<std::atomic<int>>(0)](const Snmp::TParsedPdu& APdu, size_t,
                                                                         TFakeMibAgent::TReplies AAnswer) {
-                             if (APdu.Tag == Snmp::PduTag::GetRequest && ++*gets > 1)
-                                 return TFakeMibAgent::TReplies{};
-                             return AAnswer;
+                             const bool poll = IsPollRequest(APdu, *gets);
+                             *gets += APdu.Tag == Snmp::PduTag::GetRequest ? 1 : 0;
+                             return poll ? TFakeMibAgent::TReplies{} : AAnswer;
                          });
 }
 
@@ -113,14 +120,18 @@ TEST(CliWatchEdges, ASecondSignalEndsAWatchWhoseRequestIsPending)
         TChildProcess watch(Cli(agent.Port(), {"--timeout", "20000", "--retries", "5", "watch", "--interval", "1"}));
         ASSERT_TRUE(watch.WaitForOutput("Messung läuft", 10s)) << watch.Output();
         // The first poll request has reached the agent, which leaves it unanswered.
-        const auto gets = [&] {
-            const auto requests = agent.Requests();
-            return std::count_if(requests.begin(), requests.end(),
-                                 [](const Snmp::TParsedPdu& APdu) { return APdu.Tag == Snmp::PduTag::GetRequest; });
+        const auto polls = [&] {
+            int gets = 0;
+            int count = 0;
+            for (const Snmp::TParsedPdu& pdu : agent.Requests()) {
+                count += IsPollRequest(pdu, gets) ? 1 : 0;
+                gets += pdu.Tag == Snmp::PduTag::GetRequest ? 1 : 0;
+            }
+            return count;
         };
-        for (int i = 0; i < 1000 && gets() < 2; ++i)
+        for (int i = 0; i < 1000 && polls() < 1; ++i)
             std::this_thread::sleep_for(10ms);
-        ASSERT_EQ(gets(), 2);
+        ASSERT_EQ(polls(), 1);
         // The first signal asks for an orderly end, which waits for the pending request ...
         watch.Signal(signal);
         EXPECT_FALSE(watch.Wait(300ms)) << "ended before the pending request: " << watch.Output();

@@ -75,11 +75,13 @@ TReplies Status(const TParsedPdu& APdu, int32_t AStatus)
 }
 
 // Runs one cycle against the agent and returns it.
-TCycle OneCycle(const TFakeMibAgent& AAgent, int32_t ATargets, TSnmpVersion AVersion = TSnmpVersion::snmpV2c)
+TCycle OneCycle(const TFakeMibAgent& AAgent, int32_t ATargets, TSnmpVersion AVersion = TSnmpVersion::snmpV2c,
+                TPollPattern APattern = TPollPattern::Automatic)
 {
     TPostBox box;
     std::vector<TCycle> cycles;
-    TPollThread thread(AAgent.Settings(AVersion), Targets(ATargets), kLongInterval, Collect(cycles), box.Dispatcher());
+    TPollThread thread(AAgent.Settings(AVersion), Targets(ATargets), kLongInterval, Collect(cycles), box.Dispatcher(),
+                       APattern);
     EXPECT_TRUE(box.WaitPending(1));
     box.RunPending();
     return cycles.empty() ? TCycle{} : cycles.front();
@@ -91,6 +93,25 @@ std::string ValidPattern(const TCycle& ACycle)
     for (const TPollResult& r : ACycle.Results)
         pattern += r.Valid ? '1' : '0';
     return pattern;
+}
+
+// Interfaces 1..ACount of CounterTable, as Targets asks for them.
+void ExpectCounterTableRead(const TCycle& ACycle, size_t ACount)
+{
+    ASSERT_EQ(ACycle.Results.size(), ACount);
+    for (size_t i = 0; i < ACount; ++i) {
+        const TPollResult& r = ACycle.Results[i];
+        const auto n = static_cast<uint64_t>(i + 1);
+        EXPECT_EQ(r.IfIndex, static_cast<int32_t>(n));
+        EXPECT_TRUE(r.Valid);
+        EXPECT_TRUE(r.ErrValid);
+        EXPECT_EQ(r.InOctets, n % 2 == 0 ? 1'000'000'000'000 + n : 1000 * n);
+        EXPECT_EQ(r.OutOctets, n % 2 == 0 ? 2'000'000'000'000 + n : 2000 * n);
+        EXPECT_EQ(r.InErrors, n);
+        EXPECT_EQ(r.OutErrors, 2 * n);
+        EXPECT_EQ(r.OperStatus, n % 2 == 1 ? 1 : 2);
+        EXPECT_GT(r.Time, 40000.0);
+    }
 }
 
 std::string TimeoutText(const TFakeMibAgent& AAgent)
@@ -122,9 +143,10 @@ TEST(PollThread, IntervalAndWaitRules)
 TEST(PollThread, TwentyTargetsGoOutInBatchesOfEightEightAndFour)
 {
     const TFakeMibAgent agent(CounterTable(20));
-    const TCycle cycle = OneCycle(agent, 20);
+    const TCycle cycle = OneCycle(agent, 20, TSnmpVersion::snmpV2c, TPollPattern::Gets);
     EXPECT_EQ(cycle.Error, "");
     ASSERT_EQ(cycle.Results.size(), 20u);
+    ExpectCounterTableRead(cycle, 20);
 
     const auto requests = agent.Requests();
     ASSERT_EQ(requests.size(), 3u);
@@ -144,21 +166,67 @@ TEST(PollThread, TwentyTargetsGoOutInBatchesOfEightEightAndFour)
             EXPECT_EQ(OidLastArc(requests[r].Bindings[b].Oid), static_cast<int32_t>(r * 8 + b / 5 + 1)) << r << "/" << b;
     }
 
-    for (size_t i = 0; i < 20; ++i) {
-        const TPollResult& r = cycle.Results[i];
-        const auto n = static_cast<uint64_t>(i + 1);
-        EXPECT_EQ(r.IfIndex, static_cast<int32_t>(n));
-        EXPECT_TRUE(r.Valid);
-        EXPECT_TRUE(r.ErrValid);
-        EXPECT_EQ(r.InOctets, n % 2 == 0 ? 1'000'000'000'000 + n : 1000 * n);
-        EXPECT_EQ(r.OutOctets, n % 2 == 0 ? 2'000'000'000'000 + n : 2000 * n);
-        EXPECT_EQ(r.InErrors, n);
-        EXPECT_EQ(r.OutErrors, 2 * n);
-        EXPECT_EQ(r.OperStatus, n % 2 == 1 ? 1 : 2);
-        EXPECT_GT(r.Time, 40000.0);
-        EXPECT_EQ(r.Tick, cycle.Results[i / 8 * 8].Tick) << "one reading per batch";
-    }
-    EXPECT_LE(cycle.Results[7].Tick, cycle.Results[8].Tick);
+    for (size_t i = 0; i < 20; ++i)
+        EXPECT_EQ(cycle.Results[i].Tick, cycle.Results[i / 8 * 8].Tick) << "one reading per batch";
+}
+
+TEST(PollThread, TheTableWalkReadsTheSameInOneGetBulk)
+{
+    const TFakeMibAgent agent(CounterTable(20));
+    const TCycle cycle = OneCycle(agent, 20);
+    EXPECT_EQ(cycle.Error, "");
+    ExpectCounterTableRead(cycle, 20);
+    EXPECT_EQ(cycle.Results[0].UptimeTicks, 0u) << "the table has no sysUpTime";
+
+    const auto requests = agent.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const TParsedPdu& bulk = requests[0];
+    EXPECT_EQ(bulk.Tag, PduTag::GetBulkRequest);
+    EXPECT_EQ(bulk.ErrorStatus, 1) << "sysUpTime as the non-repeater";
+    EXPECT_EQ(bulk.ErrorIndex, 20) << "one repetition per target";
+    // Both counter widths are in use: 64-bit octets, 32-bit octets, errors, status.
+    const std::vector<std::string> oids = {"1.3.6.1.2.1.1.3",         "1.3.6.1.2.1.31.1.1.1.6.0",
+                                           "1.3.6.1.2.1.31.1.1.1.10.0", "1.3.6.1.2.1.2.2.1.10.0",
+                                           "1.3.6.1.2.1.2.2.1.16.0",    "1.3.6.1.2.1.2.2.1.14.0",
+                                           "1.3.6.1.2.1.2.2.1.20.0",    "1.3.6.1.2.1.2.2.1.8.0"};
+    ASSERT_EQ(bulk.Bindings.size(), oids.size());
+    for (size_t i = 0; i < oids.size(); ++i)
+        EXPECT_EQ(bulk.Bindings[i].Oid, oids[i]);
+}
+
+TEST(PollThread, TheTableWalkGoesOnWhereAShortAnswerEnded)
+{
+    // Rows 1..30 with targets 1, 2 and 30: rows 3..29 lie between them. The agent returns at
+    // most four rows, so the walk needs further requests and counts the rows it had no use for.
+    const TFakeMibAgent agent(CounterTable(30), [](const TParsedPdu& APdu, size_t, TReplies AAnswer) {
+        const TParsedPdu answer = RequestPdu(AAnswer.at(0).Bytes);
+        const auto nonRepeaters = static_cast<size_t>(APdu.ErrorStatus);
+        const size_t keep = std::min(answer.Bindings.size(), nonRepeaters + 4 * (APdu.Bindings.size() - nonRepeaters));
+        std::vector<std::string> oids;
+        std::vector<TBytes> values;
+        for (size_t i = 0; i < keep; ++i) {
+            oids.push_back(answer.Bindings[i].Oid);
+            values.push_back(Counter32(static_cast<uint32_t>(answer.Bindings[i].UIntValue)));
+        }
+        return TReplies{{TestSupport::ResponseV2c(static_cast<int32_t>(APdu.RequestId), oids, values)}};
+    });
+    TPostBox box;
+    std::vector<TCycle> cycles;
+    const std::vector<TPollTarget> targets = {{30, false}, {1, false}, {2, false}};
+    TPollThread thread(agent.Settings(), targets, kLongInterval, Collect(cycles), box.Dispatcher());
+    ASSERT_TRUE(box.WaitPending(1));
+    box.RunPending();
+    ASSERT_EQ(cycles.size(), 1u);
+    EXPECT_EQ(ValidPattern(cycles[0]), "111");
+    EXPECT_EQ(cycles[0].Results[0].InOctets, 30'000u);
+    EXPECT_EQ(cycles[0].Results[1].OutOctets, 2'000u);
+    EXPECT_EQ(cycles[0].Results[2].InErrors, 2u);
+    // 1..3 | 4..7 | ... | 28..30: eight requests, each from the last row of the one before.
+    const auto requests = agent.Requests();
+    ASSERT_EQ(requests.size(), 8u);
+    EXPECT_EQ(requests[1].Bindings.at(0).Oid, "1.3.6.1.2.1.2.2.1.10.3");
+    EXPECT_EQ(requests[1].ErrorStatus, 0) << "no second sysUpTime";
+    EXPECT_EQ(requests[1].ErrorIndex, 25) << "a full GetBulk";
 }
 
 TEST(PollThread, NoSuchNameOfAV1AgentFallsBackToOneRequestPerInterface)
@@ -167,13 +235,14 @@ TEST(PollThread, NoSuchNameOfAV1AgentFallsBackToOneRequestPerInterface)
     const TCycle cycle = OneCycle(agent, 20, TSnmpVersion::snmpV1);
     EXPECT_EQ(cycle.Error, "");
     EXPECT_EQ(ValidPattern(cycle), "11110111111111111111");
+    // The three batches go out together; the rejected one then as eight single requests.
     const auto requests = agent.Requests();
-    ASSERT_EQ(requests.size(), 11u) << "batch, eight single requests, two batches";
+    ASSERT_EQ(requests.size(), 11u) << "three batches, eight single requests";
+    EXPECT_EQ(requests[1].Bindings.size(), 40u);
     for (size_t i = 1; i <= 8; ++i) {
-        EXPECT_EQ(requests[i].Bindings.size(), 5u);
-        EXPECT_TRUE(Mentions(requests[i], static_cast<int32_t>(i)));
+        EXPECT_EQ(requests[i + 2].Bindings.size(), 5u);
+        EXPECT_TRUE(Mentions(requests[i + 2], static_cast<int32_t>(i)));
     }
-    EXPECT_EQ(requests[9].Bindings.size(), 40u);
 }
 
 TEST(PollThread, FailuresOfACycle)
@@ -189,15 +258,17 @@ TEST(PollThread, FailuresOfACycle)
     };
     const auto garbage = TReplies{{TestSupport::Hex("30 03 02 01")}, {TestSupport::Hex("30 84 FF FF FF FF")}};
     const Case cases[] = {
-        {"time-out in the first batch skips the others", 20,
+        // The batches of a cycle are in flight together: a time-out ends the cycle, but what
+        // the others delivered counts.
+        {"time-out in the first batch", 20,
          [](const TParsedPdu&, size_t n, TReplies a) { return n == 0 ? TReplies{} : a; },
-         "00000000000000000000", true, "", 1},
+         "00000000111111111111", true, "", 3},
         {"time-out in the second batch", 20,
          [](const TParsedPdu&, size_t n, TReplies a) { return n == 1 ? TReplies{} : a; },
-         "11111111000000000000", true, "", 2},
+         "11111111000000001111", true, "", 3},
         {"garbage is no answer", 20,
          [&](const TParsedPdu&, size_t n, TReplies a) { return n == 0 ? garbage : a; },
-         "00000000000000000000", true, "", 1},
+         "00000000111111111111", true, "", 3},
         {"fewer bindings than asked", 20,
          [](const TParsedPdu& p, size_t n, TReplies a) {
              return n == 1 ? TReplies{{TestSupport::ResponseV2c(static_cast<int32_t>(p.RequestId), {p.Bindings[0].Oid},
@@ -214,14 +285,14 @@ TEST(PollThread, FailuresOfACycle)
                  return Status(p, 5);
              return Mentions(p, 12) && p.Bindings.size() == 5 ? TReplies{} : a;
          },
-         "11111111101000000000", true, "", 6},
+         "11111111101011111111", true, "", 11},
         {"a single-interface batch reports its error", 17,
          [](const TParsedPdu& p, size_t, TReplies a) { return Mentions(p, 17) ? Status(p, 5) : a; },
          "11111111111111110", false, "SNMP-Fehler: genErr (Index 1)", 3},
     };
     for (const Case& c : cases) {
         const TFakeMibAgent agent(CounterTable(20), c.Override);
-        const TCycle cycle = OneCycle(agent, c.Targets);
+        const TCycle cycle = OneCycle(agent, c.Targets, TSnmpVersion::snmpV2c, TPollPattern::Gets);
         EXPECT_EQ(ValidPattern(cycle), c.Valid) << c.Name;
         EXPECT_EQ(cycle.Error, c.Timeout ? TimeoutText(agent) : c.Error) << c.Name;
         EXPECT_EQ(agent.Requests().size(), c.Requests) << c.Name;
@@ -237,15 +308,20 @@ TEST(PollThread, GapsInsideAResponseStayPerInterface)
     table.erase("1.3.6.1.2.1.2.2.1.20.4");
     table.erase("1.3.6.1.2.1.2.2.1.8.5");
     const TFakeMibAgent agent(table);
-    const TCycle cycle = OneCycle(agent, 8);
-    EXPECT_EQ(cycle.Error, "");
-    EXPECT_EQ(ValidPattern(cycle), "11011111");
-    EXPECT_FALSE(cycle.Results[3].ErrValid);
-    EXPECT_EQ(cycle.Results[3].InOctets, 1'000'000'000'004u);
-    EXPECT_TRUE(cycle.Results[4].ErrValid);
-    EXPECT_EQ(cycle.Results[4].OperStatus, 0);
-    EXPECT_EQ(cycle.Results[2].IfIndex, 3);
-    EXPECT_EQ(cycle.Results[2].InOctets, 0u);
+    for (const TPollPattern pattern : {TPollPattern::Gets, TPollPattern::Automatic}) {
+        const TCycle cycle = OneCycle(agent, 8, TSnmpVersion::snmpV2c, pattern);
+        const int p = static_cast<int>(pattern);
+        EXPECT_EQ(cycle.Error, "") << p;
+        EXPECT_EQ(ValidPattern(cycle), "11011111") << p;
+        EXPECT_FALSE(cycle.Results[3].ErrValid) << p;
+        EXPECT_EQ(cycle.Results[3].InOctets, 1'000'000'000'004u) << p;
+        EXPECT_TRUE(cycle.Results[4].ErrValid) << p;
+        EXPECT_EQ(cycle.Results[4].OutErrors, 10u) << p;
+        EXPECT_EQ(cycle.Results[4].OperStatus, 0) << p;
+        EXPECT_EQ(cycle.Results[5].OperStatus, 2) << p;
+        EXPECT_EQ(cycle.Results[2].IfIndex, 3) << p;
+        EXPECT_EQ(cycle.Results[2].InOctets, 0u) << p;
+    }
 }
 
 TEST(PollThread, ZeroTargetsPostEmptyCyclesWithoutRequests)
@@ -280,7 +356,10 @@ TEST(PollThread, CyclesStartAnIntervalApartFromStartToStart)
         TPostBox box;
         std::vector<TCycle> cycles;
         {
-            TPollThread thread(agent.Settings(), Targets(20), 500, Collect(cycles), box.Dispatcher());
+            // The three requests are in flight together, and the agent answers one after another.
+            TSnmpSettings settings = agent.Settings();
+            settings.TimeoutMs = 2000;
+            TPollThread thread(settings, Targets(20), 500, Collect(cycles), box.Dispatcher(), TPollPattern::Gets);
             ASSERT_TRUE(box.WaitPending(2));
         }
         const std::lock_guard guard(lock);
@@ -377,7 +456,8 @@ TEST(PollThread, AnUptimeThatGoesBackMarksTheCycleAsARestart)
     port.IfIndex = 1;
     port.SpeedBps = 1'000'000;
     {
-        TPollThread thread(agent.Settings(), Targets(1), TPollThread::MinIntervalMs, Collect(cycles), box.Dispatcher());
+        TPollThread thread(agent.Settings(), Targets(1), TPollThread::MinIntervalMs, Collect(cycles), box.Dispatcher(),
+                           TPollPattern::Gets);
         for (size_t i = 1; i <= readings.size(); ++i)
             ASSERT_TRUE(box.WaitPending(i));
         // Posts run only while their thread exists.

@@ -131,9 +131,10 @@ TEST(ClientExchange, AttemptsAreRetriesPlusOneAndEndInTimeout)
             EXPECT_EQ(e.ErrorStatus(), 0);
         }
         EXPECT_EQ(SettledRequestCount(silent), c.Sent) << "retries " << c.Retries << ", timeout " << c.Timeout;
+        // Every attempt carries an id of its own, so that an answer tells which one it answers.
         const auto requests = silent.Requests();
-        for (const TBytes& r : requests)
-            EXPECT_EQ(RequestIdOf(r), RequestIdOf(requests.front())) << "every attempt carries the same id";
+        for (size_t i = 1; i < requests.size(); ++i)
+            EXPECT_EQ(RequestIdOf(requests[i]), RequestIdOf(requests[i - 1]) + 1) << "attempt " << i;
     }
 }
 

@@ -153,25 +153,26 @@ TEST(ParsePduTest, MalformedInputRaises)
     }
 }
 
-TEST(ParseV12, AcceptsOnlyAResponseWithTheExpectedId)
+TEST(ParseV12, AcceptsOnlyAResponseAndReadsItsId)
 {
     const auto message = [](uint8_t ATag, int32_t AId, int32_t AVersion, const char* ACommunity) {
         return BuildV12Message(AVersion, ACommunity, BuildPdu(ATag, AId, 0, 0, {"1.3.6.1.2.1.1.5.0"}));
     };
-    struct Case { TBytes Datagram; bool Accepted; };
+    struct Case { TBytes Datagram; bool Accepted; int64_t Id; };
     const Case cases[] = {
-        {message(PduTag::Response, 42, 1, "public"), true},
-        {message(PduTag::Response, 42, 0, "other"), true},     // version and community are not compared
-        {message(PduTag::GetRequest, 42, 1, "public"), false},
-        {message(PduTag::Response, 43, 1, "public"), false},
+        {message(PduTag::Response, 42, 1, "public"), true, 42},
+        {message(PduTag::Response, 42, 0, "other"), true, 42},     // version and community are not compared
+        {message(PduTag::GetRequest, 42, 1, "public"), false, 42},
+        {message(PduTag::Response, 43, 1, "public"), true, 43},
     };
     for (const Case& c : cases) {
         TParsedPdu pdu;
-        EXPECT_EQ(ParseV12Response(c.Datagram, 42, pdu), c.Accepted) << ToHex(c.Datagram);
+        EXPECT_EQ(ParseV12Response(c.Datagram, pdu), c.Accepted) << ToHex(c.Datagram);
+        EXPECT_EQ(pdu.RequestId, c.Id);
         EXPECT_EQ(pdu.Bindings.size(), 1u);
     }
     TParsedPdu pdu;
-    EXPECT_THROW(ParseV12Response(Hex("30 03 02 01"), 42, pdu), ESnmpError);
+    EXPECT_THROW(ParseV12Response(Hex("30 03 02 01"), pdu), ESnmpError);
 }
 
 TEST(ErrorStatus, NamesAndStatusErrors)

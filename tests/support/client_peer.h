@@ -21,7 +21,7 @@ public:
     static bool ParseV3(const TSnmpClient& AClient, TByteView ADatagram, int32_t AExpectedMsgId)
     {
         TSnmpClient::TV3Response response;
-        return AClient.ParseV3Response(ADatagram, AExpectedMsgId, response);
+        return AClient.ParseV3Response(ADatagram, response) && response.MsgId == AExpectedMsgId;
     }
     // A message as the client would send it, with the client's own security flags and keys.
     static TBytes BuildV3(TSnmpClient& AClient, int32_t AMsgId, TByteView APdu, int32_t ABoots, int32_t ATime)

@@ -1,0 +1,330 @@
+#include "monitor/cycle_exchange.h"
+
+#include "monitor/if_mib.h"
+#include "monitor/tick.h"
+#include "snmp/oid.h"
+#include "snmp/pdu.h"
+#include "util/ole_date.h"
+
+#include <algorithm>
+#include <array>
+
+namespace Snmp {
+
+namespace {
+
+constexpr int32_t kTooBig = 1;
+
+// What a column delivers, one bit each in the per-target record of a cycle.
+enum TRole : int { RoleIn, RoleOut, RoleInErrors, RoleOutErrors, RoleOper };
+constexpr uint8_t kOctets = (1 << RoleIn) | (1 << RoleOut);
+constexpr uint8_t kErrors = (1 << RoleInErrors) | (1 << RoleOutErrors);
+
+// The columns of a Get, by position; the octets of the width the target uses.
+constexpr std::array<const char*, 5> kGetColumns32 = {IfMib::IfInOctetsPrefix, IfMib::IfOutOctetsPrefix,
+                                                      IfMib::IfInErrorsPrefix, IfMib::IfOutErrorsPrefix,
+                                                      IfMib::IfOperStatusPrefix};
+constexpr std::array<const char*, 5> kGetColumns64 = {IfMib::IfHCInOctetsPrefix, IfMib::IfHCOutOctetsPrefix,
+                                                      IfMib::IfInErrorsPrefix, IfMib::IfOutErrorsPrefix,
+                                                      IfMib::IfOperStatusPrefix};
+
+// A column of a table walk; Width 64 or 32 serves only targets of that counter width.
+struct TWalkColumn {
+    const char* Oid;
+    TRole Role;
+    int Width;
+};
+constexpr std::array<TWalkColumn, 7> kWalkColumns = {{
+    {IfMib::IfHCInOctets, RoleIn, 64},
+    {IfMib::IfHCOutOctets, RoleOut, 64},
+    {IfMib::IfInOctets, RoleIn, 32},
+    {IfMib::IfOutOctets, RoleOut, 32},
+    {IfMib::IfInErrors, RoleInErrors, 0},
+    {IfMib::IfOutErrors, RoleOutErrors, 0},
+    {IfMib::IfOperStatus, RoleOper, 0},
+}};
+constexpr size_t kColumns64 = 1;   // bit of the Columns mask: the 64-bit octet columns
+constexpr size_t kColumns32 = 2;   // the 32-bit ones
+
+bool ColumnAsked(const TWalkColumn& AColumn, size_t AMask)
+{
+    return AColumn.Width == 0 || (AColumn.Width == 64 ? AMask & kColumns64 : AMask & kColumns32);
+}
+
+std::vector<const TWalkColumn*> ColumnsFor(size_t AMask)
+{
+    std::vector<const TWalkColumn*> columns;
+    for (const TWalkColumn& column : kWalkColumns) {
+        if (ColumnAsked(column, AMask))
+            columns.push_back(&column);
+    }
+    return columns;
+}
+
+// Wall-clock time of a steady-clock moment in the past, as OLE date.
+double OleDateOf(std::chrono::steady_clock::time_point AMoment)
+{
+    const double age = std::chrono::duration<double>(std::chrono::steady_clock::now() - AMoment).count();
+    return Util::NowOleDate() - age / 86400.0;
+}
+
+} // namespace
+
+TPollPlan::TPollPlan(std::span<const TPollTarget> ATargets) : FTargets(ATargets.begin(), ATargets.end())
+{
+    FByIfIndex.resize(FTargets.size());
+    for (size_t i = 0; i < FTargets.size(); ++i) {
+        FByIfIndex[i] = i;
+        FPositions.emplace(FTargets[i].IfIndex, i);
+    }
+    std::stable_sort(FByIfIndex.begin(), FByIfIndex.end(),
+                     [this](size_t A, size_t B) { return FTargets[A].IfIndex < FTargets[B].IfIndex; });
+}
+
+std::optional<size_t> TPollPlan::PositionOf(int64_t AIfIndex) const
+{
+    const auto found = FPositions.find(AIfIndex);
+    if (found == FPositions.end())
+        return std::nullopt;
+    return found->second;
+}
+
+TCycleExchange::TCycleExchange(const TPollPlan& APlan, const TCycleOptions& AOptions,
+                               const std::atomic<bool>& ATerminated)
+    : FPlan(APlan), FOptions(AOptions), FTerminated(ATerminated), FResults(APlan.Targets().size()),
+      FDelivered(APlan.Targets().size(), 0)
+{
+    for (size_t i = 0; i < FResults.size(); ++i)
+        FResults[i].IfIndex = APlan.Targets()[i].IfIndex;
+    if (FOptions.TableWalk) {
+        const auto& order = FPlan.ByIfIndex();
+        const auto chunk = static_cast<size_t>(std::max(FOptions.Repetitions, 1));
+        for (size_t first = 0; first < order.size(); first += chunk) {
+            std::vector<size_t> positions(order.begin() + static_cast<std::ptrdiff_t>(first),
+                                          order.begin() + static_cast<std::ptrdiff_t>(std::min(first + chunk, order.size())));
+            const int64_t after = int64_t{FPlan.Targets()[positions.front()].IfIndex} - 1;
+            QueueTableWalk(std::move(positions), std::max<int64_t>(after, 0), first == 0 && FOptions.Uptime);
+        }
+    } else {
+        std::vector<size_t> all(FResults.size());
+        for (size_t i = 0; i < all.size(); ++i)
+            all[i] = i;
+        QueueGets(all, FOptions.Uptime);
+    }
+}
+
+void TCycleExchange::QueueGets(const std::vector<size_t>& APositions, bool AUptime)
+{
+    for (size_t first = 0; first < APositions.size(); first += FOptions.BatchSize) {
+        TJob job;
+        job.Positions.assign(APositions.begin() + static_cast<std::ptrdiff_t>(first),
+                             APositions.begin() +
+                                 static_cast<std::ptrdiff_t>(std::min(first + FOptions.BatchSize, APositions.size())));
+        job.Uptime = AUptime && first == 0;
+        FQueue.push_back(std::move(job));
+    }
+}
+
+void TCycleExchange::QueueTableWalk(std::vector<size_t> APositions, int64_t AAfter, bool AUptime,
+                                    int32_t AMinRepetitions)
+{
+    TJob job;
+    for (const size_t position : APositions)
+        job.Columns |= FPlan.Targets()[position].Use64 ? kColumns64 : kColumns32;
+    job.Repetitions = std::max(static_cast<int32_t>(APositions.size()), AMinRepetitions);
+    job.Positions = std::move(APositions);
+    job.TableWalk = true;
+    job.Uptime = AUptime;
+    job.After = AAfter;
+    FQueue.push_back(std::move(job));
+}
+
+bool TCycleExchange::Next(TSnmpRequest& ARequest)
+{
+    if (FQueue.empty())
+        return false;
+    TJob job = std::move(FQueue.front());
+    FQueue.pop_front();
+    ARequest = TSnmpRequest{};
+    ARequest.Tag = FSent.size();
+    if (job.TableWalk) {
+        ARequest.PduTag = PduTag::GetBulkRequest;
+        if (job.Uptime)
+            ARequest.Oids.push_back(IfMib::SysUpTimeObject);
+        const std::string after = "." + std::to_string(job.After);
+        for (const TWalkColumn* column : ColumnsFor(job.Columns))
+            ARequest.Oids.push_back(column->Oid + after);
+        ARequest.NonRepeaters = job.Uptime ? 1 : 0;
+        ARequest.MaxRepetitions = job.Repetitions;
+    } else {
+        ARequest.Oids.reserve(job.Positions.size() * kGetColumns32.size() + 1);
+        for (const size_t position : job.Positions) {
+            const TPollTarget& target = FPlan.Targets()[position];
+            const std::string index = std::to_string(target.IfIndex);
+            for (const char* column : target.Use64 ? kGetColumns64 : kGetColumns32)
+                ARequest.Oids.push_back(column + index);
+        }
+        if (job.Uptime)
+            ARequest.Oids.push_back(IfMib::SysUpTime);
+    }
+    FSent.push_back(std::move(job));
+    return true;
+}
+
+void TCycleExchange::Done(TSnmpReply AReply)
+{
+    const TJob& job = FSent[AReply.Tag];
+    if (AReply.Error)
+        Failed(job, AReply.Error);
+    else if (job.TableWalk)
+        TableWalkDone(job, AReply);
+    else
+        GetDone(job, AReply);
+}
+
+void TCycleExchange::Apply(size_t APosition, int ARole, const TSnmpVarBind& ABind, const TSnmpReply& AReply)
+{
+    if (ABind.IsException())
+        return;
+    TPollResult& r = FResults[APosition];
+    switch (ARole) {
+    case RoleIn:
+        r.InOctets = ABind.UIntValue;
+        // The agent read the counters after the request went out; a late answer does not move that.
+        r.Tick = TickOf(AReply.Sent);
+        r.Time = OleDateOf(AReply.Sent);
+        break;
+    case RoleOut:
+        r.OutOctets = ABind.UIntValue;
+        break;
+    case RoleInErrors:
+        r.InErrors = ABind.UIntValue;
+        break;
+    case RoleOutErrors:
+        r.OutErrors = ABind.UIntValue;
+        break;
+    default:
+        r.OperStatus = static_cast<int32_t>(ABind.IntValue);
+        break;
+    }
+    FDelivered[APosition] |= static_cast<uint8_t>(1 << ARole);
+    r.Valid = (FDelivered[APosition] & kOctets) == kOctets;
+    r.ErrValid = (FDelivered[APosition] & kErrors) == kErrors;
+}
+
+void TCycleExchange::GetDone(const TJob& AJob, const TSnmpReply& AReply)
+{
+    const std::vector<TSnmpVarBind>& binds = AReply.Bindings;
+    const size_t columns = kGetColumns32.size();
+    if (binds.size() != AJob.Positions.size() * columns + (AJob.Uptime ? 1 : 0))
+        return;
+    if (AJob.Uptime && !binds.back().IsException())
+        FUptime = binds.back().UIntValue;
+    for (size_t i = 0; i < AJob.Positions.size(); ++i) {
+        for (size_t c = 0; c < columns; ++c)
+            Apply(AJob.Positions[i], static_cast<int>(c), binds[i * columns + c], AReply);
+    }
+}
+
+void TCycleExchange::TableWalkDone(const TJob& AJob, const TSnmpReply& AReply)
+{
+    const std::vector<TSnmpVarBind>& binds = AReply.Bindings;
+    size_t offset = 0;
+    if (AJob.Uptime && !binds.empty()) {
+        if (NormalizeOid(binds[0].Oid) == IfMib::SysUpTime && !binds[0].IsException())
+            FUptime = binds[0].UIntValue;
+        offset = 1;
+    }
+    const std::vector<const TWalkColumn*> columns = ColumnsFor(AJob.Columns);
+    const int64_t last = FPlan.Targets()[AJob.Positions.back()].IfIndex;
+    // Rows come one after another, a binding per column. How far the answer reached is told
+    // by the first column of its last complete row: an agent may cut the last row short.
+    const size_t completeRows = (binds.size() - offset) / columns.size();
+    int64_t reached = AJob.After;
+    bool ended = completeRows == 0;
+    for (size_t i = offset; i < binds.size(); ++i) {
+        const size_t c = (i - offset) % columns.size();
+        const TWalkColumn& column = *columns[c];
+        const TSnmpVarBind& bind = binds[i];
+        const bool counts = c == 0 && (i - offset) / columns.size() < completeRows;
+        if (bind.ValueType == ValueTag::EndOfMibView || !OidInSubtree(bind.Oid, column.Oid)) {
+            ended = ended || counts;
+            continue;
+        }
+        const int64_t ifIndex = OidLastArc(bind.Oid);
+        if (counts)
+            reached = std::max(reached, ifIndex);
+        if (ifIndex <= AJob.After || ifIndex > last)
+            continue;
+        const std::optional<size_t> position = FPlan.PositionOf(ifIndex);
+        if (!position) {
+            FForeignRows += c == 0 ? 1 : 0;
+            continue;
+        }
+        if (column.Width == 0 || column.Width == (FPlan.Targets()[*position].Use64 ? 64 : 32))
+            Apply(*position, column.Role, bind, AReply);
+    }
+    // Rows the answer did not reach (rows between the targets, or an agent that sends fewer
+    // repetitions): the walk goes on from where it ended, a full GetBulk at a time.
+    if (ended || reached <= AJob.After || reached >= last)
+        return;
+    std::vector<size_t> rest;
+    for (const size_t position : AJob.Positions) {
+        if (FPlan.Targets()[position].IfIndex > reached)
+            rest.push_back(position);
+    }
+    QueueTableWalk(std::move(rest), reached, false, FOptions.Repetitions);
+}
+
+void TCycleExchange::Failed(const TJob& AJob, const std::exception_ptr& AError)
+{
+    try {
+        std::rethrow_exception(AError);
+    } catch (const ESnmpTimeout& e) {
+        // The agent is gone for now; the remaining requests would only wait as well.
+        FError = e.what();
+        FTimedOut = true;
+    } catch (const ESnmpError& e) {
+        const size_t status = static_cast<size_t>(e.ErrorStatus());
+        if (status != 0 && AJob.TableWalk) {
+            // Too many rows for the agent's buffer: two walks of half the rows each. Any other
+            // rejection: the same rows by Gets, with their rules.
+            if (static_cast<int32_t>(status) == kTooBig && AJob.Positions.size() > 1) {
+                const auto half = static_cast<std::ptrdiff_t>(AJob.Positions.size() / 2);
+                QueueTableWalk({AJob.Positions.begin(), AJob.Positions.begin() + half}, AJob.After, AJob.Uptime);
+                QueueTableWalk({AJob.Positions.begin() + half, AJob.Positions.end()},
+                               FPlan.Targets()[AJob.Positions[static_cast<size_t>(half) - 1]].IfIndex, false);
+            } else {
+                QueueGets(AJob.Positions, AJob.Uptime);
+            }
+            return;
+        }
+        const size_t uptimeIndex = AJob.Positions.size() * kGetColumns32.size() + 1;
+        if (status != 0 && AJob.Uptime && static_cast<size_t>(e.ErrorIndex()) == uptimeIndex) {
+            // A v1 view without sysUpTime.0: the cycles go on without it.
+            FUptimeRefused = true;
+            QueueGets(AJob.Positions, false);
+            return;
+        }
+        if (status != 0 && AJob.Positions.size() > 1) {
+            // A v1 agent rejects the whole request (noSuchName) when one interface is missing;
+            // one request per interface isolates it.
+            for (const size_t position : AJob.Positions) {
+                TJob single;
+                single.Positions = {position};
+                single.Single = true;
+                FQueue.push_back(std::move(single));
+            }
+            return;
+        }
+        // An interface that fails on its own stays invalid for the cycle.
+        if (!AJob.Single || !AffectsOnlyThisRequest(e))
+            FError = e.what();
+    } catch (const std::exception& e) {
+        FError = e.what();
+    } catch (...) {
+        FError = "Unbekannter Fehler";
+    }
+}
+
+} // namespace Snmp

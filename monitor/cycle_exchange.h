@@ -1,0 +1,98 @@
+#pragma once
+
+#include "monitor/records.h"
+#include "snmp/client.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace Snmp {
+
+// The targets of a measurement as the requests of a cycle need them.
+class TPollPlan {
+public:
+    explicit TPollPlan(std::span<const TPollTarget> ATargets);
+
+    std::span<const TPollTarget> Targets() const noexcept { return FTargets; }
+    // Target positions in ifIndex order.
+    const std::vector<size_t>& ByIfIndex() const noexcept { return FByIfIndex; }
+    // The position of the target with this ifIndex.
+    std::optional<size_t> PositionOf(int64_t AIfIndex) const;
+
+private:
+    std::vector<TPollTarget> FTargets;
+    std::vector<size_t> FByIfIndex;
+    std::unordered_map<int64_t, size_t> FPositions;
+};
+
+// How a cycle asks the agent.
+struct TCycleOptions {
+    // GetBulk over the table rows of the targets (SNMP v2c and v3) instead of Gets per interface.
+    bool TableWalk = false;
+    bool Uptime = true;        // sysUpTime.0 in the cycle's first request
+    int32_t Repetitions = 25;  // rows per GetBulk
+    size_t BatchSize = 8;      // interfaces per Get
+};
+
+// The requests of one poll cycle and what their answers make of its results: the octet and
+// error counters and the operational state of every target, timed by the send of the request
+// that read them. A Get rejected with an error status is asked again one interface per
+// request, a table walk rejected so is asked by Gets, a time-out ends the cycle.
+class TCycleExchange final : public TSnmpExchange {
+public:
+    TCycleExchange(const TPollPlan& APlan, const TCycleOptions& AOptions, const std::atomic<bool>& ATerminated);
+
+    bool Next(TSnmpRequest& ARequest) override;
+    void Done(TSnmpReply AReply) override;
+    bool Stopped() const override { return FTimedOut || FTerminated.load(); }
+
+    std::vector<TPollResult>& Results() noexcept { return FResults; }
+    // The message of the last failed request; empty when none failed.
+    const std::string& Error() const noexcept { return FError; }
+    std::optional<uint64_t> Uptime() const noexcept { return FUptime; }
+    // The agent rejected sysUpTime.0: later cycles go without it.
+    bool UptimeRefused() const noexcept { return FUptimeRefused; }
+    // Rows between the targets that the table walk read without a use: many of them make
+    // Gets the cheaper way.
+    size_t ForeignRows() const noexcept { return FForeignRows; }
+
+private:
+    struct TJob {
+        std::vector<size_t> Positions;   // targets; in ifIndex order for a table walk
+        bool TableWalk = false;
+        bool Uptime = false;
+        bool Single = false;             // one interface after its batch was rejected
+        int64_t After = 0;               // table walk: the rows after this ifIndex
+        int32_t Repetitions = 0;
+        size_t Columns = 0;              // table walk: columns asked for (see ColumnsFor)
+    };
+
+    void QueueGets(const std::vector<size_t>& APositions, bool AUptime);
+    // The rows after AAfter up to the last of the targets, at least AMinRepetitions of them.
+    void QueueTableWalk(std::vector<size_t> APositions, int64_t AAfter, bool AUptime, int32_t AMinRepetitions = 0);
+    void GetDone(const TJob& AJob, const TSnmpReply& AReply);
+    void TableWalkDone(const TJob& AJob, const TSnmpReply& AReply);
+    void Failed(const TJob& AJob, const std::exception_ptr& AError);
+    void Apply(size_t APosition, int ARole, const TSnmpVarBind& ABind, const TSnmpReply& AReply);
+
+    const TPollPlan& FPlan;
+    const TCycleOptions FOptions;
+    const std::atomic<bool>& FTerminated;
+    std::vector<TPollResult> FResults;
+    std::vector<uint8_t> FDelivered;   // per target: the roles read so far, one bit each
+    std::deque<TJob> FQueue;
+    std::vector<TJob> FSent;           // by request tag
+    std::string FError;
+    bool FTimedOut = false;
+    std::optional<uint64_t> FUptime;
+    bool FUptimeRefused = false;
+    size_t FForeignRows = 0;
+};
+
+} // namespace Snmp

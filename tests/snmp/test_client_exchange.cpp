@@ -381,3 +381,81 @@ TEST(Walk, EndsOnRepeatedOrBackwardOidAndOnUnknownRoots)
         EXPECT_STREQ(e.what(), "Ungültige OID: \"1\"");
     }
 }
+
+namespace {
+
+// Gets of sysName.0, one per tag; keeps the replies by tag.
+class TGets final : public TSnmpExchange {
+public:
+    explicit TGets(size_t ACount) : FCount(ACount), Replies(ACount) {}
+
+    bool Next(TSnmpRequest& ARequest) override
+    {
+        if (FHandedOut == FCount)
+            return false;
+        ARequest = TSnmpRequest{PduTag::GetRequest, {kSysName}, {}, 0, 0, FHandedOut++};
+        return true;
+    }
+    void Done(TSnmpReply AReply) override { Replies.at(AReply.Tag) = std::move(AReply); }
+
+private:
+    size_t FCount;
+    size_t FHandedOut = 0;
+
+public:
+    std::vector<TSnmpReply> Replies;
+};
+
+} // namespace
+
+TEST(Exchange, EightRequestsAreInFlightTogetherAndMatchedByIdInAnyOrder)
+{
+    // The agent answers nothing until the eighth request has come, then all eight, last first;
+    // later ones at once. Each answer names the request id it answers.
+    std::vector<int32_t> held;
+    TScriptedResponder responder([&](const TBytes& ARequest, size_t ANumber) {
+        const auto answer = [](int32_t AId) { return ResponseV2c(AId, {kSysName}, {OctetString(std::to_string(AId))}); };
+        if (ANumber >= 8)
+            return std::vector<TReply>{{answer(RequestIdOf(ARequest))}};
+        held.push_back(RequestIdOf(ARequest));
+        std::vector<TReply> replies;
+        for (auto id = held.rbegin(); ANumber == 7 && id != held.rend(); ++id)
+            replies.push_back({answer(*id)});
+        return replies;
+    });
+    TTestClient client(responder.Port(), 1000, 0);
+    ASSERT_EQ(client.Window(), 8);
+    TGets gets(10);
+    client.Exchange(gets);
+
+    const auto requests = responder.Requests();
+    ASSERT_EQ(requests.size(), 10u) << "no request was tried twice";
+    for (size_t i = 0; i < gets.Replies.size(); ++i) {
+        const TSnmpReply& reply = gets.Replies[i];
+        ASSERT_FALSE(reply.Error) << i;
+        ASSERT_EQ(reply.Bindings.size(), 1u) << i;
+        EXPECT_EQ(reply.Bindings[0].StrValue, std::to_string(RequestIdOf(requests[i]))) << i;
+        if (i > 0) {
+            EXPECT_LE(gets.Replies[i - 1].Sent, reply.Sent) << "timed by its own send";
+        }
+    }
+}
+
+TEST(Exchange, ALateAnswerIsTimedByTheTryItAnswers)
+{
+    // The first try goes unanswered for 150 ms; the agent answers it then, ignoring the retry.
+    TScriptedResponder responder([](const TBytes& ARequest, size_t ANumber) {
+        if (ANumber > 0)
+            return std::vector<TReply>{};
+        return std::vector<TReply>{{ResponseV2c(RequestIdOf(ARequest), {kSysName}, {OctetString("late")}), 150ms}};
+    });
+    TTestClient client(responder.Port(), 100, 1);
+    const auto started = std::chrono::steady_clock::now();
+    TGets gets(1);
+    client.Exchange(gets);
+    ASSERT_FALSE(gets.Replies[0].Error);
+    EXPECT_EQ(gets.Replies[0].Bindings.at(0).StrValue, "late");
+    // Sent before the retry, which went out 100 ms after the first try.
+    EXPECT_LT(gets.Replies[0].Sent - started, 100ms);
+    EXPECT_EQ(SettledRequestCount(responder), 2u);
+}

@@ -72,16 +72,6 @@ struct TSubject {
     const char* RequestsMetric = "";   // PDUs sent, as the exporter reports them
 };
 
-pid_t AgentPid(const std::string& ANamespace)
-{
-    std::istringstream pids(TestSupport::RunProcess({"ip", "netns", "pids", ANamespace}).Stdout);
-    for (std::string pid; pids >> pid;) {
-        if (TestSupport::ReadTextFile("/proc/" + pid + "/comm") == "snmpd\n")
-            return static_cast<pid_t>(std::stol(pid));
-    }
-    throw std::runtime_error("no snmpd in namespace " + ANamespace);
-}
-
 pid_t GAgentPid = -1;
 
 double Seconds(std::chrono::steady_clock::duration ADuration)
@@ -95,8 +85,8 @@ void BM_Scrape(benchmark::State& AState, const TSubject* ASubject)
         return ExporterTest::HttpGet(ASubject->Port, ASubject->Path, {{"X-Prometheus-Scrape-Timeout-Seconds", "20"}});
     };
     ExporterTest::THttpResult answer = scrape();   // the peer's first connection, our discovery
-    const double exporterBefore = ExporterTest::ProcessCpuSeconds(ASubject->Pid);
-    const double agentBefore = ExporterTest::ProcessCpuSeconds(GAgentPid);
+    const double exporterBefore = TestSupport::ProcessCpuSeconds(ASubject->Pid);
+    const double agentBefore = TestSupport::ProcessCpuSeconds(GAgentPid);
     const auto started = std::chrono::steady_clock::now();
     double wall = 0;
     for (auto _ : AState) {
@@ -109,11 +99,11 @@ void BM_Scrape(benchmark::State& AState, const TSubject* ASubject)
             AState.SkipWithError(("HTTP " + std::to_string(answer.Status) + ": " + answer.Body).c_str());
     }
     const auto stretch = std::chrono::steady_clock::now() - started;
-    const double exporterCpu = ExporterTest::ProcessCpuSeconds(ASubject->Pid) - exporterBefore;
-    const double agentCpu = ExporterTest::ProcessCpuSeconds(GAgentPid) - agentBefore;
-    const double idleBefore = ExporterTest::ProcessCpuSeconds(GAgentPid);
+    const double exporterCpu = TestSupport::ProcessCpuSeconds(ASubject->Pid) - exporterBefore;
+    const double agentCpu = TestSupport::ProcessCpuSeconds(GAgentPid) - agentBefore;
+    const double idleBefore = TestSupport::ProcessCpuSeconds(GAgentPid);
     std::this_thread::sleep_for(stretch);
-    const double agentIdle = ExporterTest::ProcessCpuSeconds(GAgentPid) - idleBefore;
+    const double agentIdle = TestSupport::ProcessCpuSeconds(GAgentPid) - idleBefore;
 
     const auto scrapes = static_cast<double>(AState.iterations());
     AState.counters["agent_cpu_ms"] = (agentCpu - agentIdle) / scrapes * 1000;
@@ -181,7 +171,7 @@ int main(int argc, char** argv)
     // interfaces), asked or not: that is the idle burn. Scrapes follow each other at once, so
     // that the stretches stay short and a reload more or less in one of them weighs little.
     const auto device = std::make_unique<MonitorTest::TNetnsDevice>(kVethPairs, 0);
-    GAgentPid = AgentPid(device->Name());
+    GAgentPid = device->AgentPid();
     // Everything from here on, the exporters included, runs inside the device.
     MonitorTest::TNetnsDevice::EnterNamespace(device->Name());
 

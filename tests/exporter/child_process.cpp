@@ -77,23 +77,6 @@ uint16_t FreeTcpPort()
     return ntohs(address.sin_port);
 }
 
-double ProcessCpuSeconds(pid_t APid)
-{
-    const std::string text = TestSupport::ReadTextFile("/proc/" + std::to_string(APid) + "/stat");
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos)
-        throw std::runtime_error("no stat of process " + std::to_string(APid));
-    // Fields after the command name, starting with field 3 (the state).
-    std::istringstream fields(text.substr(close + 2));
-    std::string value;
-    double ticks = 0;
-    for (int field = 3; field <= 15 && fields >> value; ++field) {
-        if (field >= 14)
-            ticks += std::stod(value);
-    }
-    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
-}
-
 long ProcessStatusKb(pid_t APid, const std::string& AField)
 {
     std::ifstream file("/proc/" + std::to_string(APid) + "/status");

@@ -32,8 +32,6 @@ private:
 // A TCP port on 127.0.0.1 that was free a moment ago.
 uint16_t FreeTcpPort();
 
-// User plus system CPU time of a process so far, in seconds (fields 14 and 15 of its stat).
-double ProcessCpuSeconds(pid_t APid);
 // A field of /proc/PID/status in kB, such as "VmHWM"; -1 when missing.
 long ProcessStatusKb(pid_t APid, const std::string& AField);
 

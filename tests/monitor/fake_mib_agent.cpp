@@ -39,14 +39,6 @@ int64_t MessageVersion(const TBytes& ARequest)
     return reader.ReadInteger();
 }
 
-std::map<std::vector<uint32_t>, TBytes> ToRows(TFakeMibAgent::TTable ATable)
-{
-    std::map<std::vector<uint32_t>, TBytes> rows;
-    for (auto& [oid, value] : ATable)
-        rows[OidToArcs(oid)] = std::move(value);
-    return rows;
-}
-
 } // namespace
 
 TBytes Str(const std::string& AText)
@@ -67,7 +59,7 @@ TBytes IpAddress(uint8_t A, uint8_t B, uint8_t C, uint8_t D)
 TBytes NoSuchInstance() { return {ValueTag::NoSuchInstance, 0x00}; }
 
 TFakeMibAgent::TFakeMibAgent(TTable ATable, TOverride AOverride)
-    : FRows(ToRows(std::move(ATable))), FOverride(std::move(AOverride)),
+    : FRows(MibRows(ATable)), FOverride(std::move(AOverride)),
       FResponder([this](const TBytes& ARequest, size_t ANumber) {
           TReplies answer = Answer(ARequest);
           return FOverride ? FOverride(RequestPdu(ARequest), ANumber, std::move(answer)) : answer;
@@ -94,46 +86,59 @@ std::vector<TParsedPdu> TFakeMibAgent::Requests() const
     return pdus;
 }
 
-TFakeMibAgent::TReplies TFakeMibAgent::Answer(const TBytes& ARequest) const
+TMibRows MibRows(const std::map<std::string, TBytes>& ATable)
 {
-    const bool v1 = MessageVersion(ARequest) == 0;
-    const TParsedPdu pdu = RequestPdu(ARequest);
-    const auto id = static_cast<int32_t>(pdu.RequestId);
-    std::vector<std::string> oids;
-    std::vector<TBytes> values;
+    TMibRows rows;
+    for (const auto& [oid, value] : ATable)
+        rows[OidToArcs(oid)] = value;
+    return rows;
+}
+
+TTableAnswer AnswerFromTable(const TMibRows& ARows, const TParsedPdu& APdu, bool AV1)
+{
+    TTableAnswer answer;
     // GetBulk: the non-repeaters once, then row after row of the repeaters until all ended.
-    const bool bulk = pdu.Tag == PduTag::GetBulkRequest;
-    const size_t nonRepeaters = bulk ? std::min(static_cast<size_t>(std::max(pdu.ErrorStatus, 0)), pdu.Bindings.size())
-                                     : pdu.Bindings.size();
-    const int32_t rounds = bulk ? pdu.ErrorIndex : 0;
+    const bool bulk = APdu.Tag == PduTag::GetBulkRequest;
+    const size_t nonRepeaters = bulk ? std::min(static_cast<size_t>(std::max(APdu.ErrorStatus, 0)), APdu.Bindings.size())
+                                     : APdu.Bindings.size();
+    const int32_t rounds = bulk ? APdu.ErrorIndex : 0;
     std::vector<std::vector<uint32_t>> last;
-    for (const TSnmpVarBind& bind : pdu.Bindings)
+    for (const TSnmpVarBind& bind : APdu.Bindings)
         last.push_back(OidToArcs(bind.Oid));
     // One step of binding I; false at the end of the MIB.
     const auto step = [&](size_t I) {
-        const auto next = pdu.Tag == PduTag::GetRequest ? FRows.find(last[I]) : FRows.upper_bound(last[I]);
-        if (next == FRows.end()) {
-            oids.push_back(OidText(last[I]));
-            values.push_back(pdu.Tag == PduTag::GetRequest ? NoSuchInstance() : TBytes{ValueTag::EndOfMibView, 0});
+        const auto next = APdu.Tag == PduTag::GetRequest ? ARows.find(last[I]) : ARows.upper_bound(last[I]);
+        if (next == ARows.end()) {
+            answer.Oids.push_back(OidText(last[I]));
+            answer.Values.push_back(APdu.Tag == PduTag::GetRequest ? NoSuchInstance()
+                                                                    : TBytes{ValueTag::EndOfMibView, 0});
             return false;
         }
-        oids.push_back(OidText(next->first));
-        values.push_back(next->second);
+        answer.Oids.push_back(OidText(next->first));
+        answer.Values.push_back(next->second);
         last[I] = next->first;
         return true;
     };
     for (size_t i = 0; i < nonRepeaters; ++i) {
-        if (!step(i) && v1)
-            return {{TestSupport::ResponseV2c(id, {pdu.Bindings[i].Oid}, {}, 2, static_cast<int32_t>(i + 1))}};
+        if (!step(i) && AV1)
+            return {{APdu.Bindings[i].Oid}, {}, 2, static_cast<int32_t>(i + 1)};
     }
-    for (int32_t r = 0; r < rounds && nonRepeaters < pdu.Bindings.size(); ++r) {
+    for (int32_t r = 0; r < rounds && nonRepeaters < APdu.Bindings.size(); ++r) {
         bool any = false;
-        for (size_t i = nonRepeaters; i < pdu.Bindings.size(); ++i)
+        for (size_t i = nonRepeaters; i < APdu.Bindings.size(); ++i)
             any = step(i) || any;
         if (!any)
             break;
     }
-    return {{TestSupport::ResponseV2c(id, oids, values)}};
+    return answer;
+}
+
+TFakeMibAgent::TReplies TFakeMibAgent::Answer(const TBytes& ARequest) const
+{
+    const TParsedPdu pdu = RequestPdu(ARequest);
+    const TTableAnswer answer = AnswerFromTable(FRows, pdu, MessageVersion(ARequest) == 0);
+    return {{TestSupport::ResponseV2c(static_cast<int32_t>(pdu.RequestId), answer.Oids, answer.Values,
+                                      answer.ErrorStatus, answer.ErrorIndex)}};
 }
 
 } // namespace MonitorTest

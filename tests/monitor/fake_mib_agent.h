@@ -26,6 +26,25 @@ Snmp::TBytes NoSuchInstance();
 
 using TestSupport::RequestPdu;
 
+// An agent's MIB: OID arcs -> encoded value, in OID order.
+using TMibRows = std::map<std::vector<uint32_t>, Snmp::TBytes>;
+// The rows of a table of dotted OIDs.
+TMibRows MibRows(const std::map<std::string, Snmp::TBytes>& ATable);
+
+// What an agent answers to a request from its rows: the bindings of the Response, or the
+// error status and index with the binding they name.
+struct TTableAnswer {
+    std::vector<std::string> Oids;
+    std::vector<Snmp::TBytes> Values;
+    int32_t ErrorStatus = 0;
+    int32_t ErrorIndex = 0;
+};
+
+// Get, GetNext and GetBulk (non-repeaters once, then row after row of the repeaters until all
+// ended) over ARows, as Net-SNMP answers them. AV1: a binding without a value rejects the whole
+// request with noSuchName; otherwise it gets noSuchInstance (Get) or endOfMibView.
+TTableAnswer AnswerFromTable(const TMibRows& ARows, const Snmp::TParsedPdu& APdu, bool AV1);
+
 // A v1/v2c agent on loopback over a table of OIDs: answers Get, GetNext and GetBulk like
 // Net-SNMP would (v1: noSuchName for the whole request; v2c: exceptions per binding). The
 // optional override gets every request with the agent's answer and returns what is sent.
@@ -45,7 +64,7 @@ public:
 private:
     TReplies Answer(const Snmp::TBytes& ARequest) const;
 
-    std::map<std::vector<uint32_t>, Snmp::TBytes> FRows;
+    TMibRows FRows;
     TOverride FOverride;
     TestSupport::TScriptedResponder FResponder;
 };

@@ -40,6 +40,8 @@ public:
     const std::string& Name() const { return FName; }
     const std::string& PeerName() const { return FPeerName; }
     static std::string Target() { return "127.0.0.1:161"; }
+    // The agent's process (in the namespace, but a child of this process).
+    pid_t AgentPid() const { return FAgentPid; }
     // AArgv prefixed so that it runs inside the device's namespace.
     std::vector<std::string> Inside(const std::vector<std::string>& AArgv) const;
     TestSupport::TProcessResult Run(const std::vector<std::string>& AArgv) const;

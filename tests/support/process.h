@@ -60,5 +60,7 @@ void WriteTextFile(const std::string& APath, const std::string& AText);
 // The permission bits of a file (following links); raises when it cannot be read.
 mode_t FileMode(const std::string& APath);
 std::string ReadTextFile(const std::string& APath);
+// User plus system CPU time of a process so far, in seconds (fields 14 and 15 of its stat).
+double ProcessCpuSeconds(pid_t APid);
 
 } // namespace TestSupport

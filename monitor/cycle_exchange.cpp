@@ -43,20 +43,24 @@ constexpr std::array<TWalkColumn, 7> kWalkColumns = {{
     {IfMib::IfOutErrors, RoleOutErrors, 0},
     {IfMib::IfOperStatus, RoleOper, 0},
 }};
-constexpr size_t kColumns64 = 1;   // bit of the Columns mask: the 64-bit octet columns
-constexpr size_t kColumns32 = 2;   // the 32-bit ones
-
-bool ColumnAsked(const TWalkColumn& AColumn, size_t AMask)
+// The walk columns a set of targets needs, one bit per entry of kWalkColumns.
+uint32_t ColumnsNeeded(bool AAny64, bool AAny32)
 {
-    return AColumn.Width == 0 || (AColumn.Width == 64 ? AMask & kColumns64 : AMask & kColumns32);
+    uint32_t mask = 0;
+    for (size_t i = 0; i < kWalkColumns.size(); ++i) {
+        const int width = kWalkColumns[i].Width;
+        if (width == 0 || (width == 64 && AAny64) || (width == 32 && AAny32))
+            mask |= 1u << i;
+    }
+    return mask;
 }
 
-std::vector<const TWalkColumn*> ColumnsFor(size_t AMask)
+std::vector<const TWalkColumn*> ColumnsOf(uint32_t AMask)
 {
     std::vector<const TWalkColumn*> columns;
-    for (const TWalkColumn& column : kWalkColumns) {
-        if (ColumnAsked(column, AMask))
-            columns.push_back(&column);
+    for (size_t i = 0; i < kWalkColumns.size(); ++i) {
+        if (AMask & (1u << i))
+            columns.push_back(&kWalkColumns[i]);
     }
     return columns;
 }
@@ -97,11 +101,14 @@ TCycleExchange::TCycleExchange(const TPollPlan& APlan, const TCycleOptions& AOpt
     for (size_t i = 0; i < FResults.size(); ++i)
         FResults[i].IfIndex = APlan.Targets()[i].IfIndex;
     if (FOptions.TableWalk) {
+        // So many rows to a request that it holds about BindingsPerRequest bindings.
         const auto& order = FPlan.ByIfIndex();
-        const auto chunk = static_cast<size_t>(std::max(FOptions.Repetitions, 1));
-        for (size_t first = 0; first < order.size(); first += chunk) {
+        const size_t columns = ColumnsOf(ColumnsFor(order)).size();
+        FRowsPerRequest = std::max<size_t>(FOptions.BindingsPerRequest / columns, 1);
+        for (size_t first = 0; first < order.size(); first += FRowsPerRequest) {
             std::vector<size_t> positions(order.begin() + static_cast<std::ptrdiff_t>(first),
-                                          order.begin() + static_cast<std::ptrdiff_t>(std::min(first + chunk, order.size())));
+                                          order.begin() + static_cast<std::ptrdiff_t>(
+                                                              std::min(first + FRowsPerRequest, order.size())));
             const int64_t after = int64_t{FPlan.Targets()[positions.front()].IfIndex} - 1;
             QueueTableWalk(std::move(positions), std::max<int64_t>(after, 0), first == 0 && FOptions.Uptime);
         }
@@ -126,17 +133,25 @@ void TCycleExchange::QueueGets(const std::vector<size_t>& APositions, bool AUpti
 }
 
 void TCycleExchange::QueueTableWalk(std::vector<size_t> APositions, int64_t AAfter, bool AUptime,
-                                    int32_t AMinRepetitions)
+                                    int32_t AMinRepetitions, uint32_t AColumns)
 {
     TJob job;
-    for (const size_t position : APositions)
-        job.Columns |= FPlan.Targets()[position].Use64 ? kColumns64 : kColumns32;
+    job.Columns = AColumns != 0 ? AColumns : ColumnsFor(APositions);
     job.Repetitions = std::max(static_cast<int32_t>(APositions.size()), AMinRepetitions);
     job.Positions = std::move(APositions);
     job.TableWalk = true;
     job.Uptime = AUptime;
     job.After = AAfter;
     FQueue.push_back(std::move(job));
+}
+
+uint32_t TCycleExchange::ColumnsFor(const std::vector<size_t>& APositions) const
+{
+    bool any64 = false;
+    bool any32 = false;
+    for (const size_t position : APositions)
+        (FPlan.Targets()[position].Use64 ? any64 : any32) = true;
+    return ColumnsNeeded(any64, any32);
 }
 
 bool TCycleExchange::Next(TSnmpRequest& ARequest)
@@ -152,7 +167,7 @@ bool TCycleExchange::Next(TSnmpRequest& ARequest)
         if (job.Uptime)
             ARequest.Oids.push_back(IfMib::SysUpTimeObject);
         const std::string after = "." + std::to_string(job.After);
-        for (const TWalkColumn* column : ColumnsFor(job.Columns))
+        for (const TWalkColumn* column : ColumnsOf(job.Columns))
             ARequest.Oids.push_back(column->Oid + after);
         ARequest.NonRepeaters = job.Uptime ? 1 : 0;
         ARequest.MaxRepetitions = job.Repetitions;
@@ -235,7 +250,7 @@ void TCycleExchange::TableWalkDone(const TJob& AJob, const TSnmpReply& AReply)
             FUptime = binds[0].UIntValue;
         offset = 1;
     }
-    const std::vector<const TWalkColumn*> columns = ColumnsFor(AJob.Columns);
+    const std::vector<const TWalkColumn*> columns = ColumnsOf(AJob.Columns);
     const int64_t last = FPlan.Targets()[AJob.Positions.back()].IfIndex;
     // Rows come one after another, a binding per column. How far the answer reached is told
     // by the first column of its last complete row: an agent may cut the last row short.
@@ -273,7 +288,7 @@ void TCycleExchange::TableWalkDone(const TJob& AJob, const TSnmpReply& AReply)
         if (FPlan.Targets()[position].IfIndex > reached)
             rest.push_back(position);
     }
-    QueueTableWalk(std::move(rest), reached, false, FOptions.Repetitions);
+    QueueTableWalk(std::move(rest), reached, false, static_cast<int32_t>(FRowsPerRequest), AJob.Columns);
 }
 
 void TCycleExchange::Failed(const TJob& AJob, const std::exception_ptr& AError)
@@ -291,9 +306,11 @@ void TCycleExchange::Failed(const TJob& AJob, const std::exception_ptr& AError)
             // rejection: the same rows by Gets, with their rules.
             if (static_cast<int32_t>(status) == kTooBig && AJob.Positions.size() > 1) {
                 const auto half = static_cast<std::ptrdiff_t>(AJob.Positions.size() / 2);
-                QueueTableWalk({AJob.Positions.begin(), AJob.Positions.begin() + half}, AJob.After, AJob.Uptime);
+                QueueTableWalk({AJob.Positions.begin(), AJob.Positions.begin() + half}, AJob.After, AJob.Uptime, 0,
+                               AJob.Columns);
                 QueueTableWalk({AJob.Positions.begin() + half, AJob.Positions.end()},
-                               FPlan.Targets()[AJob.Positions[static_cast<size_t>(half) - 1]].IfIndex, false);
+                               FPlan.Targets()[AJob.Positions[static_cast<size_t>(half) - 1]].IfIndex, false, 0,
+                               AJob.Columns);
             } else {
                 QueueGets(AJob.Positions, AJob.Uptime);
             }

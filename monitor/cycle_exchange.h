@@ -36,7 +36,9 @@ struct TCycleOptions {
     // GetBulk over the table rows of the targets (SNMP v2c and v3) instead of Gets per interface.
     bool TableWalk = false;
     bool Uptime = true;        // sysUpTime.0 in the cycle's first request
-    int32_t Repetitions = 25;  // rows per GetBulk
+    // Bindings per GetBulk of the table walk. An agent spends the least on a cycle with about
+    // fifty: many small requests cost it per request, few big ones per binding.
+    size_t BindingsPerRequest = 50;
     size_t BatchSize = 8;      // interfaces per Get
 };
 
@@ -70,12 +72,15 @@ private:
         bool Single = false;             // one interface after its batch was rejected
         int64_t After = 0;               // table walk: the rows after this ifIndex
         int32_t Repetitions = 0;
-        size_t Columns = 0;              // table walk: columns asked for (see ColumnsFor)
+        uint32_t Columns = 0;            // table walk: the columns asked for, one bit each
     };
 
     void QueueGets(const std::vector<size_t>& APositions, bool AUptime);
-    // The rows after AAfter up to the last of the targets, at least AMinRepetitions of them.
-    void QueueTableWalk(std::vector<size_t> APositions, int64_t AAfter, bool AUptime, int32_t AMinRepetitions = 0);
+    // The rows after AAfter up to the last of the targets, at least AMinRepetitions of them, of
+    // the columns AColumns (one bit per walk column; 0: those the targets need).
+    void QueueTableWalk(std::vector<size_t> APositions, int64_t AAfter, bool AUptime, int32_t AMinRepetitions = 0,
+                        uint32_t AColumns = 0);
+    uint32_t ColumnsFor(const std::vector<size_t>& APositions) const;
     void GetDone(const TJob& AJob, const TSnmpReply& AReply);
     void TableWalkDone(const TJob& AJob, const TSnmpReply& AReply);
     void Failed(const TJob& AJob, const std::exception_ptr& AError);
@@ -93,6 +98,7 @@ private:
     std::optional<uint64_t> FUptime;
     bool FUptimeRefused = false;
     size_t FForeignRows = 0;
+    size_t FRowsPerRequest = 1;   // table walk
 };
 
 } // namespace Snmp

@@ -3,7 +3,7 @@
 // - through a UDP relay that delays every datagram by 10 ms each way: a poll cycle and a
 //   discovery with eight requests in flight and with one at a time, and `tarnwell-cli watch
 //   --interval 1 --count 6` from start to end;
-// - on loopback, 20 cycles a second apart for each request pattern: the agent's CPU per cycle
+// - on loopback, 30 cycles a second apart for each request pattern: the agent's CPU per cycle
 //   (its idle burn subtracted) against a GetBulk walk of the same five columns, and the
 //   client's own CPU.
 // Needs root and `ip netns`.
@@ -17,24 +17,27 @@
 #include "tests/support/process.h"
 #include "tests/support/udp_relay.h"
 
+#include <cmath>
 #include <ctime>
 #include <iostream>
 #include <map>
+#include <numeric>
 #include <memory>
 #include <thread>
 
 namespace {
 
 constexpr int32_t kVethPairs = 448;
-constexpr int kAgentCycles = 20;
+constexpr int kAgentCycles = 30;
 
-enum TPattern : int64_t { TableWalk, Gets, ColumnWalk };
-const char* const kPatternNames[] = {"table walk", "Gets", "GetBulk walk of the five columns"};
+enum TPattern : int64_t { TableWalk, Gets, ColumnWalk, WideTableWalk };
+const char* const kPatternNames[] = {"table walk", "Gets", "GetBulk walk of the five columns",
+                                     "table walk of 125 bindings a request"};
 
 pid_t GAgentPid = -1;
 uint16_t GRelayPort = 0;
 std::vector<Snmp::TPollTarget> GTargets;
-// Agent and client CPU per cycle, in ms, by pattern.
+// The agent's CPU per cycle in ms by pattern, median and mean.
 std::map<int64_t, std::pair<double, double>> GCpuPerCycle;
 
 Snmp::TSnmpSettings Settings(uint16_t APort, int32_t AWindow)
@@ -70,8 +73,9 @@ size_t Cycle(Snmp::TSnmpClient& AClient, const Snmp::TPollPlan& APlan, int64_t A
         return walks.front().Bindings.size();
     }
     Snmp::TCycleOptions options;
-    options.TableWalk = APattern == TableWalk;
-    options.Repetitions = AClient.MaxRepetitions();
+    options.TableWalk = APattern == TableWalk || APattern == WideTableWalk;
+    if (APattern == WideTableWalk)
+        options.BindingsPerRequest = 125;
     const std::atomic<bool> never{false};
     Snmp::TCycleExchange cycle(APlan, options, never);
     AClient.Exchange(cycle);
@@ -134,18 +138,27 @@ void BM_WatchRelay(benchmark::State& AState)
     }
 }
 
+double Median(std::vector<double> AValues)
+{
+    std::sort(AValues.begin(), AValues.end());
+    const size_t middle = AValues.size() / 2;
+    return AValues.size() % 2 == 1 ? AValues[middle] : (AValues[middle - 1] + AValues[middle]) / 2;
+}
+
 // Cycles on loopback a second apart, the patterns and a second without requests taking turns,
-// twenty rounds: the agent's CPU in each second, less that of the idle seconds (its counter
-// cache reloads every second, asked or not), is its work for one cycle. Taking turns second by
-// second lets slow changes of the idle burn fall on all patterns alike.
+// thirty rounds: the agent's CPU in each second (to the nanosecond), less that of the idle
+// seconds, is its work for one cycle. The agent reloads its counter cache every second, asked
+// or not, and now and then once more when a request finds it just expired; the median second
+// leaves those extra reloads out, the mean keeps them. Taking turns second by second lets slow
+// changes of the idle burn fall on all patterns alike.
 void BM_AgentCpu(benchmark::State& AState)
 {
-    const std::vector<int64_t> patterns = {TableWalk, Gets, ColumnWalk};
+    const std::vector<int64_t> patterns = {TableWalk, Gets, ColumnWalk, WideTableWalk};
     const auto client = Snmp::CreateClient(Settings(161, 0));
     const Snmp::TPollPlan plan(GTargets);
     for (const int64_t pattern : patterns)
         Cycle(*client, plan, pattern);
-    std::map<int64_t, double> agent;    // by pattern, -1 for the idle seconds
+    std::map<int64_t, std::vector<double>> agent;   // ms per second, by pattern; -1 for the idle seconds
     std::map<int64_t, double> ownCpu;
     for (auto _ : AState) {
         const auto started = std::chrono::steady_clock::now() + std::chrono::seconds(1);
@@ -153,7 +166,7 @@ void BM_AgentCpu(benchmark::State& AState)
         for (int round = 0; round < kAgentCycles; ++round) {
             for (size_t turn = 0; turn <= patterns.size(); ++turn, ++slot) {
                 std::this_thread::sleep_until(started + std::chrono::seconds(slot));
-                const double before = TestSupport::ProcessCpuSeconds(GAgentPid);
+                const double before = TestSupport::ProcessRunSeconds(GAgentPid);
                 const int64_t pattern = turn < patterns.size() ? patterns[turn] : -1;
                 if (pattern >= 0) {
                     const double cpuBefore = ThreadCpuSeconds();
@@ -161,18 +174,21 @@ void BM_AgentCpu(benchmark::State& AState)
                     ownCpu[pattern] += ThreadCpuSeconds() - cpuBefore;
                 }
                 std::this_thread::sleep_until(started + std::chrono::seconds(slot + 1));
-                agent[pattern] += TestSupport::ProcessCpuSeconds(GAgentPid) - before;
+                agent[pattern].push_back((TestSupport::ProcessRunSeconds(GAgentPid) - before) * 1000);
             }
         }
     }
-    const double idle = agent[-1] / kAgentCycles * 1000;
-    AState.counters["agent_idle_ms"] = idle;
+    const auto mean = [](const std::vector<double>& AValues) {
+        return std::accumulate(AValues.begin(), AValues.end(), 0.0) / static_cast<double>(AValues.size());
+    };
+    AState.counters["idle_ms"] = Median(agent[-1]);
     for (const int64_t pattern : patterns) {
-        const double perCycle = agent[pattern] / kAgentCycles * 1000 - idle;
-        const std::string key = pattern == TableWalk ? "walk" : pattern == Gets ? "gets" : "columns";
-        AState.counters["agent_" + key + "_ms"] = perCycle;
-        AState.counters["client_" + key + "_ms"] = ownCpu[pattern] / kAgentCycles * 1000;
-        GCpuPerCycle[pattern] = {perCycle, ownCpu[pattern] / kAgentCycles * 1000};
+        const std::string key = std::vector<std::string>{"walk", "gets", "columns", "walk125"}[static_cast<size_t>(pattern)];
+        const double median = Median(agent[pattern]) - Median(agent[-1]);
+        AState.counters[key + "_median_ms"] = median;
+        AState.counters[key + "_mean_ms"] = mean(agent[pattern]) - mean(agent[-1]);
+        AState.counters[key + "_client_ms"] = ownCpu[pattern] / kAgentCycles * 1000;
+        GCpuPerCycle[pattern] = {median, mean(agent[pattern]) - mean(agent[-1])};
     }
 }
 
@@ -212,11 +228,12 @@ int main(int argc, char** argv)
         {{"BM_CycleRelay/0/8/iterations:10/manual_time", "BM_CycleRelay/0/1/iterations:10/manual_time"},
          {"BM_CycleRelay/1/8/iterations:10/manual_time", "BM_CycleRelay/1/1/iterations:10/manual_time"},
          {"BM_DiscoveryRelay/8/iterations:3/manual_time", "BM_DiscoveryRelay/1/iterations:3/manual_time"}});
-    if (GCpuPerCycle.count(ColumnWalk) != 0 && GCpuPerCycle[ColumnWalk].first > 0) {
-        for (const int64_t pattern : {TableWalk, Gets}) {
-            if (GCpuPerCycle.count(pattern) != 0)
-                std::cout << "agent CPU per cycle, " << kPatternNames[pattern] << " / " << kPatternNames[ColumnWalk]
-                          << ": " << GCpuPerCycle[pattern].first / GCpuPerCycle[ColumnWalk].first << '\n';
+    if (GCpuPerCycle.count(ColumnWalk) != 0) {
+        const auto& [columnsMedian, columnsMean] = GCpuPerCycle[ColumnWalk];
+        for (const int64_t pattern : {TableWalk, Gets, WideTableWalk}) {
+            std::cout << "agent CPU per cycle, " << kPatternNames[pattern] << " / " << kPatternNames[ColumnWalk]
+                      << ": median " << GCpuPerCycle[pattern].first / columnsMedian << ", mean "
+                      << GCpuPerCycle[pattern].second / columnsMean << '\n';
         }
     }
     return status;

@@ -170,7 +170,7 @@ TEST(PollThread, TwentyTargetsGoOutInBatchesOfEightEightAndFour)
         EXPECT_EQ(cycle.Results[i].Tick, cycle.Results[i / 8 * 8].Tick) << "one reading per batch";
 }
 
-TEST(PollThread, TheTableWalkReadsTheSameInOneGetBulk)
+TEST(PollThread, TheTableWalkReadsTheSameInGetBulksOfAboutFiftyBindings)
 {
     const TFakeMibAgent agent(CounterTable(20));
     const TCycle cycle = OneCycle(agent, 20);
@@ -178,20 +178,29 @@ TEST(PollThread, TheTableWalkReadsTheSameInOneGetBulk)
     ExpectCounterTableRead(cycle, 20);
     EXPECT_EQ(cycle.Results[0].UptimeTicks, 0u) << "the table has no sysUpTime";
 
+    // Both counter widths are in use: 64-bit octets, 32-bit octets, errors, status. Seven
+    // columns make seven rows a request.
+    const std::vector<std::string> columns = {"1.3.6.1.2.1.31.1.1.1.6.",  "1.3.6.1.2.1.31.1.1.1.10.",
+                                              "1.3.6.1.2.1.2.2.1.10.",    "1.3.6.1.2.1.2.2.1.16.",
+                                              "1.3.6.1.2.1.2.2.1.14.",    "1.3.6.1.2.1.2.2.1.20.",
+                                              "1.3.6.1.2.1.2.2.1.8."};
     const auto requests = agent.Requests();
-    ASSERT_EQ(requests.size(), 1u);
-    const TParsedPdu& bulk = requests[0];
-    EXPECT_EQ(bulk.Tag, PduTag::GetBulkRequest);
-    EXPECT_EQ(bulk.ErrorStatus, 1) << "sysUpTime as the non-repeater";
-    EXPECT_EQ(bulk.ErrorIndex, 20) << "one repetition per target";
-    // Both counter widths are in use: 64-bit octets, 32-bit octets, errors, status.
-    const std::vector<std::string> oids = {"1.3.6.1.2.1.1.3",         "1.3.6.1.2.1.31.1.1.1.6.0",
-                                           "1.3.6.1.2.1.31.1.1.1.10.0", "1.3.6.1.2.1.2.2.1.10.0",
-                                           "1.3.6.1.2.1.2.2.1.16.0",    "1.3.6.1.2.1.2.2.1.14.0",
-                                           "1.3.6.1.2.1.2.2.1.20.0",    "1.3.6.1.2.1.2.2.1.8.0"};
-    ASSERT_EQ(bulk.Bindings.size(), oids.size());
-    for (size_t i = 0; i < oids.size(); ++i)
-        EXPECT_EQ(bulk.Bindings[i].Oid, oids[i]);
+    ASSERT_EQ(requests.size(), 3u);
+    const int32_t rows[] = {7, 7, 6};
+    const char* after[] = {"0", "7", "14"};
+    for (size_t r = 0; r < requests.size(); ++r) {
+        const TParsedPdu& bulk = requests[r];
+        EXPECT_EQ(bulk.Tag, PduTag::GetBulkRequest) << r;
+        EXPECT_EQ(bulk.ErrorStatus, r == 0 ? 1 : 0) << "sysUpTime as the first request's non-repeater";
+        EXPECT_EQ(bulk.ErrorIndex, rows[r]) << r;
+        const size_t first = r == 0 ? 1 : 0;
+        ASSERT_EQ(bulk.Bindings.size(), first + columns.size()) << r;
+        if (r == 0) {
+            EXPECT_EQ(bulk.Bindings[0].Oid, "1.3.6.1.2.1.1.3");
+        }
+        for (size_t c = 0; c < columns.size(); ++c)
+            EXPECT_EQ(bulk.Bindings[first + c].Oid, columns[c] + after[r]) << r;
+    }
 }
 
 TEST(PollThread, TheTableWalkGoesOnWhereAShortAnswerEnded)
@@ -226,7 +235,7 @@ TEST(PollThread, TheTableWalkGoesOnWhereAShortAnswerEnded)
     ASSERT_EQ(requests.size(), 8u);
     EXPECT_EQ(requests[1].Bindings.at(0).Oid, "1.3.6.1.2.1.2.2.1.10.3");
     EXPECT_EQ(requests[1].ErrorStatus, 0) << "no second sysUpTime";
-    EXPECT_EQ(requests[1].ErrorIndex, 25) << "a full GetBulk";
+    EXPECT_EQ(requests[1].ErrorIndex, 10) << "a full GetBulk: ten rows of five columns";
 }
 
 TEST(PollThread, NoSuchNameOfAV1AgentFallsBackToOneRequestPerInterface)

@@ -137,9 +137,9 @@ TEST(PollV3, AWrongDigestReportFailsItsRequestOnlyAndTheNextCycleReadsAll)
         {"Gets of eight interfaces, sysUpTime.0 last in the first", TPollPattern::Gets, 20,
          [](const TParsedPdu& p) { return Mentions(p, 1); }, 8,
          [](const TParsedPdu& p) { return p.Bindings.size(); }, {41, 40, 20}},
-        {"table walk of 25, 25 and 10 rows", TPollPattern::Automatic, 60,
+        {"table walk of seven columns, seven rows a request", TPollPattern::Automatic, 60,
          [](const TParsedPdu& p) { return p.Tag == PduTag::GetBulkRequest && OidLastArc(p.Bindings.back().Oid) == 0; },
-         25, [](const TParsedPdu& p) { return static_cast<size_t>(p.ErrorIndex); }, {25, 25, 10}},
+         7, [](const TParsedPdu& p) { return static_cast<size_t>(p.ErrorIndex); }, {7, 7, 7, 7, 7, 7, 7, 7, 4}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -201,4 +201,13 @@ double ProcessCpuSeconds(pid_t APid)
     return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
+double ProcessRunSeconds(pid_t APid)
+{
+    std::istringstream fields(TestSupport::ReadTextFile("/proc/" + std::to_string(APid) + "/schedstat"));
+    double nanoseconds = -1;
+    if (!(fields >> nanoseconds))
+        throw std::runtime_error("no schedstat of process " + std::to_string(APid));
+    return nanoseconds * 1e-9;
+}
+
 } // namespace TestSupport

@@ -62,5 +62,8 @@ mode_t FileMode(const std::string& APath);
 std::string ReadTextFile(const std::string& APath);
 // User plus system CPU time of a process so far, in seconds (fields 14 and 15 of its stat).
 double ProcessCpuSeconds(pid_t APid);
+// The same time to the nanosecond, as the scheduler counts it (its schedstat): stat counts in
+// clock ticks of 10 ms.
+double ProcessRunSeconds(pid_t APid);
 
 } // namespace TestSupport

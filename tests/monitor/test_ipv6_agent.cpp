@@ -1,14 +1,17 @@
 // The engine over IPv6: snmpd listening on [::1], reached by literal, with v2c and SNMPv3,
-// for a Get, a discovery and a measurement.
+// for a Get, a discovery and a measurement; and by a name that resolves only to ::1.
 #include "monitor/create_client.h"
 #include "monitor/discovery.h"
 #include "monitor/poll_cycle.h"
 #include "monitor/poll_thread.h"
 #include "tests/monitor/post_box.h"
 #include "tests/monitor/reference_interfaces.h"
+#include "tests/support/process.h"
 #include "tests/support/snmpd_agent.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 using namespace Snmp;
 using namespace MonitorTest;
@@ -37,6 +40,9 @@ TSnmpSettings Settings(const TSnmpdAgent& AAgent, const std::string& AHost, TSnm
     }
     return settings;
 }
+
+// nss_wrapper resolves host names from a file of its own for the program it is preloaded into.
+constexpr const char* kNssWrapper = "/usr/lib/x86_64-linux-gnu/libnss_wrapper.so";
 
 } // namespace
 
@@ -72,4 +78,35 @@ TEST(Ipv6Agent, GetDiscoveryAndMeasurementOverIpv6)
             EXPECT_GT(CycleUptime(results), 0u) << name;
         }
     }
+}
+
+TEST(Ipv6Agent, ANameWithOnlyAnIpv6AddressIsReachedOverIpv6)
+{
+    if (!std::filesystem::exists(kNssWrapper))
+        GTEST_SKIP() << kNssWrapper << " is missing (package libnss-wrapper)";
+    TSnmpdAgent agent(kDualStack);
+    TestSupport::TTempDir dir;
+    TestSupport::WriteTextFile(dir.File("hosts"), "::1 six-only.tarnwell.test\n");
+    TestSupport::WriteTextFile(dir.File("auth"), "Six-Auth-Pass\n");
+    TestSupport::WriteTextFile(dir.File("priv"), "Six-Priv-Pass\n");
+    // The sanitizers want to come first among the preloaded libraries; here they need not.
+    const std::map<std::string, std::string> env = {{"LD_PRELOAD", kNssWrapper},
+                                                    {"NSS_WRAPPER_HOSTS", dir.File("hosts")},
+                                                    {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+    for (const std::vector<std::string>& version :
+         {std::vector<std::string>{"--version", "2c"},
+          {"--version", "3", "--user", "six", "--auth-protocol", "SHA-512", "--auth-password-file", dir.File("auth"),
+           "--priv-protocol", "AES-256", "--priv-password-file", dir.File("priv")}}) {
+        std::vector<std::string> argv = {TARNWELL_CLI, "--host", "six-only.tarnwell.test", "--port",
+                                         std::to_string(agent.Port())};
+        argv.insert(argv.end(), version.begin(), version.end());
+        argv.insert(argv.end(), {"watch", "--interval", "1", "--count", "2", "--json"});
+        const auto result = TestSupport::RunProcess(argv, env);
+        EXPECT_EQ(result.ExitCode, 0) << version[1] << ": " << result.Stderr;
+        EXPECT_NE(result.Stdout.find("\"deviceRestarted\":false"), std::string::npos) << version[1] << ": " << result.Stdout;
+    }
+    // Without the file the name is unknown: the wrapper really did the resolving.
+    const auto unknown = TestSupport::RunProcess({TARNWELL_CLI, "--host", "six-only.tarnwell.test", "get", "1.3.6.1.2.1.1.5.0"});
+    EXPECT_EQ(unknown.ExitCode, 1);
+    EXPECT_NE(unknown.Stderr.find("kann nicht aufgelöst werden"), std::string::npos) << unknown.Stderr;
 }

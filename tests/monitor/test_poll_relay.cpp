@@ -5,13 +5,13 @@
 #include "snmp/oid.h"
 #include "snmp/pdu.h"
 #include "tests/monitor/fake_mib_agent.h"
+#include "tests/monitor/poll_cycles.h"
 #include "tests/monitor/post_box.h"
 #include "tests/support/scripted_responder.h"
 #include "tests/support/udp_relay.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
 
 using namespace Snmp;
 using namespace MonitorTest;
@@ -24,86 +24,37 @@ constexpr double kInBps = 1'000'000;    // every port, in bit/s
 constexpr double kOutBps = 2'000'000;
 
 // A v2c agent with kPorts interfaces whose 64-bit octet counters grow at kInBps and kOutBps
-// from its start, read at the moment a request arrives. Answers Get, GetNext and GetBulk.
+// from its start, read at the moment a request arrives.
 class TClockAgent {
 public:
     TClockAgent()
         : FStart(std::chrono::steady_clock::now()),
           FResponder([this](const TBytes& ARequest, size_t) { return Answer(ARequest); })
     {
-        for (uint32_t i = 1; i <= kPorts; ++i) {
-            for (const auto& [column, role] : {std::pair{"1.3.6.1.2.1.31.1.1.1.6", 'i'}, {"1.3.6.1.2.1.31.1.1.1.10", 'o'},
-                                               {"1.3.6.1.2.1.2.2.1.14", 'e'}, {"1.3.6.1.2.1.2.2.1.20", 'e'},
-                                               {"1.3.6.1.2.1.2.2.1.8", 's'}}) {
-                std::vector<uint32_t> arcs = OidToArcs(column);
-                arcs.push_back(i);
-                FRows[arcs] = role;
-            }
-        }
-        FRows[{1, 3, 6, 1, 2, 1, 1, 3, 0}] = 't';
     }
 
     uint16_t Port() const { return FResponder.Port(); }
 
 private:
-    TBytes Value(char ARole) const
-    {
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - FStart).count();
-        switch (ARole) {
-        case 'i':
-            return Counter64(static_cast<uint64_t>(seconds * kInBps / 8));
-        case 'o':
-            return Counter64(static_cast<uint64_t>(seconds * kOutBps / 8));
-        case 't':
-            return TimeTicks(static_cast<uint32_t>(seconds * 100) + 1000);
-        case 's':
-            return Int(1);
-        default:
-            return Counter32(0);
-        }
-    }
-
     std::vector<TestSupport::TReply> Answer(const TBytes& ARequest) const
     {
-        const TParsedPdu pdu = TestSupport::RequestPdu(ARequest);
-        std::vector<std::string> oids;
-        std::vector<TBytes> values;
-        const bool bulk = pdu.Tag == PduTag::GetBulkRequest;
-        const size_t nonRepeaters = bulk ? static_cast<size_t>(pdu.ErrorStatus) : pdu.Bindings.size();
-        std::vector<std::vector<uint32_t>> last;
-        for (const TSnmpVarBind& bind : pdu.Bindings)
-            last.push_back(OidToArcs(bind.Oid));
-        const auto step = [&](size_t I) {
-            const auto next = pdu.Tag == PduTag::GetRequest ? FRows.find(last[I]) : FRows.upper_bound(last[I]);
-            if (next == FRows.end()) {
-                oids.push_back(pdu.Bindings[I].Oid);
-                values.push_back({ValueTag::EndOfMibView, 0});
-                return;
-            }
-            last[I] = next->first;
-            std::string text;
-            for (const uint32_t arc : next->first)
-                text += (text.empty() ? "" : ".") + std::to_string(arc);
-            oids.push_back(text);
-            values.push_back(Value(next->second));
-        };
-        for (size_t i = 0; i < nonRepeaters; ++i)
-            step(i);
-        for (int32_t r = 0; bulk && r < pdu.ErrorIndex; ++r) {
-            for (size_t i = nonRepeaters; i < pdu.Bindings.size(); ++i)
-                step(i);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - FStart).count();
+        TFakeMibAgent::TTable table = {{"1.3.6.1.2.1.1.3.0", TimeTicks(static_cast<uint32_t>(seconds * 100) + 1000)}};
+        for (int32_t i = 1; i <= kPorts; ++i) {
+            const std::string n = "." + std::to_string(i);
+            table["1.3.6.1.2.1.31.1.1.1.6" + n] = Counter64(static_cast<uint64_t>(seconds * kInBps / 8));
+            table["1.3.6.1.2.1.31.1.1.1.10" + n] = Counter64(static_cast<uint64_t>(seconds * kOutBps / 8));
+            table["1.3.6.1.2.1.2.2.1.14" + n] = Counter32(0);
+            table["1.3.6.1.2.1.2.2.1.20" + n] = Counter32(0);
+            table["1.3.6.1.2.1.2.2.1.8" + n] = Int(1);
         }
-        return {{TestSupport::ResponseV2c(static_cast<int32_t>(pdu.RequestId), oids, values)}};
+        const TParsedPdu pdu = TestSupport::RequestPdu(ARequest);
+        const TTableAnswer answer = AnswerFromTable(MibRows(table), pdu, false);
+        return {{TestSupport::ResponseV2c(static_cast<int32_t>(pdu.RequestId), answer.Oids, answer.Values)}};
     }
 
     const std::chrono::steady_clock::time_point FStart;
-    std::map<std::vector<uint32_t>, char> FRows;
     TestSupport::TScriptedResponder FResponder;
-};
-
-struct TCycle {
-    std::vector<TPollResult> Results;
-    std::string Error;
 };
 
 // Runs a measurement of all ports through the relay until ACycles cycles came back; ADuring
@@ -121,10 +72,7 @@ std::vector<TCycle> Measure(const TestSupport::TUdpRelay& ARelay, int32_t ATimeo
         targets.push_back({i, true});
     TPostBox box;
     std::vector<TCycle> cycles;
-    TPollThread thread(
-        settings, targets, TPollThread::MinIntervalMs,
-        [&](const std::vector<TPollResult>& AResults, const std::string& AError) { cycles.push_back({AResults, AError}); },
-        box.Dispatcher(), APattern);
+    TPollThread thread(settings, targets, TPollThread::MinIntervalMs, Collect(cycles), box.Dispatcher(), APattern);
     while (cycles.size() < ACycles) {
         if (!box.WaitPending(1, 10s))
             break;

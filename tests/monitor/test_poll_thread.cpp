@@ -4,6 +4,7 @@
 #include "snmp/oid.h"
 #include "snmp/pdu.h"
 #include "tests/monitor/fake_mib_agent.h"
+#include "tests/monitor/poll_cycles.h"
 #include "tests/monitor/post_box.h"
 #include "tests/support/hex.h"
 
@@ -21,53 +22,6 @@ using TReplies = TFakeMibAgent::TReplies;
 namespace {
 
 constexpr int32_t kLongInterval = 60'000;
-
-struct TCycle {
-    std::vector<TPollResult> Results;
-    std::string Error;
-};
-
-// Counters of interfaces 1..ACount, values derived from the index; AMissing has no rows.
-TFakeMibAgent::TTable CounterTable(int32_t ACount, int32_t AMissing = 0)
-{
-    TFakeMibAgent::TTable table;
-    for (int32_t i = 1; i <= ACount; ++i) {
-        if (i == AMissing)
-            continue;
-        const std::string n = "." + std::to_string(i);
-        const auto u = static_cast<uint32_t>(i);
-        table["1.3.6.1.2.1.2.2.1.10" + n] = Counter32(1000 * u);
-        table["1.3.6.1.2.1.2.2.1.16" + n] = Counter32(2000 * u);
-        table["1.3.6.1.2.1.2.2.1.14" + n] = Counter32(u);
-        table["1.3.6.1.2.1.2.2.1.20" + n] = Counter32(2 * u);
-        table["1.3.6.1.2.1.2.2.1.8" + n] = Int(i % 2 == 1 ? 1 : 2);
-        table["1.3.6.1.2.1.31.1.1.1.6" + n] = Counter64(1'000'000'000'000 + u);
-        table["1.3.6.1.2.1.31.1.1.1.10" + n] = Counter64(2'000'000'000'000 + u);
-    }
-    return table;
-}
-
-// Interfaces 1..ACount; the even ones use the 64-bit counters.
-std::vector<TPollTarget> Targets(int32_t ACount)
-{
-    std::vector<TPollTarget> targets;
-    for (int32_t i = 1; i <= ACount; ++i)
-        targets.push_back({i, i % 2 == 0});
-    return targets;
-}
-
-TPollDataEvent Collect(std::vector<TCycle>& ACycles)
-{
-    return [&ACycles](const std::vector<TPollResult>& AResults, const std::string& AError) {
-        ACycles.push_back({AResults, AError});
-    };
-}
-
-bool Mentions(const TParsedPdu& APdu, int32_t AIfIndex)
-{
-    return std::any_of(APdu.Bindings.begin(), APdu.Bindings.end(),
-                       [&](const TSnmpVarBind& b) { return OidLastArc(b.Oid) == AIfIndex; });
-}
 
 TReplies Status(const TParsedPdu& APdu, int32_t AStatus)
 {
@@ -87,31 +41,12 @@ TCycle OneCycle(const TFakeMibAgent& AAgent, int32_t ATargets, TSnmpVersion AVer
     return cycles.empty() ? TCycle{} : cycles.front();
 }
 
-std::string ValidPattern(const TCycle& ACycle)
-{
-    std::string pattern;
-    for (const TPollResult& r : ACycle.Results)
-        pattern += r.Valid ? '1' : '0';
-    return pattern;
-}
-
 // Interfaces 1..ACount of CounterTable, as Targets asks for them.
 void ExpectCounterTableRead(const TCycle& ACycle, size_t ACount)
 {
     ASSERT_EQ(ACycle.Results.size(), ACount);
-    for (size_t i = 0; i < ACount; ++i) {
-        const TPollResult& r = ACycle.Results[i];
-        const auto n = static_cast<uint64_t>(i + 1);
-        EXPECT_EQ(r.IfIndex, static_cast<int32_t>(n));
-        EXPECT_TRUE(r.Valid);
-        EXPECT_TRUE(r.ErrValid);
-        EXPECT_EQ(r.InOctets, n % 2 == 0 ? 1'000'000'000'000 + n : 1000 * n);
-        EXPECT_EQ(r.OutOctets, n % 2 == 0 ? 2'000'000'000'000 + n : 2000 * n);
-        EXPECT_EQ(r.InErrors, n);
-        EXPECT_EQ(r.OutErrors, 2 * n);
-        EXPECT_EQ(r.OperStatus, n % 2 == 1 ? 1 : 2);
-        EXPECT_GT(r.Time, 40000.0);
-    }
+    for (size_t i = 0; i < ACount; ++i)
+        ExpectCounters(ACycle.Results[i], static_cast<int32_t>(i + 1));
 }
 
 std::string TimeoutText(const TFakeMibAgent& AAgent)

@@ -7,6 +7,7 @@
 #include "snmp/oid.h"
 #include "snmp/pdu.h"
 #include "tests/monitor/fake_mib_agent.h"
+#include "tests/monitor/poll_cycles.h"
 #include "tests/monitor/post_box.h"
 #include "tests/support/v3_test_agent.h"
 
@@ -28,37 +29,12 @@ namespace {
 
 constexpr uint32_t kUptime = 12345;
 
-struct TCycle {
-    std::vector<TPollResult> Results;
-    std::string Error;
-};
-
-// sysUpTime.0 and the counters of interfaces 1..ACount, values derived from the index.
+// sysUpTime.0 and the counters of interfaces 1..ACount.
 TMibRows CounterRows(int32_t ACount)
 {
-    TFakeMibAgent::TTable table;
+    TFakeMibAgent::TTable table = CounterTable(ACount);
     table[IfMib::SysUpTime] = TimeTicks(kUptime);
-    for (int32_t i = 1; i <= ACount; ++i) {
-        const std::string n = "." + std::to_string(i);
-        const auto u = static_cast<uint32_t>(i);
-        table[IfMib::IfInOctets + n] = Counter32(1000 * u);
-        table[IfMib::IfOutOctets + n] = Counter32(2000 * u);
-        table[IfMib::IfInErrors + n] = Counter32(u);
-        table[IfMib::IfOutErrors + n] = Counter32(2 * u);
-        table[IfMib::IfOperStatus + n] = Int(i % 2 == 1 ? 1 : 2);
-        table[IfMib::IfHCInOctets + n] = Counter64(1'000'000'000'000 + u);
-        table[IfMib::IfHCOutOctets + n] = Counter64(2'000'000'000'000 + u);
-    }
     return MibRows(table);
-}
-
-// Interfaces 1..ACount; the even ones use the 64-bit counters.
-std::vector<TPollTarget> Targets(int32_t ACount)
-{
-    std::vector<TPollTarget> targets;
-    for (int32_t i = 1; i <= ACount; ++i)
-        targets.push_back({i, i % 2 == 0});
-    return targets;
 }
 
 // The agent's Response to a request, read from its rows.
@@ -88,34 +64,6 @@ TSnmpSettings SettingsFor(const TV3TestAgent& AAgent, uint16_t APort)
     settings.PrivPassword = client.PrivPassword();
     settings.ContextName = client.ContextName();
     return settings;
-}
-
-bool Mentions(const TParsedPdu& APdu, int32_t AIfIndex)
-{
-    return std::any_of(APdu.Bindings.begin(), APdu.Bindings.end(),
-                       [&](const TSnmpVarBind& b) { return OidLastArc(b.Oid) == AIfIndex; });
-}
-
-std::string ValidPattern(const TCycle& ACycle)
-{
-    std::string pattern;
-    for (const TPollResult& r : ACycle.Results)
-        pattern += r.Valid ? '1' : '0';
-    return pattern;
-}
-
-// The result of interface AIfIndex as CounterRows holds it and Targets asks for it.
-void ExpectCounters(const TPollResult& AResult, int32_t AIfIndex)
-{
-    const auto n = static_cast<uint64_t>(AIfIndex);
-    EXPECT_EQ(AResult.IfIndex, AIfIndex);
-    EXPECT_TRUE(AResult.Valid) << AIfIndex;
-    EXPECT_TRUE(AResult.ErrValid) << AIfIndex;
-    EXPECT_EQ(AResult.InOctets, n % 2 == 0 ? 1'000'000'000'000 + n : 1000 * n) << AIfIndex;
-    EXPECT_EQ(AResult.OutOctets, n % 2 == 0 ? 2'000'000'000'000 + n : 2000 * n) << AIfIndex;
-    EXPECT_EQ(AResult.InErrors, n) << AIfIndex;
-    EXPECT_EQ(AResult.OutErrors, 2 * n) << AIfIndex;
-    EXPECT_EQ(AResult.OperStatus, n % 2 == 1 ? 1 : 2) << AIfIndex;
 }
 
 } // namespace
@@ -157,10 +105,7 @@ TEST(PollV3, AWrongDigestReportFailsItsRequestOnlyAndTheNextCycleReadsAll)
         std::vector<TCycle> cycles;
         {
             TPollThread thread(SettingsFor(agent, responder.Port()), Targets(c.Targets), TPollThread::MinIntervalMs,
-                               [&](const std::vector<TPollResult>& AResults, const std::string& AError) {
-                                   cycles.push_back({AResults, AError});
-                               },
-                               box.Dispatcher(), c.Pattern);
+                               Collect(cycles), box.Dispatcher(), c.Pattern);
             ASSERT_TRUE(box.WaitPending(2));
             // Posts run only while their thread exists.
             box.RunPending();

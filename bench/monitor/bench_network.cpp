@@ -2,7 +2,8 @@
 // with a 1 s counter cache), asked in three ways:
 // - through a UDP relay that delays every datagram by 10 ms each way: a poll cycle and a
 //   discovery with eight requests in flight and with one at a time, and `tarnwell-cli watch
-//   --interval 1 --count 6` from start to end;
+//   --interval 1 --count 6` from start to end; a poll cycle on loopback too, each with the
+//   client's own CPU share;
 // - on loopback, 30 cycles a second apart for each request pattern: the agent's CPU per cycle
 //   (its idle burn subtracted) against a GetBulk walk of the same five columns, and the
 //   client's own CPU.
@@ -19,6 +20,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <sys/resource.h>
 #include <iostream>
 #include <map>
 #include <numeric>
@@ -63,6 +65,15 @@ double ThreadCpuSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+// The user part of it: on loopback the kernel delivers each datagram to the agent's socket on
+// the sender's system time.
+double ThreadUserSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec) + static_cast<double>(usage.ru_utime.tv_usec) * 1e-6;
+}
+
 // One poll cycle of all targets in the pattern; returns the interfaces read.
 size_t Cycle(Snmp::TSnmpClient& AClient, const Snmp::TPollPlan& APlan, int64_t APattern)
 {
@@ -85,23 +96,27 @@ size_t Cycle(Snmp::TSnmpClient& AClient, const Snmp::TPollPlan& APlan, int64_t A
                                              [](const Snmp::TPollResult& r) { return r.Valid; }));
 }
 
-// A poll cycle through the relay: args pattern and window.
-void BM_CycleRelay(benchmark::State& AState)
+// A poll cycle: args pattern, window, and 1 through the relay or 0 on loopback.
+void BM_Cycle(benchmark::State& AState)
 {
     const int64_t pattern = AState.range(0);
-    const auto client = Snmp::CreateClient(Settings(GRelayPort, static_cast<int32_t>(AState.range(1))));
+    const uint16_t port = AState.range(2) != 0 ? GRelayPort : 161;
+    const auto client = Snmp::CreateClient(Settings(port, static_cast<int32_t>(AState.range(1))));
     const Snmp::TPollPlan plan(GTargets);
     Cycle(*client, plan, pattern);   // socket and the agent's cache
     const uint64_t requestsBefore = client->RequestsSent();
     double wall = 0;
     double cpu = 0;
+    double user = 0;
     size_t read = 0;
     for (auto _ : AState) {
         const double cpuBefore = ThreadCpuSeconds();
+        const double userBefore = ThreadUserSeconds();
         const auto started = std::chrono::steady_clock::now();
         read = Cycle(*client, plan, pattern);
         const double seconds = Seconds(std::chrono::steady_clock::now() - started);
         cpu += ThreadCpuSeconds() - cpuBefore;
+        user += ThreadUserSeconds() - userBefore;
         wall += seconds;
         AState.SetIterationTime(seconds);
     }
@@ -109,6 +124,7 @@ void BM_CycleRelay(benchmark::State& AState)
     AState.counters["read"] = static_cast<double>(read);
     AState.counters["requests"] = static_cast<double>(client->RequestsSent() - requestsBefore) / cycles;
     AState.counters["client_cpu_pct"] = cpu / wall * 100;
+    AState.counters["client_user_pct"] = user / wall * 100;
 }
 
 // A discovery through the relay: arg window.
@@ -215,9 +231,11 @@ int main(int argc, char** argv)
     const auto manual = [](benchmark::internal::Benchmark* ABenchmark) {
         ABenchmark->Unit(benchmark::kMillisecond)->UseManualTime();
     };
-    for (const int64_t pattern : {TableWalk, Gets})
+    for (const int64_t pattern : {TableWalk, Gets}) {
         for (const int64_t window : {8, 1})
-            manual(benchmark::RegisterBenchmark("BM_CycleRelay", BM_CycleRelay)->Args({pattern, window})->Iterations(10));
+            manual(benchmark::RegisterBenchmark("BM_Cycle", BM_Cycle)->Args({pattern, window, 1})->Iterations(10));
+        manual(benchmark::RegisterBenchmark("BM_Cycle", BM_Cycle)->Args({pattern, 8, 0})->Iterations(10));
+    }
     for (const int64_t window : {8, 1})
         manual(benchmark::RegisterBenchmark("BM_DiscoveryRelay", BM_DiscoveryRelay)->Arg(window)->Iterations(3));
     manual(benchmark::RegisterBenchmark("BM_WatchRelay", BM_WatchRelay)->Iterations(1));
@@ -225,8 +243,8 @@ int main(int argc, char** argv)
 
     const int status = BenchSupport::RunWithRatios(
         argc, argv,
-        {{"BM_CycleRelay/0/8/iterations:10/manual_time", "BM_CycleRelay/0/1/iterations:10/manual_time"},
-         {"BM_CycleRelay/1/8/iterations:10/manual_time", "BM_CycleRelay/1/1/iterations:10/manual_time"},
+        {{"BM_Cycle/0/8/1/iterations:10/manual_time", "BM_Cycle/0/1/1/iterations:10/manual_time"},
+         {"BM_Cycle/1/8/1/iterations:10/manual_time", "BM_Cycle/1/1/1/iterations:10/manual_time"},
          {"BM_DiscoveryRelay/8/iterations:3/manual_time", "BM_DiscoveryRelay/1/iterations:3/manual_time"}});
     if (GCpuPerCycle.count(ColumnWalk) != 0) {
         const auto& [columnsMedian, columnsMean] = GCpuPerCycle[ColumnWalk];

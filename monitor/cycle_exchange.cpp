@@ -65,11 +65,12 @@ std::vector<const TWalkColumn*> ColumnsOf(uint32_t AMask)
     return columns;
 }
 
-// Wall-clock time of a steady-clock moment in the past, as OLE date.
-double OleDateOf(std::chrono::steady_clock::time_point AMoment)
+// When the values of a reply were read: the agent read them after the request went out, and
+// a late answer does not move that.
+TCycleExchange::TReading ReadingOf(const TSnmpReply& AReply)
 {
-    const double age = std::chrono::duration<double>(std::chrono::steady_clock::now() - AMoment).count();
-    return Util::NowOleDate() - age / 86400.0;
+    const double age = std::chrono::duration<double>(std::chrono::steady_clock::now() - AReply.Sent).count();
+    return {TickOf(AReply.Sent), Util::NowOleDate() - age / 86400.0};
 }
 
 } // namespace
@@ -197,7 +198,7 @@ void TCycleExchange::Done(TSnmpReply AReply)
         GetDone(job, AReply);
 }
 
-void TCycleExchange::Apply(size_t APosition, int ARole, const TSnmpVarBind& ABind, const TSnmpReply& AReply)
+void TCycleExchange::Apply(size_t APosition, int ARole, const TSnmpVarBind& ABind, const TReading& AReading)
 {
     if (ABind.IsException())
         return;
@@ -205,9 +206,8 @@ void TCycleExchange::Apply(size_t APosition, int ARole, const TSnmpVarBind& ABin
     switch (ARole) {
     case RoleIn:
         r.InOctets = ABind.UIntValue;
-        // The agent read the counters after the request went out; a late answer does not move that.
-        r.Tick = TickOf(AReply.Sent);
-        r.Time = OleDateOf(AReply.Sent);
+        r.Tick = AReading.Tick;
+        r.Time = AReading.Time;
         break;
     case RoleOut:
         r.OutOctets = ABind.UIntValue;
@@ -229,6 +229,7 @@ void TCycleExchange::Apply(size_t APosition, int ARole, const TSnmpVarBind& ABin
 
 void TCycleExchange::GetDone(const TJob& AJob, const TSnmpReply& AReply)
 {
+    const TReading reading = ReadingOf(AReply);
     const std::vector<TSnmpVarBind>& binds = AReply.Bindings;
     const size_t columns = kGetColumns32.size();
     if (binds.size() != AJob.Positions.size() * columns + (AJob.Uptime ? 1 : 0))
@@ -237,12 +238,13 @@ void TCycleExchange::GetDone(const TJob& AJob, const TSnmpReply& AReply)
         FUptime = binds.back().UIntValue;
     for (size_t i = 0; i < AJob.Positions.size(); ++i) {
         for (size_t c = 0; c < columns; ++c)
-            Apply(AJob.Positions[i], static_cast<int>(c), binds[i * columns + c], AReply);
+            Apply(AJob.Positions[i], static_cast<int>(c), binds[i * columns + c], reading);
     }
 }
 
 void TCycleExchange::TableWalkDone(const TJob& AJob, const TSnmpReply& AReply)
 {
+    const TReading reading = ReadingOf(AReply);
     const std::vector<TSnmpVarBind>& binds = AReply.Bindings;
     size_t offset = 0;
     if (AJob.Uptime && !binds.empty()) {
@@ -277,7 +279,7 @@ void TCycleExchange::TableWalkDone(const TJob& AJob, const TSnmpReply& AReply)
             continue;
         }
         if (column.Width == 0 || column.Width == (FPlan.Targets()[*position].Use64 ? 64 : 32))
-            Apply(*position, column.Role, bind, AReply);
+            Apply(*position, column.Role, bind, reading);
     }
     // Rows the answer did not reach (rows between the targets, or an agent that sends fewer
     // repetitions): the walk goes on from where it ended, a full GetBulk at a time.

@@ -48,6 +48,12 @@ struct TCycleOptions {
 // request, a table walk rejected so is asked by Gets, a time-out ends the cycle.
 class TCycleExchange final : public TSnmpExchange {
 public:
+    // The moment a reply's values stand for, on the monotonic clock and as local OLE date.
+    struct TReading {
+        int64_t Tick = 0;
+        double Time = 0;
+    };
+
     TCycleExchange(const TPollPlan& APlan, const TCycleOptions& AOptions, const std::atomic<bool>& ATerminated);
 
     bool Next(TSnmpRequest& ARequest) override;
@@ -84,7 +90,7 @@ private:
     void GetDone(const TJob& AJob, const TSnmpReply& AReply);
     void TableWalkDone(const TJob& AJob, const TSnmpReply& AReply);
     void Failed(const TJob& AJob, const std::exception_ptr& AError);
-    void Apply(size_t APosition, int ARole, const TSnmpVarBind& ABind, const TSnmpReply& AReply);
+    void Apply(size_t APosition, int ARole, const TSnmpVarBind& ABind, const TReading& AReading);
 
     const TPollPlan& FPlan;
     const TCycleOptions FOptions;

@@ -68,7 +68,6 @@ void TPollThread::RunCycles()
     const TPollPlan plan(FTargets);
     TCycleOptions options;
     options.TableWalk = FPattern == TPollPattern::Automatic && client->Version() != TSnmpVersion::snmpV1;
-    options.BatchSize = BatchSize;
     std::optional<uint64_t> lastUptime;
     while (!FTerminated.load()) {
         const auto started = std::chrono::steady_clock::now();

@@ -39,7 +39,6 @@ enum class TPollPattern { Automatic, Gets };
 // waits for the current request to finish, and discards its posts that have not run yet.
 class TPollThread {
 public:
-    static constexpr size_t BatchSize = 8;
     static constexpr int32_t MinIntervalMs = 500;
 
     TPollThread(const TSnmpSettings& ASettings, std::span<const TPollTarget> ATargets, int32_t AIntervalMs,

@@ -387,23 +387,21 @@ namespace {
 // Gets of sysName.0, one per tag; keeps the replies by tag.
 class TGets final : public TSnmpExchange {
 public:
-    explicit TGets(size_t ACount) : FCount(ACount), Replies(ACount) {}
+    explicit TGets(size_t ACount) : Replies(ACount) {}
 
     bool Next(TSnmpRequest& ARequest) override
     {
-        if (FHandedOut == FCount)
+        if (FHandedOut == Replies.size())
             return false;
         ARequest = TSnmpRequest{PduTag::GetRequest, {kSysName}, {}, 0, 0, FHandedOut++};
         return true;
     }
     void Done(TSnmpReply AReply) override { Replies.at(AReply.Tag) = std::move(AReply); }
 
-private:
-    size_t FCount;
-    size_t FHandedOut = 0;
-
-public:
     std::vector<TSnmpReply> Replies;
+
+private:
+    size_t FHandedOut = 0;
 };
 
 } // namespace

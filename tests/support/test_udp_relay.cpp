@@ -1,5 +1,6 @@
 // The UDP relay fixture between a client socket and a UDP echo on loopback.
 #include "tests/support/loopback_socket.h"
+#include "tests/support/scripted_responder.h"
 #include "tests/support/udp_relay.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <functional>
 #include <optional>
@@ -32,51 +32,10 @@ constexpr size_t kMaxDatagram = 65536;
 constexpr size_t kLargestPayload = 65507;
 
 // A UDP echo on 127.0.0.1: sends every datagram back to where it came from.
-class TUdpEcho {
-public:
-    TUdpEcho()
-    {
-        FSocket = BindLoopbackUdp(FPort);
-        FThread = std::thread([this] { Run(); });
-    }
-    ~TUdpEcho()
-    {
-        FStop = true;
-        FThread.join();
-        ::close(FSocket);
-    }
-    TUdpEcho(const TUdpEcho&) = delete;
-    TUdpEcho& operator=(const TUdpEcho&) = delete;
-
-    uint16_t Port() const { return FPort; }
-    uint64_t Received() const { return FReceived; }
-
-private:
-    void Run()
-    {
-        std::vector<uint8_t> buffer(kMaxDatagram);
-        while (!FStop) {
-            pollfd entry{FSocket, POLLIN, 0};
-            if (::poll(&entry, 1, 20) <= 0)
-                continue;
-            sockaddr_in peer{};
-            socklen_t peerSize = sizeof(peer);
-            const ssize_t got = ::recvfrom(FSocket, buffer.data(), buffer.size(), 0,
-                                           reinterpret_cast<sockaddr*>(&peer), &peerSize);
-            if (got < 0)
-                continue;
-            ++FReceived;
-            ::sendto(FSocket, buffer.data(), static_cast<size_t>(got), 0, reinterpret_cast<sockaddr*>(&peer),
-                     peerSize);
-        }
-    }
-
-    int FSocket = -1;
-    uint16_t FPort = 0;
-    std::atomic<uint64_t> FReceived{0};
-    std::atomic<bool> FStop{false};
-    std::thread FThread;
-};
+std::vector<TestSupport::TReply> Echo(const Snmp::TBytes& ARequest, size_t)
+{
+    return {{ARequest}};
+}
 
 // A client socket on 127.0.0.1 that talks to the relay.
 class TClientSocket {
@@ -142,7 +101,7 @@ bool Eventually(const std::function<bool()>& ACondition, std::chrono::millisecon
 // whether its echo came back (true) or the relay dropped the request or its answer (false).
 std::vector<bool> LossPattern(const TRelayConfig& AConfig, int ACount)
 {
-    TUdpEcho echo;
+    TestSupport::TScriptedResponder echo(Echo);
     TUdpRelay relay(echo.Port(), AConfig);
     TClientSocket client;
     std::vector<bool> pattern;
@@ -168,7 +127,7 @@ std::vector<bool> LossPattern(const TRelayConfig& AConfig, int ACount)
 
 TEST(UdpRelay, DelayAppliesToEachWay)
 {
-    TUdpEcho echo;
+    TestSupport::TScriptedResponder echo(Echo);
     TUdpRelay relay(echo.Port(), TRelayConfig{.Delay = 30ms});
     TClientSocket client;
 
@@ -183,12 +142,12 @@ TEST(UdpRelay, DelayAppliesToEachWay)
     EXPECT_EQ(relay.Forwarded(), 2u);
     EXPECT_EQ(relay.Dropped(), 0u);
     EXPECT_EQ(relay.HeldBack(), 0u);
-    EXPECT_EQ(echo.Received(), 1u);
+    EXPECT_EQ(echo.Requests().size(), 1u);
 }
 
 TEST(UdpRelay, LossRateOneDropsEverything)
 {
-    TUdpEcho echo;
+    TestSupport::TScriptedResponder echo(Echo);
     TUdpRelay relay(echo.Port(), TRelayConfig{.LossRate = 1.0});
     TClientSocket client;
 
@@ -199,12 +158,12 @@ TEST(UdpRelay, LossRateOneDropsEverything)
     EXPECT_FALSE(client.Receive(300ms).has_value());
     EXPECT_EQ(relay.Dropped(), 3u);
     EXPECT_EQ(relay.Forwarded(), 0u);
-    EXPECT_EQ(echo.Received(), 0u);
+    EXPECT_EQ(echo.Requests().size(), 0u);
 }
 
 TEST(UdpRelay, HeldBackAnswerIsOvertakenByALaterOne)
 {
-    TUdpEcho echo;
+    TestSupport::TScriptedResponder echo(Echo);
     TUdpRelay relay(echo.Port(), TRelayConfig{.HoldBackRate = 1.0, .HoldBack = 500ms});
     TClientSocket client;
 
@@ -229,7 +188,7 @@ TEST(UdpRelay, HeldBackAnswerIsOvertakenByALaterOne)
 
 TEST(UdpRelay, AnswersGoToTheLatestClient)
 {
-    TUdpEcho echo;
+    TestSupport::TScriptedResponder echo(Echo);
     TUdpRelay relay(echo.Port(), TRelayConfig{});
     TClientSocket first;
     TClientSocket second;
@@ -255,7 +214,7 @@ TEST(UdpRelay, SameSeedMakesTheSameLosses)
 
 TEST(UdpRelay, LargestDatagramPassesIntact)
 {
-    TUdpEcho echo;
+    TestSupport::TScriptedResponder echo(Echo);
     TUdpRelay relay(echo.Port(), TRelayConfig{});
     TClientSocket client;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_skin.h"
+#include "snmp/snmp_settings.h"
 
 #include <array>
 #include <cstdint>
@@ -18,9 +19,9 @@ inline constexpr std::array<char, 3> CsvSeparatorChars = {';', ',', '\t'};
 
 // Program-wide options, kept in the sections "Optionen" and "Darstellung" of the settings file.
 struct TAppOptions {
-    int32_t TimeoutMs = 1500;
-    int32_t Retries = 1;
-    int32_t MaxRepetitions = 25;
+    int32_t TimeoutMs = Snmp::DefaultTimeoutMs;
+    int32_t Retries = Snmp::DefaultRetries;
+    int32_t MaxRepetitions = Snmp::DefaultMaxRepetitions;
     int32_t HistorySize = 3600;
     int32_t WarnPct = 50;
     int32_t AlarmPct = 80;

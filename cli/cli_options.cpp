@@ -2,12 +2,10 @@
 
 #include "util/secret_file.h"
 
-#include <algorithm>
-#include <array>
-#include <cctype>
 #include <charconv>
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace Cli {
 
@@ -25,7 +23,7 @@ const char* const UsageText =
     "Verbindungsoptionen:\n"
     "  --host H (Pflicht)  --port P (161)  --version 1|2c|3 (2c)\n"
     "  --community C (public)  --community-file F (erste Zeile von F ist die Community)\n"
-    "  --timeout MS (2000)  --retries N (1)  --max-repetitions N (25)\n"
+    "  --timeout MS (1500)  --retries N (1)  --max-repetitions N (25)\n"
     "SNMPv3:\n"
     "  --user U  --context C\n"
     "  --auth-protocol none|MD5|SHA-1|SHA-224|SHA-256|SHA-384|SHA-512  --auth-password-file F\n"
@@ -59,36 +57,19 @@ std::string ReadFirstLine(const std::string& AOption, const std::string& APath)
     }
 }
 
-// Protocol names as the connection panel shows them, letter case ignored; "none" and the
-// panel's "keine" both mean no protocol, and the " (Cisco)" suffix may be left off.
-template <typename TProtocol, size_t N>
-TProtocol ParseProtocol(const std::string& AOption, const std::string& AText, const std::array<const char*, N>& ANames)
+// The value of a known name, else EUsageError: APrefix, the name in quotes, ASuffix.
+template <typename TValue>
+TValue Named(const std::optional<TValue>& AValue, const std::string& APrefix, const std::string& AText,
+             const std::string& ASuffix = {})
 {
-    const auto lower = [](std::string AValue) {
-        std::transform(AValue.begin(), AValue.end(), AValue.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        return AValue;
-    };
-    const std::string wanted = lower(AText);
-    if (wanted == "none")
-        return TProtocol{};
-    for (size_t i = 0; i < N; ++i) {
-        std::string name = lower(ANames[i]);
-        if (wanted == name || wanted + " (cisco)" == name)
-            return static_cast<TProtocol>(i);
-    }
-    throw EUsageError("Unbekanntes Protokoll für " + AOption + ": \"" + AText + "\"");
+    if (!AValue)
+        throw EUsageError(APrefix + ": \"" + AText + "\"" + ASuffix);
+    return *AValue;
 }
 
-Snmp::TSnmpVersion ParseVersion(const std::string& AText)
+int32_t InRange(const std::string& AOption, const std::string& AText, Snmp::TSettingsRange ARange)
 {
-    if (AText == "1")
-        return Snmp::TSnmpVersion::snmpV1;
-    if (AText == "2c" || AText == "2C")
-        return Snmp::TSnmpVersion::snmpV2c;
-    if (AText == "3")
-        return Snmp::TSnmpVersion::snmpV3;
-    throw EUsageError("Ungültige SNMP-Version: \"" + AText + "\" (erlaubt 1, 2c, 3)");
+    return static_cast<int32_t>(ParseNumber(AOption, AText, ARange.Min, ARange.Max));
 }
 
 void CheckArguments(const TCliOptions& AOptions)
@@ -111,6 +92,8 @@ void CheckArguments(const TCliOptions& AOptions)
     }
     if (AOptions.Connection.Host.empty())
         throw EUsageError("--host fehlt");
+    if (const Snmp::TSettingsProblem problem = Snmp::CheckSettings(AOptions.Connection))
+        throw EUsageError(problem.Message);
 }
 
 } // namespace
@@ -122,26 +105,29 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& AArgs)
     using TSetter = std::function<void(const std::string& AOption, const std::string& AValue)>;
     const std::map<std::string, TSetter> setters = {
         {"--host", [&](auto&, auto& v) { c.Host = v; }},
-        {"--port", [&](auto& o, auto& v) { c.Port = static_cast<uint16_t>(ParseNumber(o, v, 1, 65535)); }},
-        {"--version", [&](auto&, auto& v) { c.Version = ParseVersion(v); }},
+        {"--port", [&](auto& o, auto& v) { c.Port = static_cast<uint16_t>(InRange(o, v, Snmp::PortRange)); }},
+        {"--version",
+         [&](auto&, auto& v) {
+             c.Version = Named(Snmp::ParseVersion(v), "Ungültige SNMP-Version", v, " (erlaubt 1, 2c, 3)");
+         }},
         {"--community", [&](auto&, auto& v) { c.Community = v; }},
         {"--community-file", [&](auto& o, auto& v) { c.Community = ReadFirstLine(o, v); }},
-        {"--timeout", [&](auto& o, auto& v) { c.TimeoutMs = static_cast<int32_t>(ParseNumber(o, v, 1, 600000)); }},
-        {"--retries", [&](auto& o, auto& v) { c.Retries = static_cast<int32_t>(ParseNumber(o, v, 0, 100)); }},
+        {"--timeout", [&](auto& o, auto& v) { c.TimeoutMs = InRange(o, v, Snmp::TimeoutMsRange); }},
+        {"--retries", [&](auto& o, auto& v) { c.Retries = InRange(o, v, Snmp::RetriesRange); }},
         {"--user", [&](auto&, auto& v) { c.UserName = v; }},
         {"--context", [&](auto&, auto& v) { c.ContextName = v; }},
         {"--auth-protocol",
          [&](auto& o, auto& v) {
-             c.AuthProtocol = ParseProtocol<Snmp::TSnmpAuthProtocol>(o, v, Snmp::AuthProtocolNames);
+             c.AuthProtocol = Named(Snmp::ParseAuthProtocol(v), "Unbekanntes Protokoll für " + o, v);
          }},
         {"--priv-protocol",
          [&](auto& o, auto& v) {
-             c.PrivProtocol = ParseProtocol<Snmp::TSnmpPrivProtocol>(o, v, Snmp::PrivProtocolNames);
+             c.PrivProtocol = Named(Snmp::ParsePrivProtocol(v), "Unbekanntes Protokoll für " + o, v);
          }},
         {"--auth-password-file", [&](auto& o, auto& v) { c.AuthPassword = ReadFirstLine(o, v); }},
         {"--priv-password-file", [&](auto& o, auto& v) { c.PrivPassword = ReadFirstLine(o, v); }},
         {"--max-repetitions",
-         [&](auto& o, auto& v) { c.MaxRepetitions = static_cast<int32_t>(ParseNumber(o, v, 1, 10000)); }},
+         [&](auto& o, auto& v) { c.MaxRepetitions = InRange(o, v, Snmp::MaxRepetitionsRange); }},
     };
 
     bool optionsEnded = false;

@@ -15,24 +15,16 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The tool's own connection defaults: a 2 s time-out and 25 rows per GetBulk.
-inline Snmp::TSnmpSettings DefaultConnection()
-{
-    Snmp::TSnmpSettings settings;
-    settings.TimeoutMs = 2000;
-    settings.MaxRepetitions = 25;
-    return settings;
-}
-
 struct TCliOptions {
-    Snmp::TSnmpSettings Connection = DefaultConnection();
+    Snmp::TSnmpSettings Connection;
     std::string Command;
     std::vector<std::string> Arguments;
 };
 
 extern const char* const UsageText;
 
-// Parses argv (without the program name). Raises EUsageError for anything it cannot use, and
+// Parses argv (without the program name). Raises EUsageError for anything it cannot use
+// (connection settings that CheckSettings refuses included), and
 // std::runtime_error for a secret file that cannot be read.
 // Options of discover and watch that are not connection options stay in Arguments for the
 // command to read.

@@ -2,12 +2,15 @@
 
 #include "exporter/secret_file.h"
 #include "snmp/protocols.h"
+#include "snmp/snmp_settings.h"
 
-#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <yaml-cpp/yaml.h>
@@ -16,33 +19,12 @@ namespace Exporter {
 
 namespace {
 
-constexpr size_t kMinPasswordLength = 8;   // USM derives no key from a shorter password
-
-bool EqualsNoCase(std::string_view A, std::string_view B)
-{
-    return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-           });
-}
-
-// The configuration names of a protocol table: "none", then the engine's names without a
-// remark in brackets ("AES-192-C (Cisco)" is written AES-192-C).
 template <size_t N>
-std::vector<std::string> ProtocolNames(const std::array<const char*, N>& AEngineNames)
-{
-    std::vector<std::string> names = {"none"};
-    for (size_t i = 1; i < N; ++i) {
-        const std::string_view name = AEngineNames[i];
-        names.emplace_back(name.substr(0, name.find(" (")));
-    }
-    return names;
-}
-
-std::string JoinNames(const std::vector<std::string>& ANames)
+std::string JoinNames(const std::array<const char*, N>& ANames)
 {
     std::string text;
-    for (const std::string& name : ANames)
-        text += (text.empty() ? "" : ", ") + name;
+    for (const char* name : ANames)
+        text += (text.empty() ? "" : ", ") + std::string(name);
     return text;
 }
 
@@ -72,7 +54,7 @@ public:
             }
         }
         if (const YAML::Node bound = root["max_concurrent_scrapes"])
-            FConfig.MaxConcurrentScrapes = static_cast<int32_t>(Number(bound, "max_concurrent_scrapes", 1, 1024));
+            FConfig.MaxConcurrentScrapes = static_cast<int32_t>(Number(bound, "max_concurrent_scrapes", {1, 1024}));
         if (const YAML::Node auths = root["auths"]) {
             if (!auths.IsMap())
                 Fail(auths, "auths muss ein Mapping von Namen auf Zugänge sein");
@@ -125,8 +107,10 @@ private:
         return ANode.Scalar();
     }
 
-    int64_t Number(const YAML::Node& ANode, const std::string& AKey, int64_t AMin, int64_t AMax) const
+    int64_t Number(const YAML::Node& ANode, const std::string& AKey, Snmp::TSettingsRange ARange) const
     {
+        const int64_t AMin = ARange.Min;
+        const int64_t AMax = ARange.Max;
         const std::string text = Scalar(ANode, AKey);
         int64_t value = 0;
         const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -158,29 +142,19 @@ private:
         return secret.Value;
     }
 
-    std::string Password(const YAML::Node& AAuth, const std::string& AContext, const std::string& AKey)
-    {
-        std::string password = Secret(AAuth, AContext, AKey);
-        if (password.size() < kMinPasswordLength)
-            Fail(AAuth[AKey], AContext + "das Passwort in der Datei von " + AKey + " ist kürzer als " +
-                                  std::to_string(kMinPasswordLength) + " Zeichen");
-        return password;
-    }
-
-    template <size_t N>
-    size_t Protocol(const YAML::Node& AAuth, const std::string& AContext, const std::string& AKey,
-                    const std::array<const char*, N>& AEngineNames) const
+    // The value of the protocol named under AKey, or TValue{} (none) when the key is absent.
+    template <typename TValue, size_t N>
+    TValue Protocol(const YAML::Node& AAuth, const std::string& AContext, const std::string& AKey,
+                    std::optional<TValue> (*AParse)(std::string_view), const std::array<const char*, N>& ANames) const
     {
         const YAML::Node node = AAuth[AKey];
         if (!node)
-            return 0;
+            return TValue{};
         const std::string text = Scalar(node, AKey);
-        const std::vector<std::string> names = ProtocolNames(AEngineNames);
-        const auto found = std::find_if(names.begin(), names.end(),
-                                        [&](const std::string& AName) { return EqualsNoCase(AName, text); });
-        if (found == names.end())
-            Fail(node, AContext + AKey + " \"" + text + "\" ist unbekannt (erlaubt: " + JoinNames(names) + ")");
-        return static_cast<size_t>(found - names.begin());
+        const std::optional<TValue> value = AParse(text);
+        if (!value)
+            Fail(node, AContext + AKey + " \"" + text + "\" ist unbekannt (erlaubt: " + JoinNames(ANames) + ")");
+        return *value;
     }
 
     TAuth ParseAuth(const std::string& AName, const YAML::Node& ANode)
@@ -192,64 +166,77 @@ private:
         if (!versionNode)
             Fail(ANode, context + "version fehlt");
         const std::string version = Scalar(versionNode, "version");
+        const std::optional<Snmp::TSnmpVersion> parsed = Snmp::ParseVersion(version);
 
         TAuth auth;
         Snmp::TSnmpSettings& settings = auth.Settings;
         const std::set<std::string> common = {"version", "timeout_ms", "retries", "max_repetitions", "cache_seconds"};
-        if (version == "1" || version == "2c") {
+        if (!parsed)
+            Fail(versionNode, context + "version muss 1, 2c oder 3 sein, nicht \"" + version + "\"");
+        settings.Version = *parsed;
+        if (settings.Version != Snmp::TSnmpVersion::snmpV3) {
             std::set<std::string> allowed = common;
             allowed.insert("community_file");
             CheckKeys(ANode, context, allowed);
-            settings.Version = version == "1" ? Snmp::TSnmpVersion::snmpV1 : Snmp::TSnmpVersion::snmpV2c;
             settings.Community = Secret(ANode, context, "community_file");
-        } else if (version == "3") {
+        } else {
             std::set<std::string> allowed = common;
             allowed.insert({"user", "context", "auth_protocol", "auth_password_file", "priv_protocol",
                             "priv_password_file"});
             CheckKeys(ANode, context, allowed);
             ParseV3(ANode, context, settings);
-        } else {
-            Fail(versionNode, context + "version muss 1, 2c oder 3 sein, nicht \"" + version + "\"");
         }
 
         if (const YAML::Node node = ANode["timeout_ms"])
-            settings.TimeoutMs = static_cast<int32_t>(Number(node, "timeout_ms", 10, 60000));
+            settings.TimeoutMs = static_cast<int32_t>(Number(node, "timeout_ms", Snmp::TimeoutMsRange));
         if (const YAML::Node node = ANode["retries"])
-            settings.Retries = static_cast<int32_t>(Number(node, "retries", 0, 10));
+            settings.Retries = static_cast<int32_t>(Number(node, "retries", Snmp::RetriesRange));
         if (const YAML::Node node = ANode["max_repetitions"])
-            settings.MaxRepetitions = static_cast<int32_t>(Number(node, "max_repetitions", 1, 1000));
+            settings.MaxRepetitions = static_cast<int32_t>(Number(node, "max_repetitions", Snmp::MaxRepetitionsRange));
         if (const YAML::Node node = ANode["cache_seconds"])
-            auth.CacheTime = std::chrono::seconds(Number(node, "cache_seconds", 0, 7 * 86400));
+            auth.CacheTime = std::chrono::seconds(Number(node, "cache_seconds", {0, 7 * 86400}));
+        CheckAuth(ANode, context, settings);
         return auth;
     }
 
     void ParseV3(const YAML::Node& ANode, const std::string& AContext, Snmp::TSnmpSettings& ASettings)
     {
-        ASettings.Version = Snmp::TSnmpVersion::snmpV3;
-        const YAML::Node user = ANode["user"];
-        if (!user || Scalar(user, "user").empty())
-            Fail(user ? user : ANode, AContext + "user fehlt");
-        ASettings.UserName = Scalar(user, "user");
+        if (const YAML::Node user = ANode["user"])
+            ASettings.UserName = Scalar(user, "user");
         if (const YAML::Node context = ANode["context"])
             ASettings.ContextName = Scalar(context, "context");
-
-        ASettings.AuthProtocol = static_cast<Snmp::TSnmpAuthProtocol>(
-            Protocol(ANode, AContext, "auth_protocol", Snmp::AuthProtocolNames));
-        ASettings.PrivProtocol = static_cast<Snmp::TSnmpPrivProtocol>(
-            Protocol(ANode, AContext, "priv_protocol", Snmp::PrivProtocolNames));
+        ASettings.AuthProtocol = Protocol(ANode, AContext, "auth_protocol", Snmp::ParseAuthProtocol, Snmp::AuthProtocolNames);
+        ASettings.PrivProtocol = Protocol(ANode, AContext, "priv_protocol", Snmp::ParsePrivProtocol, Snmp::PrivProtocolNames);
         const bool auth = ASettings.AuthProtocol != Snmp::TSnmpAuthProtocol::authNone;
         const bool priv = ASettings.PrivProtocol != Snmp::TSnmpPrivProtocol::privNone;
-        if (priv && !auth)
-            Fail(ANode["priv_protocol"], AContext + "Verschlüsselung (priv_protocol) braucht Authentifizierung "
-                                                    "(auth_protocol)");
         for (const auto& [key, used] : {std::pair{"auth_password_file", auth}, std::pair{"priv_password_file", priv}}) {
             if (!used && ANode[key])
                 Fail(ANode[key], AContext + std::string(key) + " ohne zugehöriges Protokoll");
         }
         if (auth)
-            ASettings.AuthPassword = Password(ANode, AContext, "auth_password_file");
-        if (priv)
-            ASettings.PrivPassword = Password(ANode, AContext, "priv_password_file");
+            ASettings.AuthPassword = Secret(ANode, AContext, "auth_password_file");
+        if (auth && priv)
+            ASettings.PrivPassword = Secret(ANode, AContext, "priv_password_file");
+    }
+
+    // The settings' own rules, reported at the key they are about.
+    void CheckAuth(const YAML::Node& ANode, const std::string& AContext, const Snmp::TSnmpSettings& ASettings) const
+    {
+        const Snmp::TSettingsProblem problem = Snmp::CheckSettings(ASettings);
+        if (!problem)
+            return;
+        static const std::map<Snmp::TSettingsField, const char*> keys = {
+            {Snmp::TSettingsField::Timeout, "timeout_ms"},
+            {Snmp::TSettingsField::Retries, "retries"},
+            {Snmp::TSettingsField::MaxRepetitions, "max_repetitions"},
+            {Snmp::TSettingsField::User, "user"},
+            {Snmp::TSettingsField::AuthProtocol, "priv_protocol"},
+            {Snmp::TSettingsField::AuthPassword, "auth_password_file"},
+            {Snmp::TSettingsField::PrivPassword, "priv_password_file"},
+        };
+        const auto key = keys.find(problem.Field);
+        const YAML::Node node = key != keys.end() && ANode[key->second] ? ANode[key->second] : ANode;
+        Fail(node, AContext + problem.Message);
     }
 
     std::string FFileName;

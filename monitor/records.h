@@ -1,6 +1,6 @@
 #pragma once
 
-#include "snmp/protocols.h"
+#include "snmp/snmp_settings.h"
 
 #include <cstdint>
 #include <functional>
@@ -8,24 +8,6 @@
 #include <vector>
 
 namespace Snmp {
-
-// Everything needed to talk to one agent; copied into every worker that builds a client.
-struct TSnmpSettings {
-    std::string Host;
-    uint16_t Port = DefaultPort;
-    std::string Community = DefaultCommunity;
-    TSnmpVersion Version = TSnmpVersion::snmpV2c;
-    int32_t TimeoutMs = 1500;
-    int32_t Retries = 1;
-    std::string UserName;
-    TSnmpAuthProtocol AuthProtocol = TSnmpAuthProtocol::authNone;
-    std::string AuthPassword;
-    TSnmpPrivProtocol PrivProtocol = TSnmpPrivProtocol::privNone;
-    std::string PrivPassword;
-    std::string ContextName;
-    int32_t MaxRepetitions = 0;   // 0 or less keeps the client's own default
-    int32_t Window = 0;           // requests in flight at once; 0 or less keeps the client's default
-};
 
 // Identity of the device as discovery found it; empty or 0 where the agent delivered nothing.
 struct TDeviceInfo {

@@ -34,10 +34,12 @@ private:
 
 } // namespace
 
-TSnmpClient::TSnmpClient()
+TSnmpClient::TSnmpClient(const TSnmpSettings& ASettings)
     : FRequestId(static_cast<int32_t>(Util::RandomInt(100000)) + 1),
-      FSalt((uint64_t{Util::RandomInt(2147483647)} << 32) | Util::RandomInt(2147483647))
+      FSalt((uint64_t{Util::RandomInt(2147483647)} << 32) | Util::RandomInt(2147483647)), FSettings(ASettings)
 {
+    FUdp.SetHost(FSettings.Host);
+    FUdp.SetPort(FSettings.Port);
 }
 
 TSnmpClient::~TSnmpClient()
@@ -48,11 +50,18 @@ TSnmpClient::~TSnmpClient()
 
 void TSnmpClient::SetHost(const std::string& AHost)
 {
-    if (AHost != FUdp.Host()) {
+    if (AHost != FSettings.Host) {
         FEngineId.clear();
         FKeySig.clear();
     }
+    FSettings.Host = AHost;
     FUdp.SetHost(AHost);
+}
+
+void TSnmpClient::SetPort(uint16_t APort)
+{
+    FSettings.Port = APort;
+    FUdp.SetPort(APort);
 }
 
 int32_t TSnmpClient::NextRequestId()
@@ -63,7 +72,7 @@ int32_t TSnmpClient::NextRequestId()
 
 ESnmpTimeout TSnmpClient::TimeoutError() const
 {
-    if (FVersion == TSnmpVersion::snmpV3)
+    if (FSettings.Version == TSnmpVersion::snmpV3)
         return ESnmpTimeout(Util::Format("Zeitüberschreitung: keine Antwort von %s:%u (Host, SNMP-Version, "
                                    "Benutzer, Protokolle und Passwörter prüfen)",
                                    Host().c_str(), unsigned{Port()}));

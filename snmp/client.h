@@ -3,6 +3,7 @@
 #include "snmp/bytes.h"
 #include "snmp/errors.h"
 #include "snmp/protocols.h"
+#include "snmp/snmp_settings.h"
 #include "snmp/udp_socket.h"
 #include "snmp/varbind.h"
 
@@ -63,43 +64,43 @@ class TSnmpClient {
     friend class TSnmpClientPeer;
 
 public:
-    TSnmpClient();
+    explicit TSnmpClient(const TSnmpSettings& ASettings = {});
     virtual ~TSnmpClient();
     TSnmpClient(const TSnmpClient&) = delete;
     TSnmpClient& operator=(const TSnmpClient&) = delete;
 
-    const std::string& Host() const noexcept { return FUdp.Host(); }
+    const TSnmpSettings& Settings() const noexcept { return FSettings; }
+    const std::string& Host() const noexcept { return FSettings.Host; }
     // A different text (exact comparison) forgets the agent's SNMPv3 engine and keys.
     void SetHost(const std::string& AHost);
-    uint16_t Port() const noexcept { return FUdp.Port(); }
-    void SetPort(uint16_t APort) { FUdp.SetPort(APort); }
-    const std::string& Community() const noexcept { return FCommunity; }
-    void SetCommunity(const std::string& AValue) { FCommunity = AValue; }
-    TSnmpVersion Version() const noexcept { return FVersion; }
-    void SetVersion(TSnmpVersion AValue) { FVersion = AValue; }
-    int32_t Timeout() const noexcept { return FTimeout; }
-    void SetTimeout(int32_t AMilliseconds) { FTimeout = AMilliseconds; }
-    int32_t Retries() const noexcept { return FRetries; }
-    void SetRetries(int32_t AValue) { FRetries = AValue; }
-    int32_t MaxRepetitions() const noexcept { return FMaxRepetitions; }
-    void SetMaxRepetitions(int32_t AValue) { FMaxRepetitions = AValue; }
-    const std::string& UserName() const noexcept { return FUserName; }
-    void SetUserName(const std::string& AValue) { FUserName = AValue; }
-    const std::string& AuthPassword() const noexcept { return FAuthPassword; }
-    void SetAuthPassword(const std::string& AValue) { FAuthPassword = AValue; }
-    const std::string& PrivPassword() const noexcept { return FPrivPassword; }
-    void SetPrivPassword(const std::string& AValue) { FPrivPassword = AValue; }
-    const std::string& ContextName() const noexcept { return FContextName; }
-    void SetContextName(const std::string& AValue) { FContextName = AValue; }
-    TSnmpAuthProtocol AuthProtocol() const noexcept { return FAuthProtocol; }
-    void SetAuthProtocol(TSnmpAuthProtocol AValue) { FAuthProtocol = AValue; }
-    TSnmpPrivProtocol PrivProtocol() const noexcept { return FPrivProtocol; }
-    void SetPrivProtocol(TSnmpPrivProtocol AValue) { FPrivProtocol = AValue; }
+    uint16_t Port() const noexcept { return FSettings.Port; }
+    void SetPort(uint16_t APort);
+    const std::string& Community() const noexcept { return FSettings.Community; }
+    void SetCommunity(const std::string& AValue) { FSettings.Community = AValue; }
+    TSnmpVersion Version() const noexcept { return FSettings.Version; }
+    void SetVersion(TSnmpVersion AValue) { FSettings.Version = AValue; }
+    int32_t Timeout() const noexcept { return FSettings.TimeoutMs; }
+    void SetTimeout(int32_t AMilliseconds) { FSettings.TimeoutMs = AMilliseconds; }
+    int32_t Retries() const noexcept { return FSettings.Retries; }
+    void SetRetries(int32_t AValue) { FSettings.Retries = AValue; }
+    int32_t MaxRepetitions() const noexcept { return FSettings.MaxRepetitions; }
+    void SetMaxRepetitions(int32_t AValue) { FSettings.MaxRepetitions = AValue; }
+    const std::string& UserName() const noexcept { return FSettings.UserName; }
+    void SetUserName(const std::string& AValue) { FSettings.UserName = AValue; }
+    const std::string& AuthPassword() const noexcept { return FSettings.AuthPassword; }
+    void SetAuthPassword(const std::string& AValue) { FSettings.AuthPassword = AValue; }
+    const std::string& PrivPassword() const noexcept { return FSettings.PrivPassword; }
+    void SetPrivPassword(const std::string& AValue) { FSettings.PrivPassword = AValue; }
+    const std::string& ContextName() const noexcept { return FSettings.ContextName; }
+    void SetContextName(const std::string& AValue) { FSettings.ContextName = AValue; }
+    TSnmpAuthProtocol AuthProtocol() const noexcept { return FSettings.AuthProtocol; }
+    void SetAuthProtocol(TSnmpAuthProtocol AValue) { FSettings.AuthProtocol = AValue; }
+    TSnmpPrivProtocol PrivProtocol() const noexcept { return FSettings.PrivProtocol; }
+    void SetPrivProtocol(TSnmpPrivProtocol AValue) { FSettings.PrivProtocol = AValue; }
     const TBytes& EngineId() const noexcept { return FEngineId; }
     // Requests in flight at once in an exchange (at least 1).
-    static constexpr int32_t DefaultWindow = 8;
-    int32_t Window() const noexcept { return FWindow; }
-    void SetWindow(int32_t AValue) { FWindow = std::max(AValue, 1); }
+    int32_t Window() const noexcept { return std::max(FSettings.Window, 1); }
+    void SetWindow(int32_t AValue) { FSettings.Window = AValue; }
     // Datagrams sent so far: every try of every request, SNMPv3 engine discovery included.
     uint64_t RequestsSent() const noexcept { return FRequestsSent; }
 
@@ -192,18 +193,7 @@ private:
     // How often UpdateKeys derived keys, so the cache can be checked from outside.
     uint32_t FKeyDerivations = 0;
     TUdpSocket FUdp;
-    std::string FCommunity = DefaultCommunity;
-    TSnmpVersion FVersion = TSnmpVersion::snmpV2c;
-    int32_t FTimeout = 2000;
-    int32_t FRetries = 1;
-    int32_t FMaxRepetitions = 25;
-    int32_t FWindow = DefaultWindow;
-    std::string FUserName;
-    std::string FAuthPassword;
-    std::string FPrivPassword;
-    std::string FContextName;
-    TSnmpAuthProtocol FAuthProtocol = TSnmpAuthProtocol::authNone;
-    TSnmpPrivProtocol FPrivProtocol = TSnmpPrivProtocol::privNone;
+    TSnmpSettings FSettings;
     TBytes FEngineId;
     int32_t FEngineBoots = 0;
     int32_t FEngineTime = 0;

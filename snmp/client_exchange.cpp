@@ -17,7 +17,7 @@ using std::chrono::steady_clock;
 
 void TSnmpClient::Exchange(TSnmpExchange& AExchange)
 {
-    if (FVersion == TSnmpVersion::snmpV3) {
+    if (FSettings.Version == TSnmpVersion::snmpV3) {
         CheckV3Settings();
         if (FEngineId.empty())
             DiscoverEngine();
@@ -44,13 +44,13 @@ void TSnmpClient::RunFlight(std::vector<TInFlight>& AFlight, TSnmpExchange* AExc
     for (;;) {
         if (AExchange != nullptr && AExchange->Stopped())
             return;
-        while (more && AFlight.size() < static_cast<size_t>(FWindow)) {
+        while (more && AFlight.size() < static_cast<size_t>(Window())) {
             TInFlight entry;
             if (!AExchange->Next(entry.Request)) {
                 more = false;
                 break;
             }
-            if (FRetries < 0) {
+            if (FSettings.Retries < 0) {
                 // No try at all: the request ends as if unanswered.
                 TSnmpReply reply;
                 reply.Tag = entry.Request.Tag;
@@ -73,7 +73,7 @@ void TSnmpClient::RunFlight(std::vector<TInFlight>& AFlight, TSnmpExchange* AExc
         if (datagram && !datagram->empty()) {
             size_t index = 0;
             TSnmpReply reply;
-            const TSettle settle = FVersion == TSnmpVersion::snmpV3 ? SettleV3(*datagram, AFlight, index, reply)
+            const TSettle settle = FSettings.Version == TSnmpVersion::snmpV3 ? SettleV3(*datagram, AFlight, index, reply)
                                                                     : SettleV12(*datagram, AFlight, index, reply);
             if (settle == TSettle::Finished)
                 finish(index, std::move(reply));
@@ -85,7 +85,7 @@ void TSnmpClient::RunFlight(std::vector<TInFlight>& AFlight, TSnmpExchange* AExc
             TInFlight& entry = AFlight[i];
             if (entry.Deadline > now) {
                 ++i;
-            } else if (entry.Attempt < FRetries) {
+            } else if (entry.Attempt < FSettings.Retries) {
                 ++entry.Attempt;
                 SendTry(entry);
                 ++i;
@@ -108,15 +108,15 @@ void TSnmpClient::SendTry(TInFlight& AEntry)
     FUdp.Send(message);
     ++FRequestsSent;
     AEntry.Tries.push_back({id, sent});
-    AEntry.Deadline = sent + milliseconds(FTimeout);
+    AEntry.Deadline = sent + milliseconds(FSettings.TimeoutMs);
 }
 
 TBytes TSnmpClient::BuildMessage(TInFlight& AEntry, int32_t AId)
 {
-    if (FVersion == TSnmpVersion::snmpV3)
+    if (FSettings.Version == TSnmpVersion::snmpV3)
         return BuildV3Request(AEntry, AId);
     const TSnmpRequest& r = AEntry.Request;
-    return BuildV12Message(static_cast<int32_t>(FVersion), FCommunity,
+    return BuildV12Message(static_cast<int32_t>(FSettings.Version), FSettings.Community,
                            BuildPdu(r.PduTag, AId, r.NonRepeaters, r.MaxRepetitions, r.Oids, r.Values));
 }
 

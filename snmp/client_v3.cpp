@@ -72,9 +72,9 @@ std::string ReportMessage(const std::string& AOid)
 
 uint8_t TSnmpClient::SecurityFlags() const
 {
-    if (FAuthProtocol == TSnmpAuthProtocol::authNone)
+    if (FSettings.AuthProtocol == TSnmpAuthProtocol::authNone)
         return kFlagReportable;
-    if (FPrivProtocol == TSnmpPrivProtocol::privNone)
+    if (FSettings.PrivProtocol == TSnmpPrivProtocol::privNone)
         return kFlagReportable | kFlagAuth;
     return kFlagReportable | kFlagAuth | kFlagPriv;
 }
@@ -95,21 +95,21 @@ int32_t TSnmpClient::EngineTimeNow() const
 void TSnmpClient::UpdateKeys()
 {
     const std::string signature =
-        Util::Format("%d|%d|%s|%s|%s", static_cast<int>(FAuthProtocol), static_cast<int>(FPrivProtocol),
-               FAuthPassword.c_str(), FPrivPassword.c_str(),
+        Util::Format("%d|%d|%s|%s|%s", static_cast<int>(FSettings.AuthProtocol), static_cast<int>(FSettings.PrivProtocol),
+               FSettings.AuthPassword.c_str(), FSettings.PrivPassword.c_str(),
                BytesToHex(FEngineId, 0, static_cast<int32_t>(FEngineId.size())).c_str());
     if (signature == FKeySig)
         return;
     Discard(FAuthKey);
     Discard(FPrivKey);
-    if (FAuthProtocol != TSnmpAuthProtocol::authNone) {
-        if (FAuthPassword.empty())
+    if (FSettings.AuthProtocol != TSnmpAuthProtocol::authNone) {
+        if (FSettings.AuthPassword.empty())
             throw ESnmpAuthError("SNMPv3: Kein Auth-Passwort angegeben.");
-        FAuthKey = LocalizeKey(FAuthProtocol, PasswordToKey(FAuthProtocol, TextBytes(FAuthPassword)), FEngineId);
-        if (FPrivProtocol != TSnmpPrivProtocol::privNone) {
-            if (FPrivPassword.empty())
+        FAuthKey = LocalizeKey(FSettings.AuthProtocol, PasswordToKey(FSettings.AuthProtocol, TextBytes(FSettings.AuthPassword)), FEngineId);
+        if (FSettings.PrivProtocol != TSnmpPrivProtocol::privNone) {
+            if (FSettings.PrivPassword.empty())
                 throw ESnmpAuthError("SNMPv3: Kein Privacy-Passwort angegeben.");
-            FPrivKey = DerivePrivKey(FAuthProtocol, FPrivProtocol, TextBytes(FPrivPassword), FEngineId);
+            FPrivKey = DerivePrivKey(FSettings.AuthProtocol, FSettings.PrivProtocol, TextBytes(FSettings.PrivPassword), FEngineId);
         }
     }
     ++FKeyDerivations;
@@ -131,7 +131,7 @@ TBytes TSnmpClient::BuildV3Message(int32_t AMsgId, TByteView APdu, uint8_t AFlag
     if (AFlags & kFlagPriv) {
         ++FSalt;
         TBytes ciphertext;
-        if (FPrivProtocol == TSnmpPrivProtocol::privDES) {
+        if (FSettings.PrivProtocol == TSnmpPrivProtocol::privDES) {
             privParams = Concat(UInt32BE(static_cast<uint32_t>(ABoots)), UInt32BE(static_cast<uint32_t>(FSalt)));
             TBytes iv(FPrivKey.begin() + 8, FPrivKey.begin() + 16);
             for (size_t i = 0; i < 8; ++i)
@@ -149,7 +149,7 @@ TBytes TSnmpClient::BuildV3Message(int32_t AMsgId, TByteView APdu, uint8_t AFlag
         msgData = std::move(scoped);
     }
 
-    const size_t authLength = (AFlags & kFlagAuth) ? AuthParamLength(FAuthProtocol) : 0;
+    const size_t authLength = (AFlags & kFlagAuth) ? AuthParamLength(FSettings.AuthProtocol) : 0;
     TBytes usm;
     BerAppendTlv(usm, BerTag::OctetString, AEngineId);
     BerAppend(usm, BerInteger(ABoots));
@@ -177,7 +177,7 @@ TBytes TSnmpClient::BuildV3Message(int32_t AMsgId, TByteView APdu, uint8_t AFlag
         const size_t offset = (message.size() - body.size()) + securityInBody +
                               (securityParameters.size() - usmElement.size()) + (usmElement.size() - usm.size()) +
                               authInUsm;
-        TBytes mac = HmacBytes(FAuthProtocol, message, FAuthKey);
+        TBytes mac = HmacBytes(FSettings.AuthProtocol, message, FAuthKey);
         std::copy_n(mac.begin(), authLength, message.begin() + static_cast<std::ptrdiff_t>(offset));
         Discard(mac);
     }
@@ -215,12 +215,12 @@ bool TSnmpClient::ParseV3Response(TByteView ADatagram, TV3Response& R) const
     reader.Seek(securityEnd);
 
     if (R.Flags & kFlagAuth) {
-        if (FAuthKey.empty() || authParams.size() != AuthParamLength(FAuthProtocol) ||
+        if (FAuthKey.empty() || authParams.size() != AuthParamLength(FSettings.AuthProtocol) ||
             !SameBytes(R.EngineId, FEngineId))
             return false;
         TBytes copy(ADatagram.begin(), ADatagram.end());
         std::fill_n(copy.begin() + authStart, authParams.size(), uint8_t{0});
-        TBytes mac = HmacBytes(FAuthProtocol, copy, FAuthKey);
+        TBytes mac = HmacBytes(FSettings.AuthProtocol, copy, FAuthKey);
         const bool equal = CRYPTO_memcmp(mac.data(), authParams.data(), authParams.size()) == 0;
         Discard(mac);
         if (!equal)
@@ -234,7 +234,7 @@ bool TSnmpClient::ParseV3Response(TByteView ADatagram, TV3Response& R) const
         if (!R.Authentic || FPrivKey.empty() || privParams.size() != 8)
             return false;
         const TByteView ciphertext = reader.ReadOctets();
-        if (FPrivProtocol == TSnmpPrivProtocol::privDES) {
+        if (FSettings.PrivProtocol == TSnmpPrivProtocol::privDES) {
             TBytes iv(FPrivKey.begin() + 8, FPrivKey.begin() + 16);
             for (size_t i = 0; i < 8; ++i)
                 iv[i] ^= privParams[i];
@@ -266,15 +266,15 @@ bool TSnmpClient::ParseV3Response(TByteView ADatagram, TV3Response& R) const
 
 void TSnmpClient::CheckV3Settings() const
 {
-    if (FUserName.empty())
+    if (FSettings.UserName.empty())
         throw ESnmpAuthError("SNMPv3: Kein Benutzername angegeben.");
-    if (FPrivProtocol != TSnmpPrivProtocol::privNone && FAuthProtocol == TSnmpAuthProtocol::authNone)
+    if (FSettings.PrivProtocol != TSnmpPrivProtocol::privNone && FSettings.AuthProtocol == TSnmpAuthProtocol::authNone)
         throw ESnmpAuthError("SNMPv3: Verschlüsselung (Priv) erfordert Authentifizierung (Auth).");
 }
 
 void TSnmpClient::DiscoverEngine()
 {
-    if (FRetries < 0)
+    if (FSettings.Retries < 0)
         throw TimeoutError();
     std::vector<TInFlight> flight(1);
     flight[0].Probe = true;
@@ -294,7 +294,7 @@ TBytes TSnmpClient::BuildV3Request(TInFlight& AEntry, int32_t AMsgId)
     const TSnmpRequest& r = AEntry.Request;
     AEntry.Flags = SecurityFlags();
     return BuildV3Message(AMsgId, BuildPdu(r.PduTag, requestId, r.NonRepeaters, r.MaxRepetitions, r.Oids, r.Values),
-                          AEntry.Flags, FEngineId, FEngineBoots, EngineTimeNow(), FUserName, FContextName);
+                          AEntry.Flags, FEngineId, FEngineBoots, EngineTimeNow(), FSettings.UserName, FSettings.ContextName);
 }
 
 TSnmpClient::TSettle TSnmpClient::SettleV3(TByteView ADatagram, std::vector<TInFlight>& AFlight, size_t& AIndex,

@@ -2,6 +2,7 @@
 
 #include "app/secure_store.h"
 #include "ui/bar_layout.h"
+#include "ui/protocol_captions.h"
 #include "ui/qt_text.h"
 #include "util/text_format.h"
 #include "util/text_util.h"
@@ -12,13 +13,13 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <map>
 
 namespace Ui {
 
 TSettingsCheck ReadSettings(const TConnectionInput& AInput, const App::TAppOptions& AOptions,
                             Snmp::TSnmpSettings& ASettings)
 {
-    using Snmp::TSnmpVersion;
     Snmp::TSnmpSettings s;
     s.Host = Std(AInput.Host.trimmed());
     s.Community = AInput.Community.isEmpty() ? std::string(Snmp::DefaultCommunity) : Std(AInput.Community);
@@ -31,8 +32,7 @@ TSettingsCheck ReadSettings(const TConnectionInput& AInput, const App::TAppOptio
     s.MaxRepetitions = AOptions.MaxRepetitions;
     s.UserName = Std(AInput.User.trimmed());
     s.AuthProtocol = AInput.AuthProtocol;
-    s.PrivProtocol = s.AuthProtocol == Snmp::TSnmpAuthProtocol::authNone ? Snmp::TSnmpPrivProtocol::privNone
-                                                                        : AInput.PrivProtocol;
+    s.PrivProtocol = AInput.PrivProtocol;
     s.AuthPassword = Std(AInput.AuthPassword);
     s.PrivPassword = Std(AInput.PrivPassword);
     s.ContextName = Std(AInput.Context.trimmed());
@@ -40,18 +40,20 @@ TSettingsCheck ReadSettings(const TConnectionInput& AInput, const App::TAppOptio
 
     if (s.Host.empty())
         return {TPanelField::Host, QStringLiteral("Bitte Host bzw. IP-Adresse des Geräts eingeben.")};
-    if (s.Version != TSnmpVersion::snmpV3)
+    const Snmp::TSettingsProblem problem = Snmp::CheckSettings(s);
+    if (!problem)
         return {};
-    if (s.UserName.empty())
-        return {TPanelField::User, QStringLiteral("Bitte den SNMPv3-Benutzernamen eingeben.")};
-    // Lengths in UTF-16 code units, as the user counts characters in the edit.
-    if (s.AuthProtocol != Snmp::TSnmpAuthProtocol::authNone && AInput.AuthPassword.size() < 8)
-        return {TPanelField::AuthPassword,
-                QStringLiteral("Das Auth-Passwort muss mindestens 8 Zeichen lang sein (RFC 3414).")};
-    if (s.PrivProtocol != Snmp::TSnmpPrivProtocol::privNone && AInput.PrivPassword.size() < 8)
-        return {TPanelField::PrivPassword,
-                QStringLiteral("Das Privacy-Passwort muss mindestens 8 Zeichen lang sein (RFC 3414).")};
-    return {};
+    // The options are clamped into ranges that the check accepts, so only the panel's own
+    // fields can be at fault.
+    using Snmp::TSettingsField;
+    const std::map<TSettingsField, TPanelField> fields = {
+        {TSettingsField::User, TPanelField::User},
+        {TSettingsField::AuthProtocol, TPanelField::AuthProtocol},
+        {TSettingsField::AuthPassword, TPanelField::AuthPassword},
+        {TSettingsField::PrivPassword, TPanelField::PrivPassword},
+    };
+    const auto field = fields.find(problem.Field);
+    return {field != fields.end() ? field->second : TPanelField::Port, Q(problem.Message)};
 }
 
 std::string ConnectionKey(const Snmp::TSnmpSettings& ASettings)
@@ -70,24 +72,6 @@ int32_t IntervalMs(int AItemIndex)
 {
     return IntervalSeconds[static_cast<size_t>(std::clamp(AItemIndex, 0, 5))] * 1000;
 }
-
-QString VersionCaption(Snmp::TSnmpVersion AVersion)
-{
-    static constexpr std::array<const char*, 3> kCaptions = {"v1", "v2c", "v3"};
-    return QString::fromLatin1(kCaptions[static_cast<size_t>(AVersion)]);
-}
-
-namespace {
-
-QStringList ProtocolItems(const std::array<const char*, 7>& ANames)
-{
-    QStringList items;
-    for (const char* name : ANames)
-        items << QString::fromUtf8(name);
-    return items;
-}
-
-} // namespace
 
 TConnectionPanel::TConnectionPanel(QWidget* AParent) : QWidget(AParent)
 {
@@ -139,12 +123,12 @@ TConnectionPanel::TConnectionPanel(QWidget* AParent) : QWidget(AParent)
     v3.Label(QStringLiteral("v3-Ben&utzer:"), 90);
     FEdtUser = v3.Edit(QStringLiteral("Benutzername"), 110, "FEdtUser");
     v3.Label(QStringLiteral("&Auth:"), 42);
-    FCbAuth = v3.Combo(ProtocolItems(Snmp::AuthProtocolNames), 2, 85, "FCbAuth");
+    FCbAuth = v3.Combo(AuthProtocolCaptions(), 2, 85, "FCbAuth");
     v3.Label(QStringLiteral("Pass&wort:"), 70);
     FEdtAuthPwd = v3.Edit(QStringLiteral("Auth-Passwort"), 110, "FEdtAuthPwd");
     FEdtAuthPwd->setEchoMode(QLineEdit::Password);
     v3.Label(QStringLiteral("P&riv:"), 40);
-    FCbPriv = v3.Combo(ProtocolItems(Snmp::PrivProtocolNames), 2, 135, "FCbPriv");
+    FCbPriv = v3.Combo(PrivProtocolCaptions(), 2, 135, "FCbPriv");
     v3.Label(QStringLiteral("Passwor&t:"), 70);
     FEdtPrivPwd = v3.Edit(QStringLiteral("Privacy-Passwort"), 110, "FEdtPrivPwd");
     FEdtPrivPwd->setEchoMode(QLineEdit::Password);
@@ -285,9 +269,9 @@ void TConnectionPanel::ChooseDevice(int AIndex)
 
 void TConnectionPanel::FocusField(TPanelField AField)
 {
-    QLineEdit* const focus[] = {nullptr, FEdtHost, FEdtUser, FEdtAuthPwd, FEdtPrivPwd};
-    if (QLineEdit* edit = focus[static_cast<size_t>(AField)])
-        edit->setFocus();
+    QWidget* const focus[] = {nullptr, FEdtHost, FEdtPort, FEdtUser, FCbAuth, FEdtAuthPwd, FEdtPrivPwd};
+    if (QWidget* field = focus[static_cast<size_t>(AField)])
+        field->setFocus();
 }
 
 void TConnectionPanel::SetState(bool AIdle, bool ALoading, bool APorts)
@@ -312,7 +296,9 @@ void TConnectionPanel::UpdateControls()
         control->setEnabled(FIdle);
     FEdtCommunity->setEnabled(FIdle && !v3);
     FEdtAuthPwd->setEnabled(FIdle && auth);
-    FCbPriv->setEnabled(FIdle && auth);
+    // Open without authentication too, so that a privacy protocol that the check refuses
+    // can be set back to "keine".
+    FCbPriv->setEnabled(FIdle);
     FEdtPrivPwd->setEnabled(FIdle && auth && priv);
     static_cast<QGraphicsOpacityEffect*>(FLblCommunity->graphicsEffect())->setOpacity(v3 ? 0.4 : 1.0);
     // Hidden, not squeezed: its fields leave the Tab order with it.

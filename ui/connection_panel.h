@@ -34,15 +34,16 @@ struct TConnectionInput {
 };
 
 // The panel field a validation failure points the user to.
-enum class TPanelField { None, Host, User, AuthPassword, PrivPassword };
+enum class TPanelField { None, Host, Port, User, AuthProtocol, AuthPassword, PrivPassword };
 
 struct TSettingsCheck {
     TPanelField Field = TPanelField::None;   // None: the settings may be used
     QString Message;
 };
 
-// Builds the settings from the panel and the options and validates them; the first failure
-// wins. A port that is no number counts as 161 and is clamped to 1..65535.
+// Builds the settings from the panel and the options and validates them (the host, then
+// Snmp::CheckSettings); the first failure wins. What the user chose is taken as it stands.
+// A port that is no number counts as 161 and is clamped to 1..65535.
 TSettingsCheck ReadSettings(const TConnectionInput& AInput, const App::TAppOptions& AOptions,
                             Snmp::TSnmpSettings& ASettings);
 
@@ -53,8 +54,6 @@ std::string ConnectionKey(const Snmp::TSnmpSettings& ASettings);
 // Poll interval choices of the panel, in seconds, by item index.
 inline constexpr std::array<int32_t, 6> IntervalSeconds = {1, 2, 5, 10, 30, 60};
 int32_t IntervalMs(int AItemIndex);
-// "v1", "v2c", "v3": the version selector's captions.
-QString VersionCaption(Snmp::TSnmpVersion AVersion);
 
 // The connection panel: host, community, version, port, interval and the command buttons,
 // with the SNMPv3 bar below that shows only for v3. The host field is a drop-down of the saved

@@ -11,6 +11,7 @@
 #include "ui/elided_label.h"
 #include "ui/menu_shortcuts.h"
 #include "ui/port_table_model.h"
+#include "ui/protocol_captions.h"
 #include "ui/qt_text.h"
 #include "ui/traffic_chart.h"
 #include "ui/utilisation_delegate.h"
@@ -404,7 +405,7 @@ std::string TfrmMain::InfoText() const
     } else {
         const QString context = input.Context.trimmed();
         text += "SNMP          : v3, Benutzer " + Std(input.User) + ", Auth " +
-                Snmp::AuthProtocolName(input.AuthProtocol) + ", Priv " + Snmp::PrivProtocolName(input.PrivProtocol) +
+                Std(AuthProtocolCaption(input.AuthProtocol)) + ", Priv " + Std(PrivProtocolCaption(input.PrivProtocol)) +
                 (context.isEmpty() ? std::string() : ", Kontext " + Std(context)) + "\r\n";
     }
     if (!FLblDevice->text().isEmpty())

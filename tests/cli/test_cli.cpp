@@ -60,6 +60,13 @@ TEST(CliUsage, BadCommandLinesPrintTheUsageAndExitWith2)
         {{"--host"}, "Option --host braucht einen Wert"},
         {{"--host", "h", "--auth-protocol", "SHA-3", "get", "1.3"}, "Unbekanntes Protokoll für --auth-protocol: \"SHA-3\""},
         {{"--host", "h", "--priv-protocol", "AES-512", "get", "1.3"}, "Unbekanntes Protokoll für --priv-protocol: \"AES-512\""},
+        {{"--host", "h", "--timeout", "5", "get", "1.3"}, "Ungültiger Wert für --timeout: \"5\" (erlaubt 10 bis 60000)"},
+        // The settings' own rules, worded as the window and the exporter word them.
+        {{"--host", "h", "--version", "3", "get", "1.3"}, "Bitte den SNMPv3-Benutzernamen eingeben."},
+        {{"--host", "h", "--version", "3", "--user", "u", "--priv-protocol", "des", "get", "1.3"},
+         "SNMPv3: Verschlüsselung (Priv) erfordert Authentifizierung (Auth)."},
+        {{"--host", "h", "--version", "3", "--user", "u", "--auth-protocol", "MD5", "get", "1.3"},
+         "Das Auth-Passwort muss mindestens 8 Zeichen lang sein (RFC 3414)."},
     };
     for (const Case& c : cases) {
         const auto result = Cli(c.Args);
@@ -130,7 +137,7 @@ TEST_F(CliAgent, SnmpV3CredentialsComeFromFilesAndNeverShow)
     TestSupport::WriteTextFile(dir.File("priv"), "Priv-Pass-2\n");
     const std::vector<std::string> v3 = {"--version", "3", "--user", "clitest", "--auth-protocol", "sha-256",
                                          "--auth-password-file", dir.File("auth"), "--priv-protocol",
-                                         "aes-256-c (cisco)", "--priv-password-file", dir.File("priv")};
+                                         "aes-256-c", "--priv-password-file", dir.File("priv")};
     auto args = v3;
     args.insert(args.end(), {"get", "1.3.6.1.2.1.1.5.0"});
     const auto get = Run(args);

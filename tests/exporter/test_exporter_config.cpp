@@ -152,18 +152,19 @@ INSTANTIATE_TEST_SUITE_P(Mistakes, BadConfig, ::testing::Values(
     TBadCase{"auths:\n  a:\n    version: 2c\n    user: monitor\n    community_file: lab.community\n",
              "test.yml, Zeile 4: Zugang a: unbekannter Schlüssel \"user\""},
     TBadCase{"auths:\n  a:\n    version: 2c\n", "test.yml, Zeile 3: Zugang a: community_file fehlt"},
-    TBadCase{"auths:\n  a:\n    version: 3\n    auth_protocol: MD5\n", "test.yml, Zeile 3: Zugang a: user fehlt"},
+    TBadCase{"auths:\n  a:\n    version: 3\n    auth_protocol: MD5\n    auth_password_file: core.auth\n",
+             "test.yml, Zeile 3: Zugang a: Bitte den SNMPv3-Benutzernamen eingeben."},
     TBadCase{"auths:\n  a:\n    version: 3\n    user: u\n    auth_protocol: SHA-999\n",
              "test.yml, Zeile 5: Zugang a: auth_protocol \"SHA-999\" ist unbekannt (erlaubt: none, MD5, SHA-1, "
              "SHA-224, SHA-256, SHA-384, SHA-512)"},
     TBadCase{"auths:\n  a:\n    version: 3\n    user: u\n    priv_protocol: AES-128\n    priv_password_file: core.priv\n",
-             "test.yml, Zeile 5: Zugang a: Verschlüsselung (priv_protocol) braucht Authentifizierung (auth_protocol)"},
+             "test.yml, Zeile 5: Zugang a: SNMPv3: Verschlüsselung (Priv) erfordert Authentifizierung (Auth)."},
     TBadCase{"auths:\n  a:\n    version: 3\n    user: u\n    auth_password_file: core.auth\n",
              "test.yml, Zeile 5: Zugang a: auth_password_file ohne zugehöriges Protokoll"},
     TBadCase{"auths:\n  a:\n    version: 3\n    user: u\n    auth_protocol: MD5\n",
              "test.yml, Zeile 3: Zugang a: auth_password_file fehlt"},
     TBadCase{"auths:\n  a:\n    version: 3\n    user: u\n    auth_protocol: MD5\n    auth_password_file: short.auth\n",
-             "test.yml, Zeile 6: Zugang a: das Passwort in der Datei von auth_password_file ist kürzer als 8 Zeichen"}));
+             "test.yml, Zeile 6: Zugang a: Das Auth-Passwort muss mindestens 8 Zeichen lang sein (RFC 3414)."}));
 
 TEST_F(ConfigFiles, YamlSyntaxErrorNamesItsLine)
 {

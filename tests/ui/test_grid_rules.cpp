@@ -44,8 +44,10 @@ TEST(PanelSettings, SnmpV3PasswordsNeedEightCharacters)
         {2, "1234567", 2, "abcdefgh", TPanelField::AuthPassword},
         {2, "12345678", 2, "abcdefg", TPanelField::PrivPassword},
         {2, "12345678", 0, "", TPanelField::None},
-        {0, "", 2, "", TPanelField::None},   // no authentication: privacy is off too
+        {0, "", 0, "", TPanelField::None},
+        {0, "", 2, "abcdefgh", TPanelField::AuthProtocol},   // privacy needs authentication: said, not dropped
         {4, "äöüäöüäö", 1, "ßßßßßßßß", TPanelField::None},   // characters, not bytes
+        {4, "\U0001F600\U0001F600\U0001F600\U0001F600", 0, "", TPanelField::None},   // UTF-16 code units
     };
     for (const Case& c : cases) {
         TConnectionInput input;
@@ -58,9 +60,7 @@ TEST(PanelSettings, SnmpV3PasswordsNeedEightCharacters)
         input.PrivPassword = QString::fromUtf8(c.PrivPwd);
         Snmp::TSnmpSettings settings;
         EXPECT_EQ(ReadSettings(input, App::TAppOptions::Defaults(), settings).Field, c.Field) << c.AuthPwd << "/" << c.PrivPwd;
-        if (c.Auth == 0) {
-            EXPECT_EQ(settings.PrivProtocol, Snmp::TSnmpPrivProtocol::privNone);
-        }
+        EXPECT_EQ(settings.PrivProtocol, input.PrivProtocol) << "what the user chose is kept";
     }
 }
 

@@ -60,7 +60,7 @@ TEST_F(MainWindowTest, VersionAndProtocolsEnableTheirFields)
     EXPECT_TRUE(priv->isEnabled());
     auth->setCurrentIndex(0);
     EXPECT_FALSE(Find<QLineEdit>("FEdtAuthPwd")->isEnabled());
-    EXPECT_FALSE(priv->isEnabled());
+    EXPECT_TRUE(priv->isEnabled()) << "a privacy protocol without authentication must be correctable";
 
     version->setCurrentIndex(0);
     EXPECT_TRUE(bar->isHidden());

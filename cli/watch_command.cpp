@@ -10,6 +10,7 @@
 #include "util/text_format.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -102,9 +103,14 @@ nlohmann::ordered_json CycleJson(const std::vector<Snmp::TPortInfo>& APorts,
                               {"operStatus", port.OperStatus},
                               {"samples", port.SampleCount}});
     }
+    const double refresh = Snmp::CycleCounterRefresh(AResults);
+    // Tenths of a second: the estimate is no finer than the poll's timing.
+    const nlohmann::ordered_json refreshJson =
+        refresh > 0 ? nlohmann::ordered_json(std::round(refresh * 10) / 10) : nlohmann::ordered_json(nullptr);
     return {{"time", IsoLocalTime()},
             {"error", AError},
             {"deviceRestarted", Snmp::CycleRestarted(AResults)},
+            {"counterRefreshSeconds", refreshJson},
             {"interfaces", std::move(interfaces)}};
 }
 
@@ -145,7 +151,7 @@ int RunWatch(const TCliOptions& AOptions)
                                                                      nlohmann::json::error_handler_t::replace);
             else
                 std::cout << Snmp::PollStatusText(ports, read, AError, Util::NowOleDate(),
-                                                  Snmp::CycleRestarted(AResults));
+                                                  Snmp::CycleRestarted(AResults), Snmp::CycleCounterRefresh(AResults));
             std::cout << std::endl;
             if (watch.Count && ++cycles >= *watch.Count)
                 loop.Quit();

@@ -41,8 +41,20 @@ uint64_t CycleUptime(std::span<const TPollResult> AResults) noexcept
     return AResults.empty() ? 0 : AResults.front().UptimeTicks;
 }
 
+double CycleCounterRefresh(std::span<const TPollResult> AResults) noexcept
+{
+    return AResults.empty() ? 0 : AResults.front().CounterRefreshSeconds;
+}
+
+std::string CounterRefreshText(double ASeconds)
+{
+    if (ASeconds <= 0)
+        return {};
+    return "Gerät aktualisiert Zähler alle " + Util::FormatFixed(ASeconds, ASeconds < 1 ? 1 : 0) + " s";
+}
+
 std::string PollStatusText(std::span<const TPortInfo> APorts, int32_t AReadCount, const std::string& AError,
-                           double ATime, bool ADeviceRestarted)
+                           double ATime, bool ADeviceRestarted, double ACounterRefreshSeconds)
 {
     const auto up = std::count_if(APorts.begin(), APorts.end(), [](const TPortInfo& p) { return p.IsUp(); });
     const TPortInfo* best = nullptr;
@@ -63,6 +75,8 @@ std::string PollStatusText(std::span<const TPortInfo> APorts, int32_t AReadCount
     if (best != nullptr)
         text += Util::Format("   |   höchste Auslastung: %s (%s %%)", best->DisplayName().c_str(),
                        Util::FormatFixed(bestPct, 1).c_str());
+    if (ACounterRefreshSeconds > 0)
+        text += "   |   " + CounterRefreshText(ACounterRefreshSeconds);
     if (ADeviceRestarted)
         text += "   |   Gerät wurde neu gestartet, Zähler neu bezogen";
     if (!AError.empty())

@@ -22,10 +22,15 @@ int32_t ApplyPollResults(std::span<TPortInfo> APorts, std::span<const TPollResul
 // sysUpTime (0 when not delivered).
 bool CycleRestarted(std::span<const TPollResult> AResults) noexcept;
 uint64_t CycleUptime(std::span<const TPollResult> AResults) noexcept;
+// How often the agent refreshes its counters, in seconds (0 while unknown).
+double CycleCounterRefresh(std::span<const TPollResult> AResults) noexcept;
+// "Gerät aktualisiert Zähler alle 3 s"; empty while unknown.
+std::string CounterRefreshText(double ASeconds);
 // The status line after a cycle: time of the poll (OLE date), read count, interfaces up, the
-// interface with the highest utilisation, a restart of the device and the error text.
+// interface with the highest utilisation, the agent's counter refresh period, a restart of the
+// device and the error text.
 std::string PollStatusText(std::span<const TPortInfo> APorts, int32_t AReadCount, const std::string& AError,
-                           double ATime, bool ADeviceRestarted = false);
+                           double ATime, bool ADeviceRestarted = false, double ACounterRefreshSeconds = 0);
 // The status line when a measurement starts.
 std::string PollStartText(int32_t AIntervalMs);
 

@@ -1,5 +1,6 @@
 #include "monitor/poll_thread.h"
 
+#include "monitor/counter_refresh.h"
 #include "monitor/create_client.h"
 #include "monitor/cycle_exchange.h"
 
@@ -69,6 +70,7 @@ void TPollThread::RunCycles()
     TCycleOptions options;
     options.TableWalk = FPattern == TPollPattern::Automatic && client->Version() != TSnmpVersion::snmpV1;
     std::optional<uint64_t> lastUptime;
+    TCounterRefresh refresh(FIntervalMs);
     while (!FTerminated.load()) {
         const auto started = std::chrono::steady_clock::now();
         TCycleExchange cycle(plan, options, FTerminated);
@@ -98,6 +100,7 @@ void TPollThread::RunCycles()
             result.UptimeTicks = uptime.value_or(0);
             result.DeviceRestarted = restarted;
         }
+        refresh.Apply(FTargets, results);
         PostResults(std::move(results), std::move(error));
 
         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -122,6 +122,8 @@ void TPortInfo::ApplyResult(const TPollResult& AResult, int32_t AIntervalMs)
         return;
     if (AResult.OperStatus > 0)
         OperStatus = AResult.OperStatus;
+    if (AResult.Unrefreshed)
+        return;
     if (FHasPrev && !AResult.DeviceRestarted) {
         const double dt = static_cast<double>(AResult.Tick - FPrevTick) / TickFrequency;
         // Two readings close together (a late answer, then a prompt one) would turn timing

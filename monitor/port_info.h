@@ -64,7 +64,8 @@ public:
 
     // Folds one poll result into rates, error deltas, peaks, sums and history. A reading not
     // more than half of AIntervalMs (and at least 50 ms) after the reference makes no sample,
-    // only a new reference.
+    // only a new reference; an unrefreshed one only updates the operational state, so the
+    // next refreshed reading gives the rate over the whole time since the reference.
     void ApplyResult(const TPollResult& AResult, int32_t AIntervalMs = 0);
     // Forgets the reference reading: the next valid result only becomes the new one.
     void ResetCounters() noexcept;

@@ -39,6 +39,11 @@ struct TPollResult {
     // agent restarted and the counters started again: the reading is only a new reference.
     uint64_t UptimeTicks = 0;
     bool DeviceRestarted = false;
+    // The agent answered from a counter cache it has not refreshed since the cycle before
+    // (see TCounterRefresh): no sample, and not a reference either.
+    bool Unrefreshed = false;
+    // Of the whole cycle: how often the agent refreshes its counters, in seconds; 0 while unknown.
+    double CounterRefreshSeconds = 0;
 };
 
 // One history point of one interface.

@@ -11,7 +11,6 @@ namespace {
 // Bindings per column at the most, so that an agent that never ends a column cannot keep
 // the walk going.
 constexpr size_t kColumnLimit = 100000;
-constexpr int32_t kNoSuchName = 2;
 
 } // namespace
 
@@ -36,12 +35,11 @@ std::vector<std::vector<Snmp::TSnmpVarBind>> WalkColumns(Snmp::TSnmpClient& ACli
         if (AClient.Version() == Snmp::TSnmpVersion::snmpV1) {
             try {
                 response = AClient.GetNext(oids);
-            } catch (const Snmp::ESnmpTimeout&) {
-                throw;
             } catch (const Snmp::ESnmpError& e) {
                 // A v1 agent answers noSuchName for the column that ran past the end of its view.
-                const auto index = static_cast<size_t>(e.ErrorIndex());
-                if (e.ErrorStatus() != kNoSuchName || index == 0 || index > open.size())
+                const Snmp::TSnmpFailure failure = Snmp::FailureOf(e);
+                const auto index = static_cast<size_t>(failure.Index);
+                if (failure.Status != Snmp::TErrorStatus::noSuchName || index == 0 || index > open.size())
                     throw;
                 open.erase(open.begin() + static_cast<std::ptrdiff_t>(index - 1));
                 continue;

@@ -13,8 +13,6 @@ namespace Snmp {
 
 namespace {
 
-constexpr int32_t kTooBig = 1;
-
 // What a column delivers, one bit each in the per-target record of a cycle.
 enum TRole : int { RoleIn, RoleOut, RoleInErrors, RoleOutErrors, RoleOper };
 constexpr uint8_t kOctets = (1 << RoleIn) | (1 << RoleOut);
@@ -190,8 +188,8 @@ bool TCycleExchange::Next(TSnmpRequest& ARequest)
 void TCycleExchange::Done(TSnmpReply AReply)
 {
     const TJob& job = FSent[AReply.Tag];
-    if (AReply.Error)
-        Failed(job, AReply.Error);
+    if (AReply.Failure)
+        Failed(job, AReply.Failure);
     else if (job.TableWalk)
         TableWalkDone(job, AReply);
     else
@@ -293,20 +291,19 @@ void TCycleExchange::TableWalkDone(const TJob& AJob, const TSnmpReply& AReply)
     QueueTableWalk(std::move(rest), reached, false, static_cast<int32_t>(FRowsPerRequest), AJob.Columns);
 }
 
-void TCycleExchange::Failed(const TJob& AJob, const std::exception_ptr& AError)
+void TCycleExchange::Failed(const TJob& AJob, const TSnmpFailure& AFailure)
 {
-    try {
-        std::rethrow_exception(AError);
-    } catch (const ESnmpTimeout& e) {
+    if (AFailure.Kind == TFailureKind::Timeout) {
         // The agent is gone for now; the remaining requests would only wait as well.
-        FError = e.what();
+        FError = AFailure.Message;
         FTimedOut = true;
-    } catch (const ESnmpError& e) {
-        const size_t status = static_cast<size_t>(e.ErrorStatus());
-        if (status != 0 && AJob.TableWalk) {
+        return;
+    }
+    if (AFailure.Kind == TFailureKind::Status) {
+        if (AJob.TableWalk) {
             // Too many rows for the agent's buffer: two walks of half the rows each. Any other
             // rejection: the same rows by Gets, with their rules.
-            if (static_cast<int32_t>(status) == kTooBig && AJob.Positions.size() > 1) {
+            if (AFailure.Status == TErrorStatus::tooBig && AJob.Positions.size() > 1) {
                 const auto half = static_cast<std::ptrdiff_t>(AJob.Positions.size() / 2);
                 QueueTableWalk({AJob.Positions.begin(), AJob.Positions.begin() + half}, AJob.After, AJob.Uptime, 0,
                                AJob.Columns);
@@ -319,13 +316,13 @@ void TCycleExchange::Failed(const TJob& AJob, const std::exception_ptr& AError)
             return;
         }
         const size_t uptimeIndex = AJob.Positions.size() * kGetColumns32.size() + 1;
-        if (status != 0 && AJob.Uptime && static_cast<size_t>(e.ErrorIndex()) == uptimeIndex) {
+        if (AJob.Uptime && static_cast<size_t>(AFailure.Index) == uptimeIndex) {
             // A v1 view without sysUpTime.0: the cycles go on without it.
             FUptimeRefused = true;
             QueueGets(AJob.Positions, false);
             return;
         }
-        if (status != 0 && AJob.Positions.size() > 1) {
+        if (AJob.Positions.size() > 1) {
             // A v1 agent rejects the whole request (noSuchName) when one interface is missing;
             // one request per interface isolates it.
             for (const size_t position : AJob.Positions) {
@@ -336,14 +333,10 @@ void TCycleExchange::Failed(const TJob& AJob, const std::exception_ptr& AError)
             }
             return;
         }
-        // An interface that fails on its own stays invalid for the cycle.
-        if (!AJob.Single || !AffectsOnlyThisRequest(e))
-            FError = e.what();
-    } catch (const std::exception& e) {
-        FError = e.what();
-    } catch (...) {
-        FError = "Unbekannter Fehler";
     }
+    // An interface that fails on its own stays invalid for the cycle.
+    if (!AJob.Single || !AffectsOnlyThisRequest(AFailure.Kind))
+        FError = AFailure.Message;
 }
 
 } // namespace Snmp

@@ -89,7 +89,7 @@ private:
     uint32_t ColumnsFor(const std::vector<size_t>& APositions) const;
     void GetDone(const TJob& AJob, const TSnmpReply& AReply);
     void TableWalkDone(const TJob& AJob, const TSnmpReply& AReply);
-    void Failed(const TJob& AJob, const std::exception_ptr& AError);
+    void Failed(const TJob& AJob, const TSnmpFailure& AFailure);
     void Apply(size_t APosition, int ARole, const TSnmpVarBind& ABind, const TReading& AReading);
 
     const TPollPlan& FPlan;

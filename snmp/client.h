@@ -30,11 +30,21 @@ struct TSnmpRequest {
 struct TSnmpReply {
     size_t Tag = 0;
     std::vector<TSnmpVarBind> Bindings;
-    // This request's failure (error status, time-out, SNMPv3 report); null on success.
+    // This request's failure (error status, time-out, SNMPv3 report); Kind None on success.
+    TSnmpFailure Failure;
+    // The same failure as the exception to raise for it; null on success.
     std::exception_ptr Error;
     // When the try that was answered went out. The agent read its values after this moment,
     // and an answer held back on the way does not move it.
     std::chrono::steady_clock::time_point Sent;
+
+    // Sets Failure and Error; AError keeps its type in Error.
+    template <class E>
+    void Fail(const E& AError)
+    {
+        Failure = FailureOf(AError);
+        Error = std::make_exception_ptr(AError);
+    }
 };
 
 // The requests of an exchange and what becomes of their replies.

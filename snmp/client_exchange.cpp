@@ -55,7 +55,7 @@ void TSnmpClient::RunFlight(std::vector<TInFlight>& AFlight, TSnmpExchange* AExc
                 TSnmpReply reply;
                 reply.Tag = entry.Request.Tag;
                 reply.Sent = steady_clock::now();
-                reply.Error = std::make_exception_ptr(TimeoutError());
+                reply.Fail(TimeoutError());
                 AExchange->Done(std::move(reply));
                 continue;
             }
@@ -93,7 +93,7 @@ void TSnmpClient::RunFlight(std::vector<TInFlight>& AFlight, TSnmpExchange* AExc
                 TSnmpReply reply;
                 reply.Tag = entry.Request.Tag;
                 reply.Sent = entry.Tries.back().Sent;
-                reply.Error = std::make_exception_ptr(TimeoutError());
+                reply.Fail(TimeoutError());
                 finish(i, std::move(reply));
             }
         }
@@ -149,7 +149,7 @@ TSnmpClient::TSettle TSnmpClient::SettleV12(TByteView ADatagram, std::vector<TIn
         return TSettle::Ignore;
     AReply.Tag = AFlight[AIndex].Request.Tag;
     if (pdu.ErrorStatus != 0)
-        AReply.Error = std::make_exception_ptr(ESnmpError::CreateStatus(pdu.ErrorStatus, pdu.ErrorIndex));
+        AReply.Fail(ESnmpError::CreateStatus(pdu.ErrorStatus, pdu.ErrorIndex));
     else
         AReply.Bindings = std::move(pdu.Bindings);
     return TSettle::Finished;

@@ -10,8 +10,6 @@ namespace Snmp {
 
 namespace {
 constexpr size_t kWalkLimit = 100000;
-constexpr int32_t kTooBig = 1;
-constexpr int32_t kNoSuchName = 2;
 
 // Walks of several subtrees side by side: each one a chain of GetBulk requests (GetNext over
 // v1), every chain with at most one request in flight.
@@ -49,8 +47,8 @@ public:
     {
         TWalk& walk = FWalks[AReply.Tag];
         walk.InFlight = false;
-        if (AReply.Error) {
-            Failed(walk, AReply.Error);
+        if (AReply.Failure) {
+            Failed(walk, AReply);
             return;
         }
         if (AReply.Bindings.empty())
@@ -84,25 +82,20 @@ private:
         TWalkResult Result;
     };
 
-    void Failed(TWalk& AWalk, const std::exception_ptr& AError) const
+    void Failed(TWalk& AWalk, const TSnmpReply& AReply) const
     {
-        try {
-            std::rethrow_exception(AError);
-        } catch (const ESnmpAuthError&) {
-        } catch (const ESnmpError& error) {
-            // An answer too big for the agent's buffer: ask for fewer rows at a time.
-            if (error.ErrorStatus() == kTooBig && !FV1 && AWalk.Repetitions > 1) {
-                AWalk.Repetitions = std::max(AWalk.Repetitions / 2, 1);
-                return;
-            }
-            // A v1 agent answers noSuchName beyond the end of its view.
-            if (error.ErrorStatus() == kNoSuchName) {
-                AWalk.Ended = true;
-                return;
-            }
-        } catch (...) {
+        const TErrorStatus status = AReply.Failure.Status;
+        // An answer too big for the agent's buffer: ask for fewer rows at a time.
+        if (status == TErrorStatus::tooBig && !FV1 && AWalk.Repetitions > 1) {
+            AWalk.Repetitions = std::max(AWalk.Repetitions / 2, 1);
+            return;
         }
-        AWalk.Result.Error = AError;
+        // A v1 agent answers noSuchName beyond the end of its view.
+        if (status == TErrorStatus::noSuchName) {
+            AWalk.Ended = true;
+            return;
+        }
+        AWalk.Result.Error = AReply.Error;
         AWalk.Ended = true;
     }
 

@@ -339,15 +339,14 @@ TSnmpClient::TSettle TSnmpClient::SettleV3(TByteView ADatagram, std::vector<TInF
                 SendTry(entry);
                 return TSettle::Resent;
             }
-            AReply.Error = std::make_exception_ptr(ESnmpAuthError(ReportMessage(kNotInTimeWindow)));
+            AReply.Fail(ESnmpAuthError(ReportMessage(kNotInTimeWindow)));
             return TSettle::Finished;
         }
-        AReply.Error = std::make_exception_ptr(ESnmpAuthError(ReportMessage(oid)));
+        AReply.Fail(ESnmpAuthError(ReportMessage(oid)));
     } else if (response.PduTag != PduTag::Response) {
-        AReply.Error =
-            std::make_exception_ptr(ESnmpError(Util::Format("SNMPv3: Unerwarteter PDU-Typ $%.2X", response.PduTag)));
+        AReply.Fail(ESnmpError(Util::Format("SNMPv3: Unerwarteter PDU-Typ $%.2X", response.PduTag)));
     } else if (response.ErrStatus != 0) {
-        AReply.Error = std::make_exception_ptr(ESnmpError::CreateStatus(response.ErrStatus, response.ErrIndex));
+        AReply.Fail(ESnmpError::CreateStatus(response.ErrStatus, response.ErrIndex));
     } else {
         AReply.Bindings = std::move(response.Binds);
     }

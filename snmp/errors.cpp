@@ -16,11 +16,34 @@ ESnmpError ESnmpError::CreateStatus(int32_t AStatus, int32_t AIndex)
                       AStatus, AIndex);
 }
 
+namespace {
+
+TFailureKind KindOf(const ESnmpError& AError) noexcept
+{
+    if (dynamic_cast<const ESnmpTimeout*>(&AError) != nullptr)
+        return TFailureKind::Timeout;
+    if (dynamic_cast<const ESnmpAuthError*>(&AError) != nullptr)
+        return TFailureKind::Auth;
+    if (dynamic_cast<const ESnmpTransportError*>(&AError) != nullptr)
+        return TFailureKind::Transport;
+    return AError.ErrorStatus() != 0 ? TFailureKind::Status : TFailureKind::Other;
+}
+
+} // namespace
+
+TSnmpFailure FailureOf(const ESnmpError& AError)
+{
+    return {KindOf(AError), static_cast<TErrorStatus>(AError.ErrorStatus()), AError.ErrorIndex(), AError.what()};
+}
+
+bool AffectsOnlyThisRequest(TFailureKind AKind) noexcept
+{
+    return AKind == TFailureKind::Status || AKind == TFailureKind::Other;
+}
+
 bool AffectsOnlyThisRequest(const ESnmpError& AError) noexcept
 {
-    return dynamic_cast<const ESnmpTimeout*>(&AError) == nullptr &&
-           dynamic_cast<const ESnmpAuthError*>(&AError) == nullptr &&
-           dynamic_cast<const ESnmpTransportError*>(&AError) == nullptr;
+    return AffectsOnlyThisRequest(KindOf(AError));
 }
 
 } // namespace Snmp

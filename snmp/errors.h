@@ -1,5 +1,7 @@
 #pragma once
 
+#include "snmp/pdu.h"
+
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -41,9 +43,34 @@ public:
     using ESnmpError::ESnmpError;
 };
 
+// What the code reacting to a failed request tells apart.
+enum class TFailureKind {
+    None,        // the request succeeded
+    Timeout,     // ESnmpTimeout
+    Auth,        // ESnmpAuthError
+    Transport,   // ESnmpTransportError
+    Status,      // an agent's error-status
+    Other,       // any other ESnmpError
+};
+
+// A failure as data: what a reply carries for the exchange to act on without rethrowing.
+struct TSnmpFailure {
+    TFailureKind Kind = TFailureKind::None;
+    // With Kind Status the agent's error-status and error-index; noError and 0 otherwise.
+    TErrorStatus Status = TErrorStatus::noError;
+    int32_t Index = 0;
+    std::string Message;   // the exception's German text
+
+    explicit operator bool() const noexcept { return Kind != TFailureKind::None; }
+};
+
+// What AError stands for, as data.
+TSnmpFailure FailureOf(const ESnmpError& AError);
+
 // False for a time-out, a transport error and an SNMPv3 security problem, after which the
 // agent cannot be asked anything else either; true for every other error, which concerns
 // only the failed request.
+bool AffectsOnlyThisRequest(TFailureKind AKind) noexcept;
 bool AffectsOnlyThisRequest(const ESnmpError& AError) noexcept;
 
 } // namespace Snmp

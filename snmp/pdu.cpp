@@ -3,8 +3,6 @@
 #include "snmp/ber.h"
 #include "snmp/codepage.h"
 
-#include <array>
-
 namespace Snmp {
 
 TBytes BuildPdu(uint8_t ATag, int32_t ARequestId, int32_t A, int32_t B,
@@ -83,13 +81,27 @@ bool ParseV12Response(TByteView ADatagram, TParsedPdu& AResult)
 
 std::string ErrorStatusName(int32_t AStatus)
 {
-    static constexpr std::array<const char*, 19> kNames = {
-        "noError", "tooBig", "noSuchName", "badValue", "readOnly", "genErr", "noAccess",
-        "wrongType", "wrongLength", "wrongEncoding", "wrongValue", "noCreation",
-        "inconsistentValue", "resourceUnavailable", "commitFailed", "undoFailed",
-        "authorizationError", "notWritable", "inconsistentName"};
-    if (AStatus >= 0 && static_cast<size_t>(AStatus) < kNames.size())
-        return kNames[static_cast<size_t>(AStatus)];
+    switch (static_cast<TErrorStatus>(AStatus)) {
+    case TErrorStatus::noError: return "noError";
+    case TErrorStatus::tooBig: return "tooBig";
+    case TErrorStatus::noSuchName: return "noSuchName";
+    case TErrorStatus::badValue: return "badValue";
+    case TErrorStatus::readOnly: return "readOnly";
+    case TErrorStatus::genErr: return "genErr";
+    case TErrorStatus::noAccess: return "noAccess";
+    case TErrorStatus::wrongType: return "wrongType";
+    case TErrorStatus::wrongLength: return "wrongLength";
+    case TErrorStatus::wrongEncoding: return "wrongEncoding";
+    case TErrorStatus::wrongValue: return "wrongValue";
+    case TErrorStatus::noCreation: return "noCreation";
+    case TErrorStatus::inconsistentValue: return "inconsistentValue";
+    case TErrorStatus::resourceUnavailable: return "resourceUnavailable";
+    case TErrorStatus::commitFailed: return "commitFailed";
+    case TErrorStatus::undoFailed: return "undoFailed";
+    case TErrorStatus::authorizationError: return "authorizationError";
+    case TErrorStatus::notWritable: return "notWritable";
+    case TErrorStatus::inconsistentName: return "inconsistentName";
+    }
     return "Fehler " + std::to_string(AStatus);
 }
 

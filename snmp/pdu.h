@@ -19,6 +19,29 @@ constexpr uint8_t GetBulkRequest = 0xA5;
 constexpr uint8_t Report = 0xA8;
 } // namespace PduTag
 
+// The error-status of a response PDU. SNMPv1 agents use the first six.
+enum class TErrorStatus : int32_t {
+    noError = 0,
+    tooBig = 1,
+    noSuchName = 2,
+    badValue = 3,
+    readOnly = 4,
+    genErr = 5,
+    noAccess = 6,
+    wrongType = 7,
+    wrongLength = 8,
+    wrongEncoding = 9,
+    wrongValue = 10,
+    noCreation = 11,
+    inconsistentValue = 12,
+    resourceUnavailable = 13,
+    commitFailed = 14,
+    undoFailed = 15,
+    authorizationError = 16,
+    notWritable = 17,
+    inconsistentName = 18,
+};
+
 // What ParsePdu read from one PDU.
 struct TParsedPdu {
     uint8_t Tag = 0;
@@ -41,6 +64,7 @@ TBytes BuildV12Message(int32_t AVersion, std::string_view ACommunity, TByteView 
 // Parses a v1/v2c datagram into AResult; true when it carries a Response (its request id
 // tells which request it answers).
 bool ParseV12Response(TByteView ADatagram, TParsedPdu& AResult);
+// The name of an error-status as it came over the wire; "Fehler N" for a value without one.
 std::string ErrorStatusName(int32_t AStatus);
 
 } // namespace Snmp

@@ -5,11 +5,12 @@
 // same metrics and labels; 0.21 has no scaling, so its uptime stays in ticks and its speed in
 // ifHighSpeed's Mbit/s, which costs the agent the same. Needs root and `ip netns`.
 #include "bench/support/ratio_reporter.h"
-#include "tests/exporter/child_process.h"
 #include "tests/exporter/exporter_process.h"
 #include "tests/exporter/http_get.h"
 #include "tests/exporter/metrics_text.h"
 #include "tests/monitor/netns_device.h"
+#include "tests/support/loopback_socket.h"
+#include "tests/support/process.h"
 
 #include <algorithm>
 #include <chrono>
@@ -154,7 +155,7 @@ void ReportConcurrentMemory(const TSubject& ASubject)
     });
     std::printf("%zu concurrent scrapes of %s: %ld answered with the device up; exporter VmHWM %ld kB, VmRSS %ld kB\n",
                 kConcurrent, ASubject.Path.c_str(), static_cast<long>(answered),
-                ExporterTest::ProcessStatusKb(ASubject.Pid, "VmHWM"), ExporterTest::ProcessStatusKb(ASubject.Pid, "VmRSS"));
+                TestSupport::ProcessStatusKb(ASubject.Pid, "VmHWM"), TestSupport::ProcessStatusKb(ASubject.Pid, "VmRSS"));
 }
 
 } // namespace
@@ -178,10 +179,10 @@ int main(int argc, char** argv)
     const auto tarnwell = ExporterTest::StartNamespaceDeviceExporter();
     const TestSupport::TTempDir peerDir;
     TestSupport::WriteTextFile(peerDir.File("snmp.yml"), kPeerModule);
-    const uint16_t peerPort = ExporterTest::FreeTcpPort();
-    ExporterTest::TChildProcess peer({kPeer, "--config.file=" + peerDir.File("snmp.yml"),
-                                      "--web.listen-address=127.0.0.1:" + std::to_string(peerPort)},
-                                     peerDir.File("peer.log"));
+    const uint16_t peerPort = TestSupport::FreeTcpPort();
+    TestSupport::TChildProcess peer({kPeer, "--config.file=" + peerDir.File("snmp.yml"),
+                                     "--web.listen-address=127.0.0.1:" + std::to_string(peerPort)},
+                                    peerDir.File("peer.log"));
     for (int attempt = 0; attempt < 100 && ExporterTest::HttpGet(peerPort, "/").Status != 200; ++attempt)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
 

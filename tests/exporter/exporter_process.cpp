@@ -1,5 +1,7 @@
 #include "tests/exporter/exporter_process.h"
 
+#include "tests/support/loopback_socket.h"
+
 #include <chrono>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -23,13 +25,13 @@ TExporterProcess::TExporterProcess(const std::string& AConfigYaml, const std::ma
     // A port that was free a moment ago may be taken by a test running in parallel: then the
     // exporter ends at once, and another port is tried.
     for (int attempt = 0; attempt < 5; ++attempt) {
-        FPort = FreeTcpPort();
-        FProcess = std::make_unique<TChildProcess>(
+        FPort = TestSupport::FreeTcpPort();
+        FProcess = std::make_unique<TestSupport::TChildProcess>(
             std::vector<std::string>{TARNWELL_EXPORTER, "--config", FDir.File("tarnwell-exporter.yml"), "--listen",
                                      "127.0.0.1:" + std::to_string(FPort)},
             FDir.File("exporter.log"));
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!FProcess->Exited() && std::chrono::steady_clock::now() < deadline) {
+        while (!FProcess->Wait(std::chrono::milliseconds(0)) && std::chrono::steady_clock::now() < deadline) {
             if (Get("/").Status == 200)
                 return;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));

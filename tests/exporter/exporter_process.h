@@ -1,6 +1,5 @@
 #pragma once
 
-#include "tests/exporter/child_process.h"
 #include "tests/exporter/http_get.h"
 #include "tests/support/process.h"
 
@@ -28,7 +27,7 @@ public:
 private:
     TestSupport::TTempDir FDir;
     uint16_t FPort = 0;
-    std::unique_ptr<TChildProcess> FProcess;
+    std::unique_ptr<TestSupport::TChildProcess> FProcess;
 };
 
 // The path of a scrape of one device.

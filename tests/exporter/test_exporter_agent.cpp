@@ -15,6 +15,7 @@
 #include <thread>
 
 using namespace ExporterTest;
+using TestSupport::ProcessStatusKb;
 using TestSupport::TSnmpdAgent;
 
 namespace {

@@ -3,6 +3,8 @@
 // Prometheus computes for lo must match the kernel's own counter.
 #include "tests/exporter/exporter_process.h"
 #include "tests/exporter/http_get.h"
+#include "tests/support/loopback_socket.h"
+#include "tests/support/process.h"
 #include "tests/support/snmpd_agent.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +23,8 @@
 #include <unistd.h>
 
 using namespace ExporterTest;
+using TestSupport::FreeTcpPort;
+using TestSupport::TChildProcess;
 using TestSupport::TSnmpdAgent;
 
 namespace {
@@ -135,7 +139,7 @@ public:
                                          "--web.listen-address=127.0.0.1:" + std::to_string(FPort)},
                 FDir.File("prometheus.log"));
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while (!FProcess->Exited() && std::chrono::steady_clock::now() < deadline) {
+            while (!FProcess->Wait(std::chrono::milliseconds(0)) && std::chrono::steady_clock::now() < deadline) {
                 if (HttpGet(FPort, "/-/ready").Status == 200)
                     return;
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));

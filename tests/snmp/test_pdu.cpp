@@ -189,3 +189,32 @@ TEST(ErrorStatus, NamesAndStatusErrors)
     EXPECT_EQ(error.ErrorStatus(), 2);
     EXPECT_EQ(error.ErrorIndex(), 1);
 }
+
+TEST(ErrorStatus, FailuresAsData)
+{
+    const struct {
+        TSnmpFailure Failure;
+        TFailureKind Kind;
+        TErrorStatus Status;
+        int32_t Index;
+        bool OnlyThisRequest;
+    } cases[] = {
+        {FailureOf(ESnmpTimeout("Zeitüberschreitung")), TFailureKind::Timeout, TErrorStatus::noError, 0, false},
+        {FailureOf(ESnmpAuthError("SNMPv3: x")), TFailureKind::Auth, TErrorStatus::noError, 0, false},
+        {FailureOf(ESnmpTransportError("Kein Host angegeben")), TFailureKind::Transport, TErrorStatus::noError, 0,
+         false},
+        {FailureOf(ESnmpError::CreateStatus(1, 0)), TFailureKind::Status, TErrorStatus::tooBig, 0, true},
+        {FailureOf(ESnmpError::CreateStatus(2, 3)), TFailureKind::Status, TErrorStatus::noSuchName, 3, true},
+        {FailureOf(ESnmpError("SNMPv3: Unerwarteter PDU-Typ $A8")), TFailureKind::Other, TErrorStatus::noError, 0,
+         true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(c.Failure) << c.Failure.Message;
+        EXPECT_EQ(c.Failure.Kind, c.Kind) << c.Failure.Message;
+        EXPECT_EQ(c.Failure.Status, c.Status) << c.Failure.Message;
+        EXPECT_EQ(c.Failure.Index, c.Index) << c.Failure.Message;
+        EXPECT_EQ(AffectsOnlyThisRequest(c.Failure.Kind), c.OnlyThisRequest) << c.Failure.Message;
+    }
+    EXPECT_EQ(FailureOf(ESnmpError::CreateStatus(2, 3)).Message, "SNMP-Fehler: noSuchName (Index 3)");
+    EXPECT_FALSE(TSnmpFailure{});
+}

@@ -8,5 +8,7 @@ namespace TestSupport {
 int BindLoopbackUdp(uint16_t& APort);
 // A UDP port on 127.0.0.1 that was free a moment ago.
 uint16_t FreeUdpPort();
+// A TCP port on 127.0.0.1 that was free a moment ago.
+uint16_t FreeTcpPort();
 
 } // namespace TestSupport

@@ -96,13 +96,27 @@ TChildProcess::TChildProcess(const std::vector<std::string>& AArgv)
     FOut = out[0];
 }
 
+TChildProcess::TChildProcess(const std::vector<std::string>& AArgv, const std::string& ALogFile) : FLogFile(ALogFile)
+{
+    const int log = ::open(ALogFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (log < 0)
+        throw std::runtime_error("cannot open " + ALogFile);
+    FPid = Spawn(AArgv, {}, log, log, {});
+    ::close(log);
+}
+
 TChildProcess::~TChildProcess()
 {
     if (!FExitCode) {
-        ::kill(FPid, SIGKILL);
-        ::waitpid(FPid, nullptr, 0);
+        ::kill(FPid, SIGCONT);   // a stopped program cannot act on SIGTERM
+        ::kill(FPid, SIGTERM);
+        if (!Wait(std::chrono::seconds(10))) {
+            ::kill(FPid, SIGKILL);
+            ::waitpid(FPid, nullptr, 0);
+        }
     }
-    ::close(FOut);
+    if (FOut >= 0)
+        ::close(FOut);
 }
 
 bool TChildProcess::WaitForOutput(const std::string& ANeedle, std::chrono::milliseconds ATimeout)
@@ -122,6 +136,11 @@ bool TChildProcess::WaitForOutput(const std::string& ANeedle, std::chrono::milli
     return true;
 }
 
+std::string TChildProcess::Log() const
+{
+    return ReadTextFile(FLogFile);
+}
+
 void TChildProcess::Signal(int ASignal) const
 {
     ::kill(FPid, ASignal);
@@ -135,7 +154,7 @@ std::optional<int> TChildProcess::Wait(std::chrono::milliseconds ATimeout)
         if (::waitpid(FPid, &status, WNOHANG) == FPid) {
             FExitCode = ExitCodeOf(status);
             // What it wrote before it ended is still in the pipe.
-            while (WaitForOutput(std::string(1, '\0'), std::chrono::milliseconds(100))) {
+            while (FOut >= 0 && WaitForOutput(std::string(1, '\0'), std::chrono::milliseconds(100))) {
             }
         }
         else if (std::chrono::steady_clock::now() >= deadline)
@@ -208,6 +227,16 @@ double ProcessRunSeconds(pid_t APid)
     if (!(fields >> nanoseconds))
         throw std::runtime_error("no schedstat of process " + std::to_string(APid));
     return nanoseconds * 1e-9;
+}
+
+long ProcessStatusKb(pid_t APid, const std::string& AField)
+{
+    std::ifstream file("/proc/" + std::to_string(APid) + "/status");
+    for (std::string line; std::getline(file, line);) {
+        if (line.starts_with(AField + ":"))
+            return std::stol(line.substr(AField.size() + 1));
+    }
+    return -1;
 }
 
 } // namespace TestSupport

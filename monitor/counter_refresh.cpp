@@ -89,10 +89,15 @@ void TCounterRefresh::ApplyGroup(TGroup& AGroup, bool AUse64, std::span<const TP
         return;
 
     bool held = false;
+    bool referenceOnly = false;
     if (!AGroup.Started) {
         AGroup.Started = true;
+        AGroup.Waited = false;
         AGroup.LastTakenTick = tick;
     } else if (moved) {
+        // The first reading may have come from a cache of any age: once the agent is seen to
+        // cache, the first refresh only replaces it as the reference.
+        referenceOnly = !AGroup.Moved && AGroup.Waited;
         // An idle stretch longer than any agent's cache says nothing about the agent; a shorter
         // one may have been a refresh slower than learnt so far, and teaches the longer gap.
         const int64_t gap = tick - AGroup.LastMoveTick;
@@ -109,6 +114,7 @@ void TCounterRefresh::ApplyGroup(TGroup& AGroup, bool AUse64, std::span<const TP
         const std::optional<double> period = AGroup.Period();
         const bool everyCycle = period && *period <= 1.5 * Seconds(FIntervalTicks);
         held = !everyCycle && Seconds(tick - AGroup.LastTakenTick) < HoldLimitSeconds();
+        AGroup.Waited = AGroup.Waited || held;
         if (!held) {
             AGroup.Idle = true;
             AGroup.LastTakenTick = tick;
@@ -124,6 +130,7 @@ void TCounterRefresh::ApplyGroup(TGroup& AGroup, bool AUse64, std::span<const TP
         if (result.Valid)
             FLast[i] = {true, result.InOctets, result.OutOctets};
         result.Unrefreshed = held && result.Valid;
+        result.ReferenceOnly = referenceOnly && result.Valid;
     }
 }
 

@@ -31,8 +31,9 @@ public:
     explicit TCounterRefresh(int32_t AIntervalMs);
 
     // Marks the valid results of one cycle (target order) Unrefreshed where their group's
-    // counters show no refresh, and sets every result's CounterRefreshSeconds. A cycle of a
-    // restarted device starts the groups afresh.
+    // counters show no refresh, ReferenceOnly at the first refresh after the first reading
+    // when unrefreshed cycles lay between them, and sets every result's CounterRefreshSeconds.
+    // A cycle of a restarted device starts the groups afresh.
     void Apply(std::span<const TPollTarget> ATargets, std::vector<TPollResult>& AResults);
     // The median of the recent refresh gaps of the slower group, once three are known.
     std::optional<double> PeriodSeconds() const;
@@ -41,6 +42,7 @@ private:
     struct TGroup {
         bool Started = false;
         bool Moved = false;            // a refresh has been seen since the start
+        bool Waited = false;           // an unrefreshed cycle came before the first refresh
         bool Idle = false;             // unchanged readings are taken: the interfaces are idle
         int64_t LastMoveTick = 0;
         int64_t LastTakenTick = 0;     // the last reading that was not held

@@ -124,7 +124,7 @@ void TPortInfo::ApplyResult(const TPollResult& AResult, int32_t AIntervalMs)
         OperStatus = AResult.OperStatus;
     if (AResult.Unrefreshed)
         return;
-    if (FHasPrev && !AResult.DeviceRestarted) {
+    if (FHasPrev && !AResult.DeviceRestarted && !AResult.ReferenceOnly) {
         const double dt = static_cast<double>(AResult.Tick - FPrevTick) / TickFrequency;
         // Two readings close together (a late answer, then a prompt one) would turn timing
         // jitter into a rate: they make no sample, the newer one only becomes the reference.

@@ -42,6 +42,8 @@ struct TPollResult {
     // The agent answered from a counter cache it has not refreshed since the cycle before
     // (see TCounterRefresh): no sample, and not a reference either.
     bool Unrefreshed = false;
+    // Only a new reference, no sample: the reading before came from a cache of unknown age.
+    bool ReferenceOnly = false;
     // Of the whole cycle: how often the agent refreshes its counters, in seconds; 0 while unknown.
     double CounterRefreshSeconds = 0;
 };

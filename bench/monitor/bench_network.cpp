@@ -218,7 +218,7 @@ int main(int argc, char** argv)
         return 0;
     }
     const auto device = std::make_unique<MonitorTest::TNetnsDevice>(kVethPairs, 0);
-    device->SetCounterCacheOneSecond();
+    device->SetCounterCacheSeconds(1);
     GAgentPid = device->AgentPid();
     // Everything from here on, the relay's sockets included, lives inside the device.
     MonitorTest::TNetnsDevice::EnterNamespace(device->Name());

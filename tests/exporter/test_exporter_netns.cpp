@@ -24,7 +24,7 @@ protected:
         if (!unavailable.empty())
             GTEST_SKIP() << "namespace device not built: " << unavailable;
         FDevice = std::make_unique<TNetnsDevice>(2, 0);
-        FDevice->SetCounterCacheOneSecond();
+        FDevice->SetCounterCacheSeconds(1);
         // The exporter, its agent and this thread's HTTP requests all live in the device's namespace.
         TNetnsDevice::EnterNamespace(FDevice->Name());
         FExporter = StartNamespaceDeviceExporter();

@@ -1,12 +1,15 @@
 #include "tests/monitor/netns_device.h"
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <netinet/in.h>
 #include <sched.h>
 #include <sstream>
+#include <sys/socket.h>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <thread>
@@ -205,10 +208,72 @@ void TNetnsDevice::EnterNamespace(const std::string& AName)
         throw std::runtime_error("setns into " + AName + " failed");
 }
 
-void TNetnsDevice::SetCounterCacheOneSecond() const
+void TNetnsDevice::SetCounterCacheSeconds(int32_t ASeconds) const
 {
-    Check(Run({"snmpset", "-v2c", "-c", "private", Target(), "1.3.6.1.4.1.8072.1.5.3.1.2.1.3.6.1.2.1.2.2", "i", "1"}),
+    Check(Run({"snmpset", "-v2c", "-c", "private", Target(), "1.3.6.1.4.1.8072.1.5.3.1.2.1.3.6.1.2.1.2.2", "i",
+               std::to_string(ASeconds)}),
           "snmpset nsCacheTimeout");
+}
+
+TNetnsTraffic::TNetnsTraffic(const TNetnsDevice& ADevice)
+{
+    std::promise<void> bound;
+    auto ready = bound.get_future();
+    FReceiver = std::thread([this, &ADevice, &bound] { Receive(ADevice.PeerName(), bound); });
+    ready.get();
+    FSender = std::thread([this, &ADevice] { Send(ADevice.Name()); });
+}
+
+void TNetnsTraffic::Stop()
+{
+    FStop = true;
+    if (FSender.joinable())
+        FSender.join();
+    if (FReceiver.joinable())
+        FReceiver.join();
+}
+
+void TNetnsTraffic::Receive(const std::string& ANamespace, std::promise<void>& ABound)
+{
+    TNetnsDevice::EnterNamespace(ANamespace);
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(9999);
+    inet_pton(AF_INET, TNetnsDevice::PeerAddress, &address.sin_addr);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    const timeval timeout{0, 100'000};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+    ABound.set_value();
+    char buffer[2048];
+    while (!FStop)
+        ::recv(fd, buffer, sizeof(buffer), 0);
+    ::close(fd);
+}
+
+void TNetnsTraffic::Send(const std::string& ANamespace)
+{
+    TNetnsDevice::EnterNamespace(ANamespace);
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(9999);
+    inet_pton(AF_INET, TNetnsDevice::PeerAddress, &peer.sin_addr);
+    const std::vector<char> payload(Payload, 'x');
+    const auto started = std::chrono::steady_clock::now();
+    auto next = started;
+    while (!FStop) {
+        // Ten datagrams every 10 ms on an absolute schedule, so a late slot is made up.
+        for (int i = 0; i < PerSecond / 100; ++i) {
+            if (::sendto(fd, payload.data(), payload.size(), 0, reinterpret_cast<sockaddr*>(&peer), sizeof(peer)) ==
+                static_cast<ssize_t>(Payload))
+                ++FSent;
+        }
+        next += std::chrono::milliseconds(10);
+        std::this_thread::sleep_until(next);
+        FSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    }
+    ::close(fd);
 }
 
 } // namespace MonitorTest

@@ -2,10 +2,13 @@
 
 #include "tests/support/process.h"
 
+#include <atomic>
 #include <cstdint>
+#include <future>
 #include <functional>
 #include <string>
 #include <sys/types.h>
+#include <thread>
 #include <vector>
 
 namespace MonitorTest {
@@ -47,8 +50,9 @@ public:
     TestSupport::TProcessResult Run(const std::vector<std::string>& AArgv) const;
     // Moves the calling thread into the namespace (its sockets and children live there).
     static void EnterNamespace(const std::string& AName);
-    // Shortens the agent's interface counter cache to 1 s (Net-SNMP's default is 3 s).
-    void SetCounterCacheOneSecond() const;
+    // Sets the agent's interface counter cache (ifTable, which also serves the ifXTable's
+    // counters) to ASeconds; Net-SNMP's default is 3 s.
+    void SetCounterCacheSeconds(int32_t ASeconds) const;
 
 private:
     void Build(int32_t AVethPairs, int32_t ABridges);
@@ -59,6 +63,37 @@ private:
     std::string FName;
     std::string FPeerName;
     pid_t FAgentPid = -1;
+};
+
+// UDP datagrams of a fixed size at a fixed pace from the device's port tA to the peer
+// namespace, with a receiver there so that nothing comes back but what the kernel sends.
+class TNetnsTraffic {
+public:
+    static constexpr size_t Payload = 1200;
+    // On the wire of a veth: payload, UDP 8, IPv4 20 and Ethernet 14 bytes.
+    static constexpr size_t WireBytes = Payload + 8 + 20 + 14;
+    static constexpr int32_t PerSecond = 1000;
+
+    explicit TNetnsTraffic(const TNetnsDevice& ADevice);
+    ~TNetnsTraffic() { Stop(); }
+    TNetnsTraffic(const TNetnsTraffic&) = delete;
+    TNetnsTraffic& operator=(const TNetnsTraffic&) = delete;
+
+    void Stop();
+    uint64_t Sent() const { return FSent; }
+    double Seconds() const { return FSeconds; }
+    // Bits per second on the wire of tA, as sent so far.
+    double WireBps() const { return static_cast<double>(FSent) / FSeconds * WireBytes * 8; }
+
+private:
+    void Receive(const std::string& ANamespace, std::promise<void>& ABound);
+    void Send(const std::string& ANamespace);
+
+    std::atomic<bool> FStop{false};
+    std::atomic<uint64_t> FSent{0};
+    std::atomic<double> FSeconds{0};
+    std::thread FReceiver;
+    std::thread FSender;
 };
 
 } // namespace MonitorTest

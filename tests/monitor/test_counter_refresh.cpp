@@ -196,3 +196,16 @@ TEST(CounterRefresh, ARestartedDeviceStartsAfreshButKeepsItsHabit)
     for (const TTrafficSample& sample : ports[0].History)
         EXPECT_NEAR(sample.InBps, 8e6, 8e6 * 0.001) << "at " << sample.Time;
 }
+
+TEST(CounterRefresh, AFirstReadingFromAnOldCacheIsOnlyReplacedByTheFirstRefresh)
+{
+    // Discovery filled the cache a second before the measurement, half a second after traffic
+    // began. (Were the cache refreshed at the second reading already, the agent could not be
+    // told from one that refreshes at every cycle.)
+    TAgent agent{{[](double ASeconds) { return 1e6 * std::max(ASeconds + 1.5, 0.0); }}, [](double) { return 3.0; }};
+    agent.Refresh(-1);
+    const TMeasurement m = Measure(agent, 20);
+    ASSERT_GE(m.Ports[0].History.size(), 5u);
+    for (const TTrafficSample& sample : m.Ports[0].History)
+        EXPECT_NEAR(sample.InBps, 8e6, 8e6 * 0.001) << "at " << sample.Time;
+}

@@ -5,16 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <future>
 #include <map>
-#include <netinet/in.h>
 #include <numeric>
 #include <sstream>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 using namespace MonitorTest;
 using namespace std::chrono_literals;
@@ -23,87 +19,6 @@ namespace {
 
 constexpr int32_t kVethPairs = 200;
 constexpr int32_t kBridges = 10;
-
-// UDP datagrams of a fixed size at a fixed pace from the device's port tA to the peer
-// namespace, with a receiver there so that nothing comes back but what the kernel sends.
-class TTraffic {
-public:
-    static constexpr size_t Payload = 1200;
-    // On the wire of a veth: payload, UDP 8, IPv4 20 and Ethernet 14 bytes.
-    static constexpr size_t WireBytes = Payload + 8 + 20 + 14;
-    static constexpr int32_t PerSecond = 1000;
-
-    TTraffic(const TNetnsDevice& ADevice)
-    {
-        std::promise<void> bound;
-        auto ready = bound.get_future();
-        FReceiver = std::thread([this, &ADevice, &bound] { Receive(ADevice.PeerName(), bound); });
-        ready.get();
-        FSender = std::thread([this, &ADevice] { Send(ADevice.Name()); });
-    }
-    ~TTraffic() { Stop(); }
-
-    void Stop()
-    {
-        FStop = true;
-        if (FSender.joinable())
-            FSender.join();
-        if (FReceiver.joinable())
-            FReceiver.join();
-    }
-    uint64_t Sent() const { return FSent; }
-    double Seconds() const { return FSeconds; }
-
-private:
-    void Receive(const std::string& ANamespace, std::promise<void>& ABound)
-    {
-        TNetnsDevice::EnterNamespace(ANamespace);
-        const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(9999);
-        inet_pton(AF_INET, TNetnsDevice::PeerAddress, &address.sin_addr);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        const timeval timeout{0, 100'000};
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
-        ABound.set_value();
-        char buffer[2048];
-        while (!FStop)
-            ::recv(fd, buffer, sizeof(buffer), 0);
-        ::close(fd);
-    }
-
-    void Send(const std::string& ANamespace)
-    {
-        TNetnsDevice::EnterNamespace(ANamespace);
-        const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in peer{};
-        peer.sin_family = AF_INET;
-        peer.sin_port = htons(9999);
-        inet_pton(AF_INET, TNetnsDevice::PeerAddress, &peer.sin_addr);
-        const std::vector<char> payload(Payload, 'x');
-        const auto started = std::chrono::steady_clock::now();
-        auto next = started;
-        while (!FStop) {
-            // Ten datagrams every 10 ms on an absolute schedule, so a late slot is made up.
-            for (int i = 0; i < PerSecond / 100; ++i) {
-                if (::sendto(fd, payload.data(), payload.size(), 0, reinterpret_cast<sockaddr*>(&peer), sizeof(peer)) ==
-                    static_cast<ssize_t>(Payload))
-                    ++FSent;
-            }
-            next += 10ms;
-            std::this_thread::sleep_until(next);
-        }
-        FSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        ::close(fd);
-    }
-
-    std::atomic<bool> FStop{false};
-    std::atomic<uint64_t> FSent{0};
-    std::atomic<double> FSeconds{0};
-    std::thread FReceiver;
-    std::thread FSender;
-};
 
 std::vector<nlohmann::json> JsonLines(const std::string& AText)
 {
@@ -192,9 +107,9 @@ TEST_F(NetnsDevice, WatchMeasuresTrafficOnBothEndsOfAVethPair)
     const int32_t receiver = indexes.at("tB");
     const int32_t goneA = indexes.at("v3a");
     const int32_t goneB = indexes.at("v3b");
-    FDevice->SetCounterCacheOneSecond();
+    FDevice->SetCounterCacheSeconds(1);
 
-    TTraffic traffic(*FDevice);
+    TNetnsTraffic traffic(*FDevice);
     std::this_thread::sleep_for(1s);
     // A pair that is up vanishes in the middle of the measurement.
     auto removal = std::async(std::launch::async, [] {
@@ -209,8 +124,8 @@ TEST_F(NetnsDevice, WatchMeasuresTrafficOnBothEndsOfAVethPair)
     ASSERT_EQ(cycles.size(), 13u);
 
     const double sentPerSecond = static_cast<double>(traffic.Sent()) / traffic.Seconds();
-    EXPECT_NEAR(sentPerSecond, TTraffic::PerSecond, TTraffic::PerSecond * 0.02) << "the sender kept its pace";
-    const double expectedBps = sentPerSecond * TTraffic::WireBytes * 8;
+    EXPECT_NEAR(sentPerSecond, TNetnsTraffic::PerSecond, TNetnsTraffic::PerSecond * 0.02) << "the sender kept its pace";
+    const double expectedBps = sentPerSecond * TNetnsTraffic::WireBytes * 8;
 
     // The last ten samples: ten seconds at 1 s.
     std::vector<double> out;

@@ -1,19 +1,16 @@
 #pragma once
 
 #include "monitor/records.h"
+#include "util/command_line.h"
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace Cli {
 
-// A command line that cannot be run: the message is printed with the usage, exit status 2.
-class EUsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+// Usage errors are the ones every program shares; the CLI's code names them without prefix.
+using Util::EUsageError;
 
 // The tool's own connection defaults: a 2 s time-out and 25 rows per GetBulk.
 inline Snmp::TSnmpSettings DefaultConnection()
@@ -32,8 +29,8 @@ struct TCliOptions {
 
 extern const char* const UsageText;
 
-// Parses argv (without the program name). Raises EUsageError for anything it cannot use, and
-// std::runtime_error for a secret file that cannot be read.
+// Parses argv (without the program name). Raises EUsageError for anything it cannot use,
+// and std::runtime_error for a secret file that cannot be used.
 // Options of discover and watch that are not connection options stay in Arguments for the
 // command to read.
 TCliOptions ParseCommandLine(const std::vector<std::string>& AArgs);

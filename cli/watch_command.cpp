@@ -42,8 +42,9 @@ char ParseSeparator(const std::string& AText)
 
 TWatchOptions ParseWatchOptions(const TCliOptions& AOptions)
 {
-    const auto options = ParseCommandOptions(AOptions.Command, AOptions.Arguments, {"--json"},
-                                             {"--interval", "--count", "--csv", "--csv-separator", "--history"});
+    const auto options = ParseCommandOptions(
+        AOptions.Command, AOptions.Arguments,
+        {.Flags = {"--json"}, .Valued = {"--interval", "--count", "--csv", "--csv-separator", "--history"}});
     TWatchOptions watch;
     watch.Json = options.contains("--json");
     for (const auto& [name, value] : options) {

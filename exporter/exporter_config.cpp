@@ -2,9 +2,9 @@
 
 #include "exporter/secret_file.h"
 #include "snmp/protocols.h"
+#include "util/text_util.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -128,12 +128,11 @@ private:
     int64_t Number(const YAML::Node& ANode, const std::string& AKey, int64_t AMin, int64_t AMax) const
     {
         const std::string text = Scalar(ANode, AKey);
-        int64_t value = 0;
-        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < AMin || value > AMax)
+        const auto value = Util::IntegerInRange(text, AMin, AMax);
+        if (!value)
             Fail(ANode, AKey + " muss eine ganze Zahl von " + std::to_string(AMin) + " bis " + std::to_string(AMax) +
                             " sein, nicht \"" + text + "\"");
-        return value;
+        return *value;
     }
 
     std::string Secret(const YAML::Node& AAuth, const std::string& AContext, const std::string& AKey)

@@ -51,7 +51,7 @@ bool CommandReadsOwnOptions(const std::string& ACommand)
 std::string ReadFirstLine(const std::string& AOption, const std::string& APath)
 {
     try {
-        return Util::ReadSecretFile(APath);
+        return Util::ReadSecretFile(APath).Value;
     } catch (const std::runtime_error& e) {
         throw std::runtime_error("Datei für " + AOption + " kann nicht gelesen werden: " + e.what());
     }

@@ -1,7 +1,7 @@
 #include "exporter/exporter_config.h"
 
-#include "exporter/secret_file.h"
 #include "snmp/protocols.h"
+#include "util/secret_file.h"
 #include "util/text_util.h"
 
 #include <algorithm>
@@ -145,11 +145,14 @@ private:
             Fail(node, AContext + AKey + " ist leer");
         if (path.is_relative())
             path = std::filesystem::path(FSecretFolder) / path;
-        TSecretFile secret;
+        Util::TSecretFile secret;
         try {
-            secret = ReadSecretFile(path.string());
-        } catch (const ESecretFileError& e) {
-            Fail(node, AContext + e.what());
+            secret = Util::ReadSecretFile(path.string());
+        } catch (const Util::ESecretFileError& e) {
+            Fail(node, AContext + "Geheimnisdatei " + e.Path +
+                           (e.Kind == Util::ESecretFileError::TKind::Empty
+                                ? " ist leer (das Geheimnis steht in der ersten Zeile)"
+                                : " kann nicht gelesen werden: " + e.Reason));
         }
         if (secret.ReadableByOthers)
             FConfig.Warnings.push_back("Warnung: Geheimnisdatei " + path.string() +

@@ -33,11 +33,13 @@ struct TWatchOptions {
 
 char ParseSeparator(const std::string& AText)
 {
-    static const std::map<std::string, char> separators = {{"semicolon", ';'}, {"comma", ','}, {"tab", '\t'}};
-    const auto found = separators.find(AText);
-    if (found == separators.end())
-        throw EUsageError("Ungültiger Wert für --csv-separator: \"" + AText + "\" (erlaubt semicolon, comma, tab)");
-    return found->second;
+    std::string names;
+    for (const Snmp::TCsvSeparatorName& separator : Snmp::CsvSeparators) {
+        if (AText == separator.OptionName)
+            return separator.Separator;
+        names += (names.empty() ? "" : ", ") + std::string(separator.OptionName);
+    }
+    throw EUsageError("Ungültiger Wert für --csv-separator: \"" + AText + "\" (erlaubt " + names + ")");
 }
 
 TWatchOptions ParseWatchOptions(const TCliOptions& AOptions)

@@ -1,6 +1,7 @@
 #include "app/app_options.h"
 
 #include "app/ini_file.h"
+#include "monitor/csv_export.h"
 #include "util/text_util.h"
 
 #include <algorithm>
@@ -13,6 +14,8 @@ namespace {
 
 constexpr const char* SectionOptions = "Optionen";
 constexpr const char* SectionLook = "Darstellung";
+
+static_assert(Snmp::CsvSeparators.size() == CsvSeparatorCaptions.size());
 
 } // namespace
 
@@ -32,10 +35,10 @@ void TAppOptions::Load(const TIniFile& AIni)
     AlarmPct = AIni.ReadInteger(SectionOptions, "RotAbProzent", AlarmPct);
     AutoStart = AIni.ReadBool(SectionOptions, "AutoStart", AutoStart);
     // Compared without trimming: only the exact keys, in any letter case, count.
-    const std::string separator =
-        AIni.ReadString(SectionOptions, "CsvTrennzeichen", CsvSeparatorKeys[static_cast<size_t>(CsvSeparator)]);
-    for (size_t i = 0; i < CsvSeparatorKeys.size(); ++i) {
-        if (Util::SameTextAscii(separator, CsvSeparatorKeys[i])) {
+    const std::string separator = AIni.ReadString(SectionOptions, "CsvTrennzeichen",
+                                                  Snmp::CsvSeparators[static_cast<size_t>(CsvSeparator)].SettingsKey);
+    for (size_t i = 0; i < Snmp::CsvSeparators.size(); ++i) {
+        if (Util::SameTextAscii(separator, Snmp::CsvSeparators[i].SettingsKey)) {
             CsvSeparator = static_cast<TCsvSeparator>(i);
             break;
         }
@@ -53,7 +56,8 @@ void TAppOptions::Save(TIniFile& AIni) const
     AIni.WriteInteger(SectionOptions, "GelbAbProzent", WarnPct);
     AIni.WriteInteger(SectionOptions, "RotAbProzent", AlarmPct);
     AIni.WriteBool(SectionOptions, "AutoStart", AutoStart);
-    AIni.WriteString(SectionOptions, "CsvTrennzeichen", CsvSeparatorKeys.at(static_cast<size_t>(CsvSeparator)));
+    AIni.WriteString(SectionOptions, "CsvTrennzeichen",
+                     Snmp::CsvSeparators.at(static_cast<size_t>(CsvSeparator)).SettingsKey);
     AIni.WriteString(SectionLook, "Skin", SkinName(Skin));
 }
 
@@ -70,7 +74,7 @@ void TAppOptions::Validate()
 char TAppOptions::CsvSeparatorChar() const
 {
     const auto index = static_cast<size_t>(CsvSeparator);
-    return index < CsvSeparatorChars.size() ? CsvSeparatorChars[index] : ';';
+    return index < Snmp::CsvSeparators.size() ? Snmp::CsvSeparators[index].Separator : ';';
 }
 
 } // namespace App

@@ -10,12 +10,11 @@ namespace App {
 
 class TIniFile;
 
+// An index into Snmp::CsvSeparators (monitor/csv_export.h: characters and settings keys).
 enum class TCsvSeparator : uint8_t { csvSemicolon, csvComma, csvTab };
 
-// Indexed by TCsvSeparator: the settings dialog's texts, the settings file's texts, the characters.
+// Indexed by TCsvSeparator: the settings dialog's texts.
 inline constexpr std::array<const char*, 3> CsvSeparatorCaptions = {"Semikolon ( ; )", "Komma ( , )", "Tabulator"};
-inline constexpr std::array<const char*, 3> CsvSeparatorKeys = {"Semikolon", "Komma", "Tabulator"};
-inline constexpr std::array<char, 3> CsvSeparatorChars = {';', ',', '\t'};
 
 // Program-wide options, kept in the sections "Optionen" and "Darstellung" of the settings file.
 struct TAppOptions {

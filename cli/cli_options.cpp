@@ -1,8 +1,8 @@
 #include "cli/cli_options.h"
 
 #include "util/secret_file.h"
+#include "util/text_util.h"
 
-#include <charconv>
 #include <functional>
 #include <map>
 #include <optional>
@@ -32,12 +32,10 @@ const char* const UsageText =
 
 int64_t ParseNumber(const std::string& AOption, const std::string& AText, int64_t AMin, int64_t AMax)
 {
-    int64_t value = 0;
-    const auto [end, ec] = std::from_chars(AText.data(), AText.data() + AText.size(), value);
-    if (AText.empty() || ec != std::errc() || end != AText.data() + AText.size() || value < AMin || value > AMax)
-        throw EUsageError("Ungültiger Wert für " + AOption + ": \"" + AText + "\" (erlaubt " +
-                          std::to_string(AMin) + " bis " + std::to_string(AMax) + ")");
-    return value;
+    if (const auto value = Util::IntegerInRange(AText, AMin, AMax))
+        return *value;
+    throw EUsageError("Ungültiger Wert für " + AOption + ": \"" + AText + "\" (erlaubt " +
+                      std::to_string(AMin) + " bis " + std::to_string(AMax) + ")");
 }
 
 namespace {
@@ -51,7 +49,7 @@ bool CommandReadsOwnOptions(const std::string& ACommand)
 std::string ReadFirstLine(const std::string& AOption, const std::string& APath)
 {
     try {
-        return Util::ReadSecretFile(APath);
+        return Util::ReadSecretFile(APath).Value;
     } catch (const std::runtime_error& e) {
         throw std::runtime_error("Datei für " + AOption + " kann nicht gelesen werden: " + e.what());
     }
@@ -130,42 +128,27 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& AArgs)
          [&](auto& o, auto& v) { c.MaxRepetitions = InRange(o, v, Snmp::MaxRepetitionsRange); }},
     };
 
-    bool optionsEnded = false;
-    for (size_t i = 0; i < AArgs.size(); ++i) {
-        const std::string& arg = AArgs[i];
-        if (!optionsEnded && arg == "--") {
-            optionsEnded = true;
-            continue;
+    Util::TOptionNames names;
+    for (const auto& [name, setter] : setters)
+        names.Valued.insert(name);
+    Util::SplitCommandLine(AArgs, names, [&](const Util::TArgument& AArgument) {
+        switch (AArgument.Kind) {
+        case Util::TArgument::TKind::Option:
+            setters.at(AArgument.Name)(AArgument.Name, AArgument.Value);
+            break;
+        case Util::TArgument::TKind::UnknownOption:
+            if (!CommandReadsOwnOptions(options.Command))
+                throw EUsageError("Unbekannte Option: " + AArgument.Name);
+            options.Arguments.push_back(AArgument.Text);
+            break;
+        case Util::TArgument::TKind::Positional:
+            if (options.Command.empty())
+                options.Command = AArgument.Text;
+            else
+                options.Arguments.push_back(AArgument.Text);
+            break;
         }
-        if (!optionsEnded && arg.size() > 2 && arg.starts_with("--")) {
-            std::string name = arg;
-            std::string value;
-            bool hasValue = false;
-            if (const auto eq = arg.find('='); eq != std::string::npos) {
-                name = arg.substr(0, eq);
-                value = arg.substr(eq + 1);
-                hasValue = true;
-            }
-            const auto setter = setters.find(name);
-            if (setter == setters.end() && CommandReadsOwnOptions(options.Command)) {
-                options.Arguments.push_back(arg);
-                continue;
-            }
-            if (setter == setters.end())
-                throw EUsageError("Unbekannte Option: " + name);
-            if (!hasValue) {
-                if (i + 1 >= AArgs.size())
-                    throw EUsageError("Option " + name + " braucht einen Wert");
-                value = AArgs[++i];
-            }
-            setter->second(name, value);
-            continue;
-        }
-        if (options.Command.empty())
-            options.Command = arg;
-        else
-            options.Arguments.push_back(arg);
-    }
+    });
     CheckArguments(options);
     return options;
 }

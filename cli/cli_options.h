@@ -1,19 +1,16 @@
 #pragma once
 
 #include "monitor/records.h"
+#include "util/command_line.h"
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace Cli {
 
-// A command line that cannot be run: the message is printed with the usage, exit status 2.
-class EUsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+// Usage errors are the ones every program shares; the CLI's code names them without prefix.
+using Util::EUsageError;
 
 struct TCliOptions {
     Snmp::TSnmpSettings Connection;
@@ -24,8 +21,8 @@ struct TCliOptions {
 extern const char* const UsageText;
 
 // Parses argv (without the program name). Raises EUsageError for anything it cannot use
-// (connection settings that CheckSettings refuses included), and
-// std::runtime_error for a secret file that cannot be read.
+// (connection settings that CheckSettings refuses included), and std::runtime_error for a
+// secret file that cannot be used.
 // Options of discover and watch that are not connection options stay in Arguments for the
 // command to read.
 TCliOptions ParseCommandLine(const std::vector<std::string>& AArgs);

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "util/command_line.h"
+
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,6 @@ namespace Cli {
 // anything else. Flags map to an empty text.
 std::map<std::string, std::string> ParseCommandOptions(const std::string& ACommand,
                                                        const std::vector<std::string>& AArgs,
-                                                       const std::set<std::string>& AFlags,
-                                                       const std::set<std::string>& AValued);
+                                                       const Util::TOptionNames& AOptions);
 
 } // namespace Cli

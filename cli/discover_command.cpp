@@ -50,7 +50,7 @@ std::string DiscoveryText(const Snmp::TDeviceInfo& ADevice, const std::vector<Sn
 
 int RunDiscover(const TCliOptions& AOptions)
 {
-    const auto options = ParseCommandOptions(AOptions.Command, AOptions.Arguments, {"--json"}, {});
+    const auto options = ParseCommandOptions(AOptions.Command, AOptions.Arguments, {.Flags = {"--json"}, .Valued = {}});
     Snmp::TDeviceInfo device;
     const std::vector<Snmp::TPortInfo> ports = Snmp::DiscoverInterfaces(AOptions.Connection, device);
     if (options.contains("--json"))

@@ -34,17 +34,20 @@ struct TWatchOptions {
 
 char ParseSeparator(const std::string& AText)
 {
-    static const std::map<std::string, char> separators = {{"semicolon", ';'}, {"comma", ','}, {"tab", '\t'}};
-    const auto found = separators.find(AText);
-    if (found == separators.end())
-        throw EUsageError("Ungültiger Wert für --csv-separator: \"" + AText + "\" (erlaubt semicolon, comma, tab)");
-    return found->second;
+    std::string names;
+    for (const Snmp::TCsvSeparatorName& separator : Snmp::CsvSeparators) {
+        if (AText == separator.OptionName)
+            return separator.Separator;
+        names += (names.empty() ? "" : ", ") + std::string(separator.OptionName);
+    }
+    throw EUsageError("Ungültiger Wert für --csv-separator: \"" + AText + "\" (erlaubt " + names + ")");
 }
 
 TWatchOptions ParseWatchOptions(const TCliOptions& AOptions)
 {
-    const auto options = ParseCommandOptions(AOptions.Command, AOptions.Arguments, {"--json"},
-                                             {"--interval", "--count", "--csv", "--csv-separator", "--history"});
+    const auto options = ParseCommandOptions(
+        AOptions.Command, AOptions.Arguments,
+        {.Flags = {"--json"}, .Valued = {"--interval", "--count", "--csv", "--csv-separator", "--history"}});
     TWatchOptions watch;
     watch.Json = options.contains("--json");
     for (const auto& [name, value] : options) {

@@ -19,8 +19,8 @@ THostPort ParseListen(const std::string& AText)
     in_addr v4{};
     const bool numeric = listen && (::inet_pton(AF_INET, listen->Host.c_str(), &v4) == 1 || IsIpv6Literal(listen->Host));
     if (!numeric || listen->Port == 0)
-        throw EUsageError("--listen braucht eine IP-Adresse und einen Port, etwa 127.0.0.1:9117 oder [::1]:9117, "
-                          "nicht \"" + AText + "\"");
+        throw Util::EUsageError("--listen braucht eine IP-Adresse und einen Port, etwa 127.0.0.1:9117 oder "
+                                "[::1]:9117, nicht \"" + AText + "\"");
     return *listen;
 }
 
@@ -29,37 +29,23 @@ THostPort ParseListen(const std::string& AText)
 TCommandLine ParseCommandLine(const std::vector<std::string>& AArgs)
 {
     TCommandLine result;
-    for (size_t i = 0; i < AArgs.size(); ++i) {
-        std::string name = AArgs[i];
-        std::string value;
-        bool hasValue = false;
-        if (const size_t eq = name.find('='); name.starts_with("--") && eq != std::string::npos) {
-            value = name.substr(eq + 1);
-            name.resize(eq);
-            hasValue = true;
-        }
-        if (name == "--help" || name == "-h") {
-            result.ShowHelp = true;
-            continue;
-        }
-        if (name == "--version") {
+    const Util::TOptionNames names = {.Flags = {"--help", "-h", "--version"}, .Valued = {"--config", "--listen"}};
+    Util::SplitCommandLine(AArgs, names, [&](const Util::TArgument& AArgument) {
+        if (AArgument.Kind == Util::TArgument::TKind::Positional)
+            throw Util::EUsageError("Unbekanntes Argument: " + AArgument.Text);
+        if (AArgument.Kind == Util::TArgument::TKind::UnknownOption)
+            throw Util::EUsageError("Unbekanntes Argument: " + AArgument.Name);
+        if (AArgument.Name == "--config")
+            result.ConfigPath = AArgument.Value;
+        else if (AArgument.Name == "--listen")
+            result.Listen = ParseListen(AArgument.Value);
+        else if (AArgument.Name == "--version")
             result.ShowVersion = true;
-            continue;
-        }
-        if (name != "--config" && name != "--listen")
-            throw EUsageError("Unbekanntes Argument: " + name);
-        if (!hasValue) {
-            if (i + 1 >= AArgs.size())
-                throw EUsageError("Option " + name + " braucht einen Wert");
-            value = AArgs[++i];
-        }
-        if (name == "--config")
-            result.ConfigPath = value;
         else
-            result.Listen = ParseListen(value);
-    }
+            result.ShowHelp = true;
+    });
     if (result.ConfigPath.empty() && !result.ShowHelp && !result.ShowVersion)
-        throw EUsageError("--config fehlt");
+        throw Util::EUsageError("--config fehlt");
     return result;
 }
 

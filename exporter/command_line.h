@@ -1,18 +1,12 @@
 #pragma once
 
 #include "exporter/host_port.h"
+#include "util/command_line.h"
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace Exporter {
-
-// A command line that cannot be used; the text (German) says why.
-class EUsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 extern const char* const UsageText;
 
@@ -25,6 +19,7 @@ struct TCommandLine {
 };
 
 // --config FILE [--listen ADDR:PORT], --help, --version; "--name=value" works as well.
+// Raises Util::EUsageError for anything else.
 TCommandLine ParseCommandLine(const std::vector<std::string>& AArgs);
 
 } // namespace Exporter

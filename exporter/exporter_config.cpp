@@ -1,11 +1,11 @@
 #include "exporter/exporter_config.h"
 
-#include "exporter/secret_file.h"
 #include "snmp/protocols.h"
 #include "snmp/snmp_settings.h"
+#include "util/secret_file.h"
+#include "util/text_util.h"
 
 #include <array>
-#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -109,15 +109,12 @@ private:
 
     int64_t Number(const YAML::Node& ANode, const std::string& AKey, Snmp::TSettingsRange ARange) const
     {
-        const int64_t AMin = ARange.Min;
-        const int64_t AMax = ARange.Max;
         const std::string text = Scalar(ANode, AKey);
-        int64_t value = 0;
-        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < AMin || value > AMax)
-            Fail(ANode, AKey + " muss eine ganze Zahl von " + std::to_string(AMin) + " bis " + std::to_string(AMax) +
-                            " sein, nicht \"" + text + "\"");
-        return value;
+        const auto value = Util::IntegerInRange(text, ARange.Min, ARange.Max);
+        if (!value)
+            Fail(ANode, AKey + " muss eine ganze Zahl von " + std::to_string(ARange.Min) + " bis " +
+                            std::to_string(ARange.Max) + " sein, nicht \"" + text + "\"");
+        return *value;
     }
 
     std::string Secret(const YAML::Node& AAuth, const std::string& AContext, const std::string& AKey)
@@ -130,11 +127,14 @@ private:
             Fail(node, AContext + AKey + " ist leer");
         if (path.is_relative())
             path = std::filesystem::path(FSecretFolder) / path;
-        TSecretFile secret;
+        Util::TSecretFile secret;
         try {
-            secret = ReadSecretFile(path.string());
-        } catch (const ESecretFileError& e) {
-            Fail(node, AContext + e.what());
+            secret = Util::ReadSecretFile(path.string());
+        } catch (const Util::ESecretFileError& e) {
+            Fail(node, AContext + "Geheimnisdatei " + e.Path +
+                           (e.Kind == Util::ESecretFileError::TKind::Empty
+                                ? " ist leer (das Geheimnis steht in der ersten Zeile)"
+                                : " kann nicht gelesen werden: " + e.Reason));
         }
         if (secret.ReadableByOthers)
             FConfig.Warnings.push_back("Warnung: Geheimnisdatei " + path.string() +

@@ -3,6 +3,7 @@
 #include "exporter/device_metrics.h"
 #include "exporter/device_scrape.h"
 #include "exporter/host_port.h"
+#include "snmp/protocols.h"
 
 #include <prometheus/text_serializer.h>
 
@@ -16,7 +17,6 @@ namespace {
 
 constexpr const char* kPlainText = "text/plain; charset=utf-8";
 constexpr const char* kMetricsText = "text/plain; version=0.0.4; charset=utf-8";
-constexpr uint16_t kSnmpPort = 161;
 // A device's state outlives its cache time by this much, so that the client and its SNMPv3
 // keys survive between scrapes even with a short cache time.
 constexpr std::chrono::minutes kKeepBeyondCache{10};
@@ -88,7 +88,7 @@ THttpResponse TExporterService::DeviceMetrics(const THttpRequest& ARequest)
         return Refuse(TScrapeResult::BadRequest, 400, "Parameter target fehlt.", started);
     if (authName.empty())
         return Refuse(TScrapeResult::BadRequest, 400, "Parameter auth fehlt.", started);
-    const auto target = ParseHostPort(targetText, kSnmpPort);
+    const auto target = ParseHostPort(targetText, Snmp::DefaultPort);
     if (!target)
         return Refuse(TScrapeResult::BadRequest, 400,
                       "Ungültiges Ziel: erwartet HOST, HOST:PORT oder [IPv6-Adresse]:PORT.", started);

@@ -1,8 +1,9 @@
 #include "exporter/host_port.h"
 
+#include "util/text_util.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
-#include <charconv>
 
 namespace Exporter {
 
@@ -14,15 +15,6 @@ bool IsNameCharacter(char AChar)
 {
     return (AChar >= 'a' && AChar <= 'z') || (AChar >= 'A' && AChar <= 'Z') || (AChar >= '0' && AChar <= '9') ||
            AChar == '.' || AChar == '-' || AChar == '_';
-}
-
-std::optional<uint16_t> ParsePort(std::string_view AText)
-{
-    unsigned value = 0;
-    const auto [end, ec] = std::from_chars(AText.data(), AText.data() + AText.size(), value);
-    if (AText.empty() || ec != std::errc() || end != AText.data() + AText.size() || value == 0 || value > 65535)
-        return std::nullopt;
-    return static_cast<uint16_t>(value);
 }
 
 } // namespace
@@ -68,10 +60,10 @@ std::optional<THostPort> ParseHostPort(std::string_view AText, uint16_t ADefault
             return std::nullopt;
     }
     if (!portText.empty()) {
-        const auto port = ParsePort(portText);
+        const auto port = Util::IntegerInRange(portText, 1, 65535);
         if (!port)
             return std::nullopt;
-        result.Port = *port;
+        result.Port = static_cast<uint16_t>(*port);
     }
     return result;
 }

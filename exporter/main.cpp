@@ -43,7 +43,7 @@ int main(int argc, char** argv)
     Exporter::TCommandLine options;
     try {
         options = Exporter::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-    } catch (const Exporter::EUsageError& error) {
+    } catch (const Util::EUsageError& error) {
         std::cerr << error.what() << "\n\n" << Exporter::UsageText;
         return 2;
     }

@@ -2,11 +2,26 @@
 
 #include "monitor/port_info.h"
 
+#include <array>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace Snmp {
+
+// A field separator the CSV files may use, with its names where a user chooses it.
+struct TCsvSeparatorName {
+    char Separator;
+    const char* OptionName;    // tarnwell-cli watch --csv-separator
+    const char* SettingsKey;   // the settings file's CsvTrennzeichen
+};
+
+// The order is fixed: the desktop program's options keep an index into it.
+inline constexpr std::array<TCsvSeparatorName, 3> CsvSeparators = {{
+    {';', "semicolon", "Semikolon"},
+    {',', "comma", "Komma"},
+    {'\t', "tab", "Tabulator"},
+}};
 
 // A field in double quotes with every inner double quote doubled.
 std::string CsvQuote(std::string_view AText);

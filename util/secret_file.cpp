@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace Util {
 
@@ -14,7 +15,7 @@ constexpr size_t kMaxSecretFile = 4096;
 
 [[noreturn]] void Fail(const std::string& APath, const std::string& AReason)
 {
-    throw ESecretFileError(APath, AReason);
+    throw ESecretFileError(ESecretFileError::TKind::Unreadable, APath, AReason);
 }
 
 std::string ErrnoReason(int AErrno)
@@ -30,7 +31,7 @@ std::string ErrnoReason(int AErrno)
 
 } // namespace
 
-std::string ReadSecretFile(const std::string& APath)
+TSecretFile ReadSecretFile(const std::string& APath)
 {
     // Non-blocking, so that opening a FIFO cannot hang before it is recognised as one.
     const int fd = ::open(APath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -63,7 +64,9 @@ std::string ReadSecretFile(const std::string& APath)
         Fail(APath, "die erste Zeile ist länger als 4 KiB");
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
-    return line;
+    if (line.empty())
+        throw ESecretFileError(ESecretFileError::TKind::Empty, APath, "die erste Zeile ist leer");
+    return {std::move(line), (info.st_mode & (S_IRGRP | S_IROTH)) != 0};
 }
 
 } // namespace Util

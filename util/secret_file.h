@@ -8,17 +8,29 @@ namespace Util {
 // A secret file that cannot be used: what() is "PATH: REASON", the reason German.
 class ESecretFileError : public std::runtime_error {
 public:
-    ESecretFileError(const std::string& APath, const std::string& AReason)
-        : std::runtime_error(APath + ": " + AReason), Path(APath), Reason(AReason)
+    enum class TKind {
+        Unreadable,   // missing, not a regular file, no access, or a first line over 4 KiB
+        Empty,        // read, but its first line is empty
+    };
+    ESecretFileError(TKind AKind, const std::string& APath, const std::string& AReason)
+        : std::runtime_error(APath + ": " + AReason), Kind(AKind), Path(APath), Reason(AReason)
     {
     }
+    TKind Kind;
     std::string Path;
     std::string Reason;
 };
 
-// The first line of a file that holds a secret (a community or a password), without its line
-// end. Only a regular file is read, and only its first 4 KiB: a device, a FIFO or a folder
-// could block the program or never end. Failures raise ESecretFileError.
-std::string ReadSecretFile(const std::string& APath);
+struct TSecretFile {
+    std::string Value;               // the first line without its line end; never empty
+    bool ReadableByOthers = false;   // the file's mode lets group or others read it
+};
+
+// The first line of a file that holds a secret (a community or a password). Only a regular
+// file is read, and only its first 4 KiB: a device, a FIFO or a folder could block the program
+// or never end. An empty first line is refused: it is no secret anyone chose, rather a file
+// left empty by mistake. Everything is learnt from the opened file, never again from the path,
+// which may have been replaced meanwhile. Failures raise ESecretFileError.
+TSecretFile ReadSecretFile(const std::string& APath);
 
 } // namespace Util

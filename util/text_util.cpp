@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 
 namespace Util {
 
@@ -20,11 +21,19 @@ std::vector<std::string_view> SplitText(std::string_view AText, std::string_view
     }
 }
 
+std::optional<int64_t> IntegerInRange(std::string_view AText, int64_t AMin, int64_t AMax)
+{
+    int64_t value = 0;
+    const auto [end, ec] = std::from_chars(AText.data(), AText.data() + AText.size(), value);
+    if (AText.empty() || ec != std::errc() || end != AText.data() + AText.size() || value < AMin || value > AMax)
+        return std::nullopt;
+    return value;
+}
+
 int32_t IntOrZero(std::string_view AText)
 {
-    int32_t value = 0;
-    const auto [end, ec] = std::from_chars(AText.data(), AText.data() + AText.size(), value);
-    return ec == std::errc() && end == AText.data() + AText.size() ? value : 0;
+    using TLimits = std::numeric_limits<int32_t>;
+    return static_cast<int32_t>(IntegerInRange(AText, TLimits::min(), TLimits::max()).value_or(0));
 }
 
 namespace {

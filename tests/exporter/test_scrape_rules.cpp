@@ -89,7 +89,7 @@ TEST(CommandLine, Mistakes)
         try {
             ParseCommandLine(args);
             ADD_FAILURE() << "accepted: " << message;
-        } catch (const EUsageError& e) {
+        } catch (const Util::EUsageError& e) {
             EXPECT_EQ(e.what(), message);
         }
     }

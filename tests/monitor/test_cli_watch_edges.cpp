@@ -147,10 +147,12 @@ TEST(CliSecretFiles, UnusableSecretFilesEndWithStatus1NamingTheFile)
     std::filesystem::create_directory(dir.File("folder"));
     TestSupport::WriteTextFile(dir.File("locked"), "geheim\n");
     ::chmod(dir.File("locked").c_str(), 0);
+    TestSupport::WriteTextFile(dir.File("empty"), "");
     std::vector<std::pair<std::string, const char*>> cases = {
         {dir.File("fehlt"), "Datei nicht gefunden"},
         {dir.File("folder"), "keine normale Datei"},
         {"/dev/zero", "keine normale Datei"},
+        {dir.File("empty"), "die erste Zeile ist leer"},
     };
     if (::geteuid() != 0)   // root reads every file
         cases.emplace_back(dir.File("locked"), "Zugriff verweigert");

@@ -102,12 +102,21 @@ TEST(SecretFile, OnlyTheFirstLineOfARegularFileOfAtMost4KiB)
         {"geheim\n", "geheim"},
         {"geheim\r\nzweite Zeile\n", "geheim"},
         {"ohne Zeilenende", "ohne Zeilenende"},
-        {"", ""},
         {std::string(4096, 'a') + "\nrest", std::string(4096, 'a')},
     };
     for (const Case& c : cases) {
         WriteTextFile(dir.File("secret"), c.Content);
-        EXPECT_EQ(Util::ReadSecretFile(dir.File("secret")), c.Expected) << c.Content.size();
+        EXPECT_EQ(Util::ReadSecretFile(dir.File("secret")).Value, c.Expected) << c.Content.size();
+    }
+}
+
+TEST(SecretFile, TellsWhetherGroupOrOthersMayRead)
+{
+    TTempDir dir;
+    WriteTextFile(dir.File("secret"), "geheim\n");
+    for (const auto& [mode, readable] : {std::pair<mode_t, bool>{0600, false}, {0400, false}, {0640, true}, {0604, true}}) {
+        ::chmod(dir.File("secret").c_str(), mode);
+        EXPECT_EQ(Util::ReadSecretFile(dir.File("secret")).ReadableByOthers, readable) << std::oct << mode;
     }
 }
 
@@ -117,19 +126,30 @@ TEST(SecretFile, WhatCannotBeASecretFileIsRefusedNamingTheFile)
     std::filesystem::create_directory(dir.File("folder"));
     ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
     WriteTextFile(dir.File("long"), std::string(5000, 'x'));
-    const std::pair<std::string, const char*> cases[] = {
-        {dir.File("fehlt"), "Datei nicht gefunden"},
-        {dir.File("folder"), "keine normale Datei"},
-        {dir.File("fifo"), "keine normale Datei"},
-        {"/dev/zero", "keine normale Datei"},
-        {dir.File("long"), "die erste Zeile ist länger als 4 KiB"},
+    WriteTextFile(dir.File("empty"), "");
+    WriteTextFile(dir.File("blank-line"), "\r\nzweite Zeile\n");
+    using TKind = Util::ESecretFileError::TKind;
+    struct Case {
+        std::string Path;
+        TKind Kind;
+        const char* Reason;
     };
-    for (const auto& [path, reason] : cases) {
+    const Case cases[] = {
+        {dir.File("fehlt"), TKind::Unreadable, "Datei nicht gefunden"},
+        {dir.File("folder"), TKind::Unreadable, "keine normale Datei"},
+        {dir.File("fifo"), TKind::Unreadable, "keine normale Datei"},
+        {"/dev/zero", TKind::Unreadable, "keine normale Datei"},
+        {dir.File("long"), TKind::Unreadable, "die erste Zeile ist länger als 4 KiB"},
+        {dir.File("empty"), TKind::Empty, "die erste Zeile ist leer"},
+        {dir.File("blank-line"), TKind::Empty, "die erste Zeile ist leer"},
+    };
+    for (const Case& c : cases) {
         try {
-            Util::ReadSecretFile(path);
-            ADD_FAILURE() << path << " was read";
-        } catch (const std::runtime_error& e) {
-            EXPECT_EQ(std::string(e.what()), path + ": " + reason);
+            Util::ReadSecretFile(c.Path);
+            ADD_FAILURE() << c.Path << " was read";
+        } catch (const Util::ESecretFileError& e) {
+            EXPECT_EQ(std::string(e.what()), c.Path + ": " + c.Reason);
+            EXPECT_EQ(e.Kind, c.Kind) << c.Path;
         }
     }
 }

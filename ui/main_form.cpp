@@ -302,7 +302,7 @@ void TfrmMain::AutoStart()
 
 void TfrmMain::ApplyOptions()
 {
-    Snmp::SetHistoryLimit(FOptions.HistorySize);
+    Snmp::SetHistoryLimit(FPorts, FOptions.HistorySize);
     FDelegate->SetThresholds(FOptions.WarnPct, FOptions.AlarmPct);
 }
 

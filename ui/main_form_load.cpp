@@ -56,6 +56,7 @@ void TfrmMain::InterfacesLoaded(std::vector<Snmp::TPortInfo> APorts, bool ASucce
     FModel->SetRows({});
     FModel->SetStale({});
     FPorts = std::move(APorts);
+    Snmp::SetHistoryLimit(FPorts, FOptions.HistorySize);
     FLoadedKey = ConnectionKey(ASettings);
     FPanel->RememberDevice(ASettings);
     FDevice = ADevice;

@@ -52,7 +52,6 @@ void TfrmMain::InterfacesLoaded(std::vector<Snmp::TPortInfo> APorts, bool ASucce
         return;
     }
     SelectPort(nullptr);
-    FVisible.clear();
     FModel->SetRows({});
     FModel->SetStale({});
     FPorts = std::move(APorts);

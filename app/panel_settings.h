@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/saved_device.h"
 #include "app/saved_devices.h"
-#include "snmp/protocols.h"
 
 #include <cstdint>
 #include <string>
@@ -12,24 +12,16 @@ class TIniFile;
 
 // What the main window keeps of its connection panel and view bar, in the sections "SNMP",
 // "SNMPv3" and "View" of the settings file, with the saved devices and the folder of the last
-// CSV export ("Devices", "Export"). Texts are kept exactly as typed.
+// CSV export ("Devices", "Export").
 struct TPanelSettings {
-    std::string Host;
-    std::string Community = Snmp::DefaultCommunity;
-    Snmp::TSnmpVersion Version = Snmp::TSnmpVersion::snmpV2c;
-    int32_t Port = Snmp::DefaultPort;   // as stored, not range-checked
-    int32_t IntervalIndex = 2;          // index into the panel's interval choices
-    std::string User;
-    Snmp::TSnmpAuthProtocol AuthProtocol = Snmp::TSnmpAuthProtocol::authSHA1;
-    Snmp::TSnmpPrivProtocol PrivProtocol = Snmp::TSnmpPrivProtocol::privAES128;
-    std::string Context;
-    // The SNMPv3 passwords are kept only when this is set, and then only sealed (secure_store.h).
+    // As typed; the port as stored, not range-checked.
+    TSavedDevice Connection;
+    int32_t IntervalIndex = 2;   // index into the panel's interval choices
+    // The SNMPv3 passwords, the connection's and the saved devices', are kept only when this is
+    // set, and then only sealed (secure_store.h).
     bool SavePasswords = false;
-    std::string AuthPassword;
-    std::string PrivPassword;
     bool OnlyUp = false;
     bool ScaleSpeed = false;
-    // Their passwords follow SavePasswords as well.
     TSavedDevices Devices;
     std::string ExportFolder;   // empty: none yet
 

@@ -125,9 +125,9 @@ int RunWatch(const TCliOptions& AOptions)
     const Snmp::TSnmpSettings& settings = AOptions.Connection;
     if (!watch.CsvFile.empty())
         Snmp::CheckCsvTarget(watch.CsvFile);
-    Snmp::SetHistoryLimit(watch.History);
     Snmp::TDeviceInfo device;
     std::vector<Snmp::TPortInfo> ports = Snmp::DiscoverInterfaces(settings, device);
+    Snmp::SetHistoryLimit(ports, watch.History);
     // The first cycle only takes the reference readings.
     for (Snmp::TPortInfo& port : ports)
         port.ResetCounters();

@@ -6,7 +6,6 @@
 #include "util/text_util.h"
 
 #include <algorithm>
-#include <atomic>
 
 namespace Snmp {
 
@@ -16,24 +15,12 @@ constexpr uint64_t kMax32 = 0xFFFFFFFFull;
 // Readings closer together than this give rates dominated by timing noise.
 constexpr double kMinIntervalSeconds = 0.05;
 
-std::atomic<int32_t> GHistoryLimit{3600};
-
 double Percent(double ARate, uint64_t ASpeed)
 {
     return ASpeed == 0 ? 0.0 : ARate / static_cast<double>(ASpeed) * 100.0;
 }
 
 } // namespace
-
-int32_t HistoryLimit() noexcept
-{
-    return GHistoryLimit.load(std::memory_order_relaxed);
-}
-
-void SetHistoryLimit(int32_t ALimit) noexcept
-{
-    GHistoryLimit.store(ALimit, std::memory_order_relaxed);
-}
 
 bool CounterDelta(uint64_t APrevious, uint64_t ACurrent, bool AIs64, uint64_t& ADelta) noexcept
 {
@@ -148,7 +135,7 @@ void TPortInfo::ApplyResult(const TPollResult& AResult, int32_t AIntervalMs)
             SumOut += OutBps;
             ++SampleCount;
             History.push_back({AResult.Time, InBps, OutBps});
-            const auto limit = static_cast<size_t>(std::max(HistoryLimit(), 0));
+            const auto limit = static_cast<size_t>(std::max(HistoryLimit, 0));
             if (History.size() > limit)
                 History.erase(History.begin(), History.begin() + static_cast<std::ptrdiff_t>(History.size() - limit));
         }
@@ -179,6 +166,12 @@ void TPortInfo::ResetStats() noexcept
     SumOut = 0;
     SampleCount = 0;
     History.clear();
+}
+
+void SetHistoryLimit(std::vector<TPortInfo>& APorts, int32_t ALimit) noexcept
+{
+    for (TPortInfo& port : APorts)
+        port.HistoryLimit = ALimit;
 }
 
 } // namespace Snmp

@@ -9,11 +9,6 @@
 
 namespace Snmp {
 
-// Samples kept per interface after every append; the window sets it from the options
-// (60 to 86 400). Used on the UI thread.
-int32_t HistoryLimit() noexcept;
-void SetHistoryLimit(int32_t ALimit) noexcept;
-
 // Delta of a counter between two readings. A 32-bit counter (AIs64 false, previous reading
 // within 32 bits) that went backwards wrapped once; anything else that went backwards is a
 // discontinuity and gives false.
@@ -23,7 +18,7 @@ bool CounterDelta(uint64_t APrevious, uint64_t ACurrent, bool AIs64, uint64_t& A
 // fed with the poll results on the UI thread. Not synchronised.
 class TPortInfo {
 public:
-    // Oldest first, at most HistoryLimit() samples. A deque so that appending and dropping the
+    // Oldest first, at most HistoryLimit samples. A deque so that appending and dropping the
     // oldest never copy the rest: 500 interfaces at 86 400 samples stay near 24 bytes a sample.
     using THistory = std::deque<TTrafficSample>;
 
@@ -46,6 +41,9 @@ public:
     double SumOut = 0;
     int32_t SampleCount = 0;
     THistory History;
+    // Samples kept after every append; the window and "watch" set it from their options
+    // (60 to 86 400, by default 3600).
+    int32_t HistoryLimit = 3600;
 
     std::string DisplayName() const;
     std::string Description() const;
@@ -81,5 +79,8 @@ private:
     uint64_t FPrevOutErr = 0;
     int64_t FPrevTick = 0;
 };
+
+// Sets the history limit of every interface of the list.
+void SetHistoryLimit(std::vector<TPortInfo>& APorts, int32_t ALimit) noexcept;
 
 } // namespace Snmp

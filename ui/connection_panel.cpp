@@ -177,19 +177,8 @@ int TConnectionPanel::IntervalIndex() const
 
 void TConnectionPanel::Apply(const App::TPanelSettings& ASettings)
 {
-    FEdtHost->setText(Q(ASettings.Host));
-    FEdtCommunity->setText(Q(ASettings.Community));
-    FCbVersion->setCurrentIndex(static_cast<int>(ASettings.Version));
-    FEdtUser->setText(Q(ASettings.User));
-    FCbAuth->setCurrentIndex(static_cast<int>(ASettings.AuthProtocol));
-    FCbPriv->setCurrentIndex(static_cast<int>(ASettings.PrivProtocol));
-    FEdtContext->setText(Q(ASettings.Context));
+    ShowDevice(ASettings.Connection, true);
     FChkSavePwd->setChecked(ASettings.SavePasswords);
-    if (ASettings.SavePasswords) {
-        FEdtAuthPwd->setText(Q(ASettings.AuthPassword));
-        FEdtPrivPwd->setText(Q(ASettings.PrivPassword));
-    }
-    FEdtPort->setText(QString::number(ASettings.Port));
     FCbInterval->setCurrentIndex(ASettings.IntervalIndex);
     FDevices = ASettings.Devices;
     FillHostList();
@@ -198,19 +187,20 @@ void TConnectionPanel::Apply(const App::TPanelSettings& ASettings)
 void TConnectionPanel::Store(App::TPanelSettings& ASettings) const
 {
     const TConnectionInput input = Input();
-    ASettings.Host = Std(input.Host);
-    ASettings.Community = Std(input.Community);
-    ASettings.Version = input.Version;
-    ASettings.User = Std(input.User);
-    ASettings.AuthProtocol = input.AuthProtocol;
-    ASettings.PrivProtocol = input.PrivProtocol;
-    ASettings.Context = Std(input.Context);
-    ASettings.SavePasswords = FChkSavePwd->isChecked();
-    ASettings.AuthPassword = Std(input.AuthPassword);
-    ASettings.PrivPassword = Std(input.PrivPassword);
+    App::TSavedDevice& connection = ASettings.Connection;
+    connection.Host = Std(input.Host);
     bool ok = false;
     const int port = input.Port.toInt(&ok);
-    ASettings.Port = ok ? port : Snmp::DefaultPort;
+    connection.Port = ok ? port : Snmp::DefaultPort;
+    connection.Version = input.Version;
+    connection.Community = Std(input.Community);
+    connection.User = Std(input.User);
+    connection.Context = Std(input.Context);
+    connection.AuthProtocol = input.AuthProtocol;
+    connection.PrivProtocol = input.PrivProtocol;
+    connection.AuthPassword = Std(input.AuthPassword);
+    connection.PrivPassword = Std(input.PrivPassword);
+    ASettings.SavePasswords = FChkSavePwd->isChecked();
     ASettings.IntervalIndex = FCbInterval->currentIndex();
     ASettings.Devices = FDevices;
 }
@@ -252,19 +242,24 @@ void TConnectionPanel::ChooseDevice(int AIndex)
     if (AIndex < 0 || static_cast<size_t>(AIndex) >= FDevices.Items().size())
         return;
     const App::TSavedDevice device = FDevices.Items()[static_cast<size_t>(AIndex)];
-    FEdtHost->setText(Q(device.Host));
-    FEdtPort->setText(QString::number(device.Port));
-    FCbVersion->setCurrentIndex(static_cast<int>(device.Version));
-    FEdtCommunity->setText(Q(device.Community));
-    if (device.Version != Snmp::TSnmpVersion::snmpV3)
+    // A v3 device brings its own passwords: another device's must never travel to it.
+    ShowDevice(device, device.Version == Snmp::TSnmpVersion::snmpV3);
+}
+
+void TConnectionPanel::ShowDevice(const App::TSavedDevice& ADevice, bool AWithV3)
+{
+    FEdtHost->setText(Q(ADevice.Host));
+    FEdtPort->setText(QString::number(ADevice.Port));
+    FCbVersion->setCurrentIndex(static_cast<int>(ADevice.Version));
+    FEdtCommunity->setText(Q(ADevice.Community));
+    if (!AWithV3)
         return;
-    FEdtUser->setText(Q(device.User));
-    FEdtContext->setText(Q(device.Context));
-    FCbAuth->setCurrentIndex(static_cast<int>(device.AuthProtocol));
-    FCbPriv->setCurrentIndex(static_cast<int>(device.PrivProtocol));
-    // Another device's passwords must never travel to this one.
-    FEdtAuthPwd->setText(Q(device.AuthPassword));
-    FEdtPrivPwd->setText(Q(device.PrivPassword));
+    FEdtUser->setText(Q(ADevice.User));
+    FEdtContext->setText(Q(ADevice.Context));
+    FCbAuth->setCurrentIndex(static_cast<int>(ADevice.AuthProtocol));
+    FCbPriv->setCurrentIndex(static_cast<int>(ADevice.PrivProtocol));
+    FEdtAuthPwd->setText(Q(ADevice.AuthPassword));
+    FEdtPrivPwd->setText(Q(ADevice.PrivPassword));
 }
 
 void TConnectionPanel::FocusField(TPanelField AField)

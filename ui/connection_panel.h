@@ -88,6 +88,8 @@ private:
     void UpdateControls();
     void FillHostList();
     void ChooseDevice(int AIndex);
+    // Fills the fields from the device; the SNMPv3 bar's only when AWithV3.
+    void ShowDevice(const App::TSavedDevice& ADevice, bool AWithV3);
 
     QComboBox* FCbHost = nullptr;
     QLineEdit* FEdtHost = nullptr;   // the drop-down's edit

@@ -10,6 +10,7 @@
 #include "ui/bar_layout.h"
 #include "ui/elided_label.h"
 #include "ui/menu_shortcuts.h"
+#include "ui/port_filter_model.h"
 #include "ui/port_table_model.h"
 #include "ui/protocol_captions.h"
 #include "ui/qt_text.h"
@@ -68,7 +69,6 @@ TfrmMain::TfrmMain(std::shared_ptr<IDialogs> ADialogs, bool AAutoStart) : FDialo
     BuildMenu();
     new TMenuShortcuts(this);
     LoadSettings();
-    UpdateSortHeaders();
     UpdateControls();
     SetStatus(QStringLiteral("Bereit. Host und Community eingeben, dann \"Interfaces laden\" oder \"Start\"."));
 
@@ -104,7 +104,6 @@ TfrmMain::~TfrmMain()
     // Destroying a poll thread waits for it to end.
     FOldThreads.clear();
     FModel->SetRows({});
-    FVisible.clear();
     FPorts.clear();
 }
 
@@ -136,9 +135,10 @@ void TfrmMain::BuildLayout()
     FLblDevice = view.Fill(new TElidedLabel(view.Widget()), 14, "FLblDevice");
 
     FModel = new TPortTableModel(this);
+    FFilter = new TPortFilterModel(FModel, this);
     FGrid = new QTableView(central);
     FGrid->setObjectName(QStringLiteral("FGrid"));
-    FGrid->setModel(FModel);
+    FGrid->setModel(FFilter);
     FDelegate = new TUtilisationDelegate(FGrid);
     FGrid->setItemDelegate(FDelegate);
     FGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -303,7 +303,7 @@ void TfrmMain::AutoStart()
 
 void TfrmMain::ApplyOptions()
 {
-    Snmp::SetHistoryLimit(FOptions.HistorySize);
+    Snmp::SetHistoryLimit(FPorts, FOptions.HistorySize);
     FDelegate->SetThresholds(FOptions.WarnPct, FOptions.AlarmPct);
 }
 

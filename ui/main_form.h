@@ -31,6 +31,7 @@ class QWidget;
 namespace Ui {
 
 class TElidedLabel;
+class TPortFilterModel;
 class TPortTableModel;
 class TTrafficChart;
 class TUtilisationDelegate;
@@ -84,8 +85,6 @@ private:
     void StopPolling();
     void PurgeOldThreads();
     void RefreshGrid();
-    void SortVisible();
-    void UpdateSortHeaders();
     void HeaderClicked(int AColumn);
     void CellSelected(const QModelIndex& ACurrent);
     void ResetStatistics();
@@ -112,6 +111,7 @@ private:
     TElidedLabel* FLblStatus = nullptr;
     QTableView* FGrid = nullptr;
     TPortTableModel* FModel = nullptr;
+    TPortFilterModel* FFilter = nullptr;   // the grid's model, over FModel
     TUtilisationDelegate* FDelegate = nullptr;
     TTrafficChart* FChart = nullptr;
     std::array<QAction*, 4> FMiSkin{};
@@ -119,7 +119,6 @@ private:
     App::TAppOptions FOptions;
     std::filesystem::path FIniPath;
     std::vector<Snmp::TPortInfo> FPorts;
-    std::vector<Snmp::TPortInfo*> FVisible;
     Snmp::TPortInfo* FSelected = nullptr;
     std::string FLoadedKey;
     Snmp::TDeviceInfo FDevice;
@@ -127,8 +126,6 @@ private:
     std::vector<std::unique_ptr<Snmp::TPollThread>> FOldThreads;
     int32_t FPollGen = 0;
     bool FLoading = false;
-    int FSortCol = 0;
-    bool FSortDesc = false;
     bool FUpdatingGrid = false;
     bool FRenaming = false;
     std::string FWriteCommunity;

@@ -52,10 +52,10 @@ void TfrmMain::InterfacesLoaded(std::vector<Snmp::TPortInfo> APorts, bool ASucce
         return;
     }
     SelectPort(nullptr);
-    FVisible.clear();
     FModel->SetRows({});
     FModel->SetStale({});
     FPorts = std::move(APorts);
+    Snmp::SetHistoryLimit(FPorts, FOptions.HistorySize);
     FLoadedKey = ConnectionKey(ASettings);
     FPanel->RememberDevice(ASettings);
     FDevice = ADevice;

@@ -3,12 +3,12 @@
 
 #include "monitor/formatting.h"
 #include "monitor/poll_cycle.h"
+#include "ui/port_filter_model.h"
 #include "ui/port_table_model.h"
 #include "ui/qt_text.h"
 #include "ui/traffic_chart.h"
 #include "ui/ui_thread.h"
 #include "util/ole_date.h"
-#include "util/text_util.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -107,33 +107,20 @@ void TfrmMain::OnPollData(const std::vector<Snmp::TPollResult>& AResults, const 
 
 void TfrmMain::RefreshGrid()
 {
-    const std::string filter = Util::AsciiLower(Std(FEdtFilter->text().trimmed()));
-    FVisible.clear();
-    for (Snmp::TPortInfo& port : FPorts) {
-        if (FChkOnlyUp->isChecked() && !port.IsUp())
-            continue;
-        if (!filter.empty()) {
-            const std::string haystack = Util::AsciiLower(std::to_string(port.IfIndex) + " " + port.Name + " " +
-                                                          port.Descr + " " + port.Alias + " " + port.IpText());
-            if (haystack.find(filter) == std::string::npos)
-                continue;
-        }
-        FVisible.push_back(&port);
-    }
-    SortVisible();
+    std::vector<Snmp::TPortInfo*> rows;
+    rows.reserve(FPorts.size());
+    for (Snmp::TPortInfo& port : FPorts)
+        rows.push_back(&port);
 
     FUpdatingGrid = true;
     try {
-        FModel->SetRows(FVisible);
-        const auto selected = std::find(FVisible.begin(), FVisible.end(), FSelected);
-        if (selected != FVisible.end()) {
-            const int row = static_cast<int>(selected - FVisible.begin());
-            if (FGrid->currentIndex().row() != row) {
-                const QModelIndex index = FModel->index(row, std::max(0, FGrid->currentIndex().column()));
-                FGrid->selectionModel()->setCurrentIndex(
-                    index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-                FGrid->scrollTo(index);
-            }
+        FModel->SetRows(std::move(rows));
+        FFilter->SetFilter(FEdtFilter->text(), FChkOnlyUp->isChecked());
+        const QModelIndex selected = FFilter->IndexOf(FSelected, std::max(0, FGrid->currentIndex().column()));
+        if (selected.isValid() && FGrid->currentIndex().row() != selected.row()) {
+            FGrid->selectionModel()->setCurrentIndex(selected,
+                                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            FGrid->scrollTo(selected);
         }
     } catch (...) {
         FUpdatingGrid = false;
@@ -142,54 +129,25 @@ void TfrmMain::RefreshGrid()
     FUpdatingGrid = false;
 }
 
-void TfrmMain::SortVisible()
-{
-    // Rates equal within rounding noise make the comparison non-transitive; a stable merge sort
-    // copes with that where an introsort may not.
-    std::stable_sort(FVisible.begin(), FVisible.end(), [this](const Snmp::TPortInfo* A, const Snmp::TPortInfo* B) {
-        int r = CompareByColumn(*A, *B, FSortCol);
-        if (FSortDesc)
-            r = -r;
-        if (r == 0)
-            r = A->IfIndex < B->IfIndex ? -1 : A->IfIndex > B->IfIndex ? 1 : 0;
-        return r < 0;
-    });
-}
-
-void TfrmMain::UpdateSortHeaders()
-{
-    FModel->SetSortMark(FSortCol, FSortDesc);
-}
-
 void TfrmMain::HeaderClicked(int AColumn)
 {
-    if (AColumn < 0 || AColumn >= ColumnCount)
-        return;
-    if (AColumn == FSortCol) {
-        FSortDesc = !FSortDesc;
-    } else {
-        FSortCol = AColumn;
-        // Speeds, rates and counts are most interesting largest first.
-        FSortDesc = AColumn >= colSpeed;
-    }
-    UpdateSortHeaders();
-    RefreshGrid();
+    FFilter->SortBy(AColumn);
     ScrollToSelected();
 }
 
 void TfrmMain::ScrollToSelected()
 {
-    const auto selected = std::find(FVisible.begin(), FVisible.end(), FSelected);
-    if (selected != FVisible.end())
-        FGrid->scrollTo(FModel->index(static_cast<int>(selected - FVisible.begin()),
-                                      std::max(0, FGrid->currentIndex().column())));
+    const QModelIndex selected = FFilter->IndexOf(FSelected, std::max(0, FGrid->currentIndex().column()));
+    if (selected.isValid())
+        FGrid->scrollTo(selected);
 }
 
 void TfrmMain::CellSelected(const QModelIndex& ACurrent)
 {
-    if (FUpdatingGrid || !ACurrent.isValid() || ACurrent.row() >= static_cast<int>(FVisible.size()))
+    if (FUpdatingGrid)
         return;
-    SelectPort(FVisible[static_cast<size_t>(ACurrent.row())]);
+    if (Snmp::TPortInfo* port = FFilter->Port(ACurrent))
+        SelectPort(port);
 }
 
 void TfrmMain::SelectPort(Snmp::TPortInfo* APort)

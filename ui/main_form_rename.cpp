@@ -3,6 +3,7 @@
 
 #include "monitor/if_alias.h"
 #include "ui/main_form_worker.h"
+#include "ui/port_filter_model.h"
 #include "ui/qt_text.h"
 #include "ui/traffic_chart.h"
 #include "ui/write_error_text.h"
@@ -13,9 +14,10 @@ namespace Ui {
 
 void TfrmMain::GridDoubleClicked(const QModelIndex& AIndex)
 {
-    if (!AIndex.isValid() || AIndex.row() >= static_cast<int>(FVisible.size()))
+    Snmp::TPortInfo* port = FFilter->Port(AIndex);
+    if (port == nullptr)
         return;
-    SelectPort(FVisible[static_cast<size_t>(AIndex.row())]);
+    SelectPort(port);
     RenameSelected();
 }
 

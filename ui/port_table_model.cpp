@@ -4,10 +4,7 @@
 #include "ui/qt_text.h"
 #include "util/number_format.h"
 
-#include <algorithm>
 #include <array>
-#include <cmath>
-#include <unordered_map>
 
 namespace Ui {
 
@@ -25,34 +22,6 @@ constexpr std::array<TColumnDef, ColumnCount> kColumns = {{
     {"Zähler", 60},
 }};
 
-int CompareText(const std::string& A, const std::string& B)
-{
-    const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
-    const size_t n = std::min(A.size(), B.size());
-    for (size_t i = 0; i < n; ++i) {
-        const int a = lower(static_cast<unsigned char>(A[i]));
-        const int b = lower(static_cast<unsigned char>(B[i]));
-        if (a != b)
-            return a < b ? -1 : 1;
-    }
-    return A.size() == B.size() ? 0 : A.size() < B.size() ? -1 : 1;
-}
-
-template <typename T>
-int CompareExact(T A, T B)
-{
-    return A < B ? -1 : B < A ? 1 : 0;
-}
-
-// Rates and percentages that differ only by rounding noise sort as equal.
-int CompareDouble(double A, double B)
-{
-    const double tolerance = std::max(1e-12, 1e-12 * std::min(std::fabs(A), std::fabs(B)));
-    if (std::fabs(A - B) <= tolerance)
-        return 0;
-    return A < B ? -1 : 1;
-}
-
 QString Percent(double AValue)
 {
     return Q(Util::FormatFixed(AValue, 1) + " %");
@@ -68,30 +37,6 @@ QString ColumnHeader(int AColumn)
 int ColumnWidth(int AColumn)
 {
     return kColumns[static_cast<size_t>(AColumn)].Width;
-}
-
-int CompareByColumn(const Snmp::TPortInfo& A, const Snmp::TPortInfo& B, int AColumn)
-{
-    switch (AColumn) {
-    case colIdx: return CompareExact(A.IfIndex, B.IfIndex);
-    case colName: return CompareText(A.DisplayName(), B.DisplayName());
-    case colDescr: return CompareText(A.Description(), B.Description());
-    case colIp: return CompareText(A.IpSortKey(), B.IpSortKey());
-    case colStatus: return CompareExact(A.OperStatus, B.OperStatus);
-    case colSpeed: return CompareDouble(static_cast<double>(A.SpeedBps), static_cast<double>(B.SpeedBps));
-    case colIn: return CompareDouble(A.InBps, B.InBps);
-    case colOut: return CompareDouble(A.OutBps, B.OutBps);
-    case colInPct: return CompareDouble(A.InPct(), B.InPct());
-    case colOutPct: return CompareDouble(A.OutPct(), B.OutPct());
-    case colPeakIn: return CompareDouble(A.PeakIn, B.PeakIn);
-    case colPeakOut: return CompareDouble(A.PeakOut, B.PeakOut);
-    case colAvgIn: return CompareDouble(A.AvgIn(), B.AvgIn());
-    case colAvgOut: return CompareDouble(A.AvgOut(), B.AvgOut());
-    case colErrIn: return CompareDouble(static_cast<double>(A.InErrDelta), static_cast<double>(B.InErrDelta));
-    case colErrOut: return CompareDouble(static_cast<double>(A.OutErrDelta), static_cast<double>(B.OutErrDelta));
-    case colCounter: return CompareExact(A.Use64, B.Use64);
-    default: return 0;
-    }
 }
 
 QString TPortTableModel::CellText(const Snmp::TPortInfo& APort, int AColumn)
@@ -123,41 +68,13 @@ QString TPortTableModel::CellText(const Snmp::TPortInfo& APort, int AColumn)
 
 void TPortTableModel::SetRows(std::vector<Snmp::TPortInfo*> ARows)
 {
-    if (ARows == FRows) {
-        if (!FRows.empty())
-            emit dataChanged(index(0, 0), index(static_cast<int>(FRows.size()) - 1, ColumnCount - 1));
-        return;
-    }
-    std::unordered_map<const Snmp::TPortInfo*, int> newRow;
-    newRow.reserve(ARows.size());
-    for (size_t i = 0; i < ARows.size(); ++i)
-        newRow.emplace(ARows[i], static_cast<int>(i));
-    const bool reordered = ARows.size() == FRows.size() && newRow.size() == ARows.size() &&
-                           std::all_of(FRows.begin(), FRows.end(), [&](auto* APort) { return newRow.contains(APort); });
-    if (!reordered) {
+    if (ARows != FRows) {
         beginResetModel();
         FRows = std::move(ARows);
         endResetModel();
-        return;
+    } else if (!FRows.empty()) {
+        emit dataChanged(index(0, 0), index(static_cast<int>(FRows.size()) - 1, ColumnCount - 1));
     }
-    // The same rows in a new order (a sort by a live column): a layout change keeps the
-    // selection and the scroll position, which a reset would throw away every poll cycle.
-    emit layoutAboutToBeChanged();
-    const QModelIndexList before = persistentIndexList();
-    QModelIndexList after;
-    after.reserve(before.size());
-    for (const QModelIndex& old : before)
-        after << index(newRow.at(FRows[static_cast<size_t>(old.row())]), old.column());
-    FRows = std::move(ARows);
-    changePersistentIndexList(before, after);
-    emit layoutChanged();
-}
-
-void TPortTableModel::SetSortMark(int AColumn, bool ADescending)
-{
-    FSortCol = AColumn;
-    FSortDesc = ADescending;
-    emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
 }
 
 void TPortTableModel::SetStale(std::unordered_set<const Snmp::TPortInfo*> APorts)
@@ -196,10 +113,7 @@ QVariant TPortTableModel::headerData(int ASection, Qt::Orientation AOrientation,
 {
     if (AOrientation != Qt::Horizontal || ARole != Qt::DisplayRole || ASection < 0 || ASection >= ColumnCount)
         return QAbstractTableModel::headerData(ASection, AOrientation, ARole);
-    QString text = ColumnHeader(ASection);
-    if (ASection == FSortCol)
-        text += FSortDesc ? QStringLiteral(" ▼") : QStringLiteral(" ▲");
-    return text;
+    return ColumnHeader(ASection);
 }
 
 } // namespace Ui

@@ -26,21 +26,18 @@ inline constexpr int StaleRole = Qt::UserRole + 2;
 QString ColumnHeader(int AColumn);
 int ColumnWidth(int AColumn);
 
-// -1, 0 or +1 by the sort key of the column; 0 for an unknown column.
-int CompareByColumn(const Snmp::TPortInfo& A, const Snmp::TPortInfo& B, int AColumn);
-
-// The grid rows: the window's visible interfaces, which it filters, sorts and owns. The model
-// only reads them, so a refresh of many rows is one signal, not a widget per cell.
+// The window's interfaces in the order of the device; the window owns them, the model only reads
+// them, so a refresh of many rows is one signal, not a widget per cell. What the grid shows of
+// them, and in which order, is the filter model's (port_filter_model.h).
 class TPortTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
-    // Takes the new row list; rows that stayed the same objects in the same order are only
-    // repainted, anything else resets the model.
+    // Takes the new row list; the same objects in the same order are only repainted, anything
+    // else resets the model.
     void SetRows(std::vector<Snmp::TPortInfo*> ARows);
     const std::vector<Snmp::TPortInfo*>& Rows() const { return FRows; }
-    void SetSortMark(int AColumn, bool ADescending);
     // The interfaces whose values are no longer live; the rows are repainted.
     void SetStale(std::unordered_set<const Snmp::TPortInfo*> APorts);
 
@@ -55,8 +52,6 @@ public:
 private:
     std::vector<Snmp::TPortInfo*> FRows;
     std::unordered_set<const Snmp::TPortInfo*> FStale;
-    int FSortCol = 0;
-    bool FSortDesc = false;
 };
 
 } // namespace Ui

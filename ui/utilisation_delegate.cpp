@@ -15,8 +15,8 @@ App::TAlphaColor PctColor(double APercent, int32_t AWarnPct, int32_t AAlarmPct)
     if (APercent < AWarnPct)
         return App::UtilOkColor();
     if (APercent < AAlarmPct)
-        return 0xFFE0A000;
-    return 0xFFD03030;
+        return App::UtilWarnColor();
+    return App::UtilAlarmColor();
 }
 
 void TUtilisationDelegate::SetThresholds(int32_t AWarnPct, int32_t AAlarmPct)

@@ -8,8 +8,8 @@
 
 namespace Ui {
 
-// Bar colour of a utilisation: the theme's "ok" colour, amber from the warning threshold on,
-// red from the alarm threshold on (thresholds in percent).
+// Bar colour of a utilisation in the skin in force: the "ok" colour, the warning colour from the
+// warning threshold on, the alarm colour from the alarm threshold on (thresholds in percent).
 App::TAlphaColor PctColor(double APercent, int32_t AWarnPct, int32_t AAlarmPct);
 
 // Draws a utilisation bar under every cell whose model gives a percentage in UtilisationRole,

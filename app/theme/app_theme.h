@@ -15,7 +15,10 @@ void ApplySkin(TAppSkin ASkin);
 
 // Colours the program paints itself, for the skin in force.
 TAlphaColor AccentColor();
+// Utilisation bars below the warning threshold, from it on, and from the alarm threshold on.
 TAlphaColor UtilOkColor();
+TAlphaColor UtilWarnColor();
+TAlphaColor UtilAlarmColor();
 TAlphaColor ChartBackColor();
 TAlphaColor ChartGridColor();
 TAlphaColor ChartFrameColor();

@@ -44,11 +44,10 @@ BENCHMARK(BM_ApplyCycleTo1000Ports)->Unit(benchmark::kMicrosecond);
 void BM_HistoryBytesPerSample(benchmark::State& AState)
 {
     constexpr int32_t samples = 86'400;
-    const int32_t previousLimit = Snmp::HistoryLimit();
-    Snmp::SetHistoryLimit(samples);
     for (auto _ : AState) {
         const size_t before = mallinfo2().uordblks;
         auto port = std::make_unique<Snmp::TPortInfo>();
+        port->HistoryLimit = samples;
         Snmp::TPollResult r;
         r.Valid = true;
         for (int32_t i = 0; i <= samples + 100; ++i) {
@@ -61,7 +60,6 @@ void BM_HistoryBytesPerSample(benchmark::State& AState)
             static_cast<double>(after - before) / static_cast<double>(port->History.size());
         AState.counters["samples"] = static_cast<double>(port->History.size());
     }
-    Snmp::SetHistoryLimit(previousLimit);
 }
 BENCHMARK(BM_HistoryBytesPerSample)->Unit(benchmark::kMillisecond)->Iterations(1);
 

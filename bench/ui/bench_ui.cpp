@@ -102,8 +102,6 @@ BENCHMARK(BM_PollCycleOnUiThread)->Unit(benchmark::kMillisecond)->Iterations(200
 
 void BM_ChartPaintOfADay(benchmark::State& AState)
 {
-    const int32_t previous = Snmp::HistoryLimit();
-    Snmp::SetHistoryLimit(86400);
     Snmp::TPortInfo port;
     port.IfIndex = 1;
     port.SpeedBps = 1'000'000'000;
@@ -115,7 +113,6 @@ void BM_ChartPaintOfADay(benchmark::State& AState)
     QImage image(1300, 270, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : AState)
         chart.render(&image);
-    Snmp::SetHistoryLimit(previous);
 }
 BENCHMARK(BM_ChartPaintOfADay)->Unit(benchmark::kMillisecond);
 

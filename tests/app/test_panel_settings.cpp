@@ -21,8 +21,8 @@ protected:
 TEST_F(PanelSettings, ANewFileGetsTheSectionsAndKeysInTheirKnownOrder)
 {
     TPanelSettings settings;
-    settings.Host = " router ";
-    settings.Community = "";
+    settings.Connection.Host = " router ";
+    settings.Connection.Community = "";
     settings.OnlyUp = true;
     TIniFile ini;
     settings.Save(ini);
@@ -35,17 +35,17 @@ TEST_F(PanelSettings, RoundTripKeepsForeignSectionsAndSealsPasswords)
 {
     TIniFile ini = TIniFile::FromText("[Hersteller]\nName=Eigenbau\n[SNMP]\nHost=alt\nEigener=Wert\n");
     TPanelSettings saved;
-    saved.Host = "core1.example.net";
-    saved.Version = Snmp::TSnmpVersion::snmpV3;
-    saved.Port = 1161;
+    saved.Connection.Host = "core1.example.net";
+    saved.Connection.Version = Snmp::TSnmpVersion::snmpV3;
+    saved.Connection.Port = 1161;
     saved.IntervalIndex = 5;
-    saved.User = "monitor";
-    saved.AuthProtocol = Snmp::TSnmpAuthProtocol::authSHA512;
-    saved.PrivProtocol = Snmp::TSnmpPrivProtocol::privAES256C;
-    saved.Context = "vlan-20";
+    saved.Connection.User = "monitor";
+    saved.Connection.AuthProtocol = Snmp::TSnmpAuthProtocol::authSHA512;
+    saved.Connection.PrivProtocol = Snmp::TSnmpPrivProtocol::privAES256C;
+    saved.Connection.Context = "vlan-20";
     saved.SavePasswords = true;
-    saved.AuthPassword = "Geheim-Auth-1";
-    saved.PrivPassword = "Geheim-Priv-2";
+    saved.Connection.AuthPassword = "Geheim-Auth-1";
+    saved.Connection.PrivPassword = "Geheim-Priv-2";
     saved.ScaleSpeed = true;
     saved.Save(ini);
 
@@ -56,17 +56,17 @@ TEST_F(PanelSettings, RoundTripKeepsForeignSectionsAndSealsPasswords)
 
     TPanelSettings loaded;
     loaded.Load(TIniFile::FromText(text));
-    EXPECT_EQ(loaded.Host, saved.Host);
-    EXPECT_EQ(loaded.Version, saved.Version);
-    EXPECT_EQ(loaded.Port, 1161);
+    EXPECT_EQ(loaded.Connection.Host, saved.Connection.Host);
+    EXPECT_EQ(loaded.Connection.Version, saved.Connection.Version);
+    EXPECT_EQ(loaded.Connection.Port, 1161);
     EXPECT_EQ(loaded.IntervalIndex, 5);
-    EXPECT_EQ(loaded.User, "monitor");
-    EXPECT_EQ(loaded.AuthProtocol, saved.AuthProtocol);
-    EXPECT_EQ(loaded.PrivProtocol, saved.PrivProtocol);
-    EXPECT_EQ(loaded.Context, "vlan-20");
+    EXPECT_EQ(loaded.Connection.User, "monitor");
+    EXPECT_EQ(loaded.Connection.AuthProtocol, saved.Connection.AuthProtocol);
+    EXPECT_EQ(loaded.Connection.PrivProtocol, saved.Connection.PrivProtocol);
+    EXPECT_EQ(loaded.Connection.Context, "vlan-20");
     EXPECT_TRUE(loaded.SavePasswords);
-    EXPECT_EQ(loaded.AuthPassword, "Geheim-Auth-1");
-    EXPECT_EQ(loaded.PrivPassword, "Geheim-Priv-2");
+    EXPECT_EQ(loaded.Connection.AuthPassword, "Geheim-Auth-1");
+    EXPECT_EQ(loaded.Connection.PrivPassword, "Geheim-Priv-2");
     EXPECT_TRUE(loaded.ScaleSpeed);
 
     // Without "save passwords" the sealed values leave the file.
@@ -80,11 +80,17 @@ TEST_F(PanelSettings, OutOfRangeValuesAreClampedAndMissingKeysGiveDefaults)
     TPanelSettings loaded;
     loaded.Load(TIniFile::FromText("[SNMP]\nVersion=7\nInterval=-3\n[SNMPv3]\nAuthProtocol=99\nPrivProtocol=-1\n"
                                    "SavePasswords=1\nAuthPassword=kaputt\n"));
-    EXPECT_EQ(loaded.Version, Snmp::TSnmpVersion::snmpV3);
+    EXPECT_EQ(loaded.Connection.Version, Snmp::TSnmpVersion::snmpV3);
     EXPECT_EQ(loaded.IntervalIndex, 0);
-    EXPECT_EQ(loaded.AuthProtocol, Snmp::TSnmpAuthProtocol::authSHA512);
-    EXPECT_EQ(loaded.PrivProtocol, Snmp::TSnmpPrivProtocol::privNone);
-    EXPECT_EQ(loaded.Community, "public");
-    EXPECT_EQ(loaded.Port, 161);
-    EXPECT_EQ(loaded.AuthPassword, "") << "a damaged sealed value decrypts to nothing";
+    EXPECT_EQ(loaded.Connection.AuthProtocol, Snmp::TSnmpAuthProtocol::authSHA512);
+    EXPECT_EQ(loaded.Connection.PrivProtocol, Snmp::TSnmpPrivProtocol::privNone);
+    EXPECT_EQ(loaded.Connection.Community, "public");
+    EXPECT_EQ(loaded.Connection.Port, 161);
+    EXPECT_EQ(loaded.Connection.AuthPassword, "") << "a damaged sealed value decrypts to nothing";
+
+    // The port is kept as stored; only what is no number gives the default.
+    loaded.Load(TIniFile::FromText("[SNMP]\nPort=70000\n"));
+    EXPECT_EQ(loaded.Connection.Port, 70000);
+    loaded.Load(TIniFile::FromText("[SNMP]\nPort=abc\n"));
+    EXPECT_EQ(loaded.Connection.Port, 161);
 }

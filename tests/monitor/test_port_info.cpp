@@ -32,12 +32,6 @@ TPollResult WithErrors(TPollResult AResult, uint64_t AIn, uint64_t AOut, bool AV
     return AResult;
 }
 
-// Restores the module-wide limit after a test that changes it.
-class HistoryLimitTest : public ::testing::Test {
-protected:
-    void TearDown() override { SetHistoryLimit(3600); }
-};
-
 } // namespace
 
 TEST(CounterDelta, WrapsOnlyThirtyTwoBitCounters)
@@ -200,21 +194,21 @@ TEST(PortInfo, ResetsKeepOrDropTheReference)
     EXPECT_DOUBLE_EQ(port.InBps, 8000) << "statistics stay";
 }
 
-TEST_F(HistoryLimitTest, OldestSamplesAreDroppedAtTheLimit)
+TEST(PortInfo, OldestSamplesAreDroppedAtTheLimit)
 {
-    SetHistoryLimit(60);
     TPortInfo port;
+    port.HistoryLimit = 60;
     for (int64_t i = 0; i <= 61; ++i)
         port.ApplyResult(Reading(i * kSecond, static_cast<uint64_t>(i) * 1000, 0));
     ASSERT_EQ(port.History.size(), 60u);
     EXPECT_DOUBLE_EQ(port.History.front().Time, Reading(2 * kSecond, 0, 0).Time) << "sample 1 of 61 dropped";
     EXPECT_DOUBLE_EQ(port.History.back().Time, Reading(61 * kSecond, 0, 0).Time);
 
-    SetHistoryLimit(3600);
+    port.HistoryLimit = 3600;
     for (int64_t i = 62; i < 200; ++i)
         port.ApplyResult(Reading(i * kSecond, static_cast<uint64_t>(i) * 1000, 0));
     EXPECT_EQ(port.History.size(), 198u);
-    SetHistoryLimit(60);
+    port.HistoryLimit = 60;
     port.ApplyResult(Reading(200 * kSecond, 200'000, 0));
     ASSERT_EQ(port.History.size(), 60u) << "a lowered limit trims in one step";
     EXPECT_DOUBLE_EQ(port.History.front().Time, Reading(141 * kSecond, 0, 0).Time);

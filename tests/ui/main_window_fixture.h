@@ -141,7 +141,8 @@ protected:
     }
 
     QString Status() const { return Find<QLabel>("FLblStatus")->text(); }
-    TPortTableModel* Model() const { return static_cast<TPortTableModel*>(Find<QTableView>("FGrid")->model()); }
+    // What the grid shows: the filtered and sorted rows.
+    QAbstractItemModel* Model() const { return Find<QTableView>("FGrid")->model(); }
     QString Cell(int ARow, int AColumn) const { return Model()->index(ARow, AColumn).data().toString(); }
 
     void EnterAgent(const QString& ACommunity = QStringLiteral("public"))

@@ -1,7 +1,8 @@
-// The table-shaped rules of the window: panel validation, connection keys, cell texts, sorting
-// and the utilisation colours.
+// The table-shaped rules of the window: panel validation, connection keys, cell texts, filtering,
+// sorting and the utilisation colours.
 #include "app/theme/app_theme.h"
 #include "ui/connection_panel.h"
+#include "ui/port_filter_model.h"
 #include "ui/port_table_model.h"
 #include "ui/utilisation_delegate.h"
 #include "util/number_format.h"
@@ -13,6 +14,19 @@
 #include <functional>
 
 using namespace Ui;
+
+namespace {
+
+// The interface indices of the rows the grid shows, top down.
+std::vector<int32_t> Shown(const TPortFilterModel& AModel)
+{
+    std::vector<int32_t> indices;
+    for (int row = 0; row < AModel.rowCount(); ++row)
+        indices.push_back(AModel.Port(AModel.index(row, colIdx))->IfIndex);
+    return indices;
+}
+
+} // namespace
 
 TEST(PanelSettings, PortAndCommunityAreTakenAsTheUserMeansThem)
 {
@@ -160,22 +174,93 @@ TEST(GridModel, ReorderingKeepsTheSelectedRowWhileNewRowsReset)
     for (int i = 0; i < 3; ++i)
         ports[static_cast<size_t>(i)].IfIndex = i + 1;
     TPortTableModel model;
+    TPortFilterModel shown(&model, nullptr);
     int resets = 0;
-    QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject::connect(&shown, &QAbstractItemModel::modelReset, [&] { ++resets; });
     model.SetRows({&ports[0], &ports[1], &ports[2]});
     EXPECT_EQ(resets, 1);
-    const QPersistentModelIndex first(model.index(0, colName));
+    const QPersistentModelIndex first(shown.index(0, colName));
 
     // A new sort order of the same rows moves the index with its interface.
-    model.SetRows({&ports[2], &ports[0], &ports[1]});
+    shown.SortBy(colIdx);
+    EXPECT_EQ(Shown(shown), (std::vector<int32_t>{3, 2, 1}));
     EXPECT_EQ(resets, 1);
-    EXPECT_EQ(first.row(), 1);
-    EXPECT_EQ(model.index(first.row(), colIdx).data().toString(), QStringLiteral("1"));
+    EXPECT_EQ(first.row(), 2);
+    EXPECT_EQ(shown.index(first.row(), colIdx).data().toString(), QStringLiteral("1"));
+    EXPECT_EQ(shown.Port(first), &ports[0]);
 
     // Another set of rows starts over.
     model.SetRows({&ports[2], &ports[0]});
     EXPECT_EQ(resets, 2);
-    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(shown.rowCount(), 2);
+}
+
+TEST(GridFilter, MatchesIndexNamesAliasAndAddresses)
+{
+    std::vector<Snmp::TPortInfo> ports(4);
+    const char* names[] = {"eth0", "eth1", "Port-Channel1", "lo"};
+    for (size_t i = 0; i < ports.size(); ++i) {
+        ports[i].IfIndex = static_cast<int32_t>(i) + 1;
+        ports[i].Name = names[i];
+        ports[i].Descr = "Intel Gigabit";
+        ports[i].OperStatus = i == 1 ? 2 : 1;
+    }
+    ports[1].Alias = "Uplink Serverraum";
+    ports[2].AddIp("10.20.30.1/24");
+    ports[3].Descr = "Loopback";
+    TPortTableModel model;
+    model.SetRows({&ports[0], &ports[1], &ports[2], &ports[3]});
+    TPortFilterModel shown(&model, nullptr);
+
+    struct Case { const char* Text; bool OnlyUp; std::vector<int32_t> Expected; };
+    const Case cases[] = {
+        {"", false, {1, 2, 3, 4}},
+        {"   ", false, {1, 2, 3, 4}},
+        {"", true, {1, 3, 4}},
+        {"ETH", false, {1, 2}},
+        {"  serverRAUM ", false, {2}},
+        {"serverraum", true, {}},
+        {"10.20.30", false, {3}},
+        {"4 lo", false, {4}},
+        {"gigabit", false, {1, 2, 3}},
+        {"kein-solches", false, {}},
+    };
+    for (const Case& c : cases) {
+        shown.SetFilter(QString::fromUtf8(c.Text), c.OnlyUp);
+        EXPECT_EQ(Shown(shown), c.Expected) << "'" << c.Text << "' only up " << c.OnlyUp;
+    }
+}
+
+TEST(GridSorting, ClicksTurnTheOrderAndTiesKeepTheIndexOrder)
+{
+    std::vector<Snmp::TPortInfo> ports(4);
+    const uint64_t speeds[] = {100, 1000, 100, 1000};
+    const char* names[] = {"b", "A", "a", "c"};
+    for (size_t i = 0; i < ports.size(); ++i) {
+        ports[i].IfIndex = static_cast<int32_t>(i) + 1;
+        ports[i].SpeedBps = speeds[i];
+        ports[i].Name = names[i];
+    }
+    TPortTableModel model;
+    model.SetRows({&ports[3], &ports[1], &ports[2], &ports[0]});
+    TPortFilterModel shown(&model, nullptr);
+    const auto header = [&](int AColumn) { return shown.headerData(AColumn, Qt::Horizontal, Qt::DisplayRole); };
+
+    EXPECT_EQ(Shown(shown), (std::vector<int32_t>{1, 2, 3, 4}));
+    EXPECT_EQ(header(colIdx).toString(), QStringLiteral("Idx ▲"));
+    shown.SortBy(colSpeed);
+    EXPECT_EQ(Shown(shown), (std::vector<int32_t>{2, 4, 1, 3})) << "fastest first, ties by index";
+    EXPECT_EQ(header(colSpeed).toString(), QStringLiteral("Speed ▼"));
+    EXPECT_EQ(header(colIdx).toString(), QStringLiteral("Idx"));
+    shown.SortBy(colSpeed);
+    EXPECT_EQ(Shown(shown), (std::vector<int32_t>{1, 3, 2, 4}));
+    EXPECT_EQ(header(colSpeed).toString(), QStringLiteral("Speed ▲"));
+    shown.SortBy(colName);
+    EXPECT_EQ(Shown(shown), (std::vector<int32_t>{2, 3, 1, 4})) << "names ascending, A-Z case aside";
+    shown.SortBy(colName);
+    EXPECT_EQ(Shown(shown), (std::vector<int32_t>{4, 1, 2, 3}));
+    shown.SortBy(ColumnCount);
+    EXPECT_EQ(header(colName).toString(), QStringLiteral("Name ▼")) << "no such column: nothing changes";
 }
 
 TEST(GridModel, UtilisationRoleGivesThePercentOnlyWhereABarBelongs)

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QMenuBar>
 #include <QRegularExpression>
 
@@ -239,6 +240,20 @@ TEST_F(WindowActions, DescriptionIsWrittenWithTheWriteCommunityAndReadBack)
     EXPECT_EQ(FDialogs->OfferedCommunity, QStringLiteral("private"));
     EXPECT_EQ(Status(), status);
     EXPECT_TRUE(Find<QPushButton>("FBtnRename")->isEnabled());
+}
+
+TEST_F(WindowActions, DoubleClickAsksForTheInterfaceOfTheSortedRow)
+{
+    OpenWindow();
+    EnterAgent();
+    LoadAndWait();
+    ASSERT_GE(Model()->rowCount(), 2);
+    auto* grid = Find<QTableView>("FGrid");
+    emit grid->horizontalHeader()->sectionClicked(colIdx);
+    ASSERT_NE(Cell(0, colIdx), QStringLiteral("1")) << "the largest index first";
+    emit grid->doubleClicked(Model()->index(0, colDescr));
+    EXPECT_EQ(FDialogs->DescriptionTitle,
+              QStringLiteral("%1  (Index %2)  auf  127.0.0.1").arg(Cell(0, colName), Cell(0, colIdx)));
 }
 
 TEST_F(WindowActions, RefusedAndUnansweredWritesExplainThemselves)

@@ -3,8 +3,11 @@
 #include "app/theme/app_theme.h"
 #include "monitor/formatting.h"
 #include "ui/qt_text.h"
+#include "util/number_format.h"
 #include "util/ole_date.h"
+#include "util/text_format.h"
 
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,15 +16,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace Ui {
 
 namespace {
 
+using THistory = Snmp::TPortInfo::THistory;
+
 constexpr double kLeft = 92;
 constexpr double kTop = 30;
 constexpr double kRightGap = 16;
 constexpr double kBottomGap = 24;
+constexpr int kAxisFontSize = 11;
+constexpr double kSecondsPerDay = 86400;
+// Steps between time labels, smallest first. Each divides a day, so labels fall on round clock times.
+constexpr int kLabelSteps[] = {1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 7200, 10800, 21600, 43200};
+// Space between neighbouring labels of the time axis.
+constexpr double kLabelGap = 12;
 
 QColor Color(App::TAlphaColor AArgb)
 {
@@ -36,64 +48,139 @@ void SetFont(QPainter& APainter, int APixelSize, bool ABold = false)
     APainter.setFont(font);
 }
 
-// One direction of the history as a filled area under a line, clipped to the plot by the caller.
-// The area is filled one pixel column at a time, up to the line's highest point in that column:
-// a single polygon through a jagged history costs the rasteriser far more than the strips. With
-// more samples than pixel columns the line becomes each column's span from its lowest to its
-// highest value, so the picture stays the same while the work no longer grows with the history.
-void DrawSeries(QPainter& APainter, const Snmp::TPortInfo::THistory& AHistory, bool AInbound, double AMax,
-                const QRectF& APlot, const QColor& AColor)
+bool PlotIsDrawn(const QRectF& APlot)
 {
-    const size_t n = AHistory.size();
-    const double span = APlot.right() - APlot.left();
-    const auto xOf = [&](size_t AIndex) {
-        return APlot.left() + static_cast<double>(AIndex) * span / static_cast<double>(n - 1);
+    return APlot.width() >= 60 && APlot.height() >= 40;
+}
+
+// Index of the oldest sample drawn: the first after the last step back in time.
+size_t FirstShown(const THistory& AHistory)
+{
+    size_t first = AHistory.empty() ? 0 : AHistory.size() - 1;
+    while (first > 0 && AHistory[first - 1].Time <= AHistory[first].Time)
+        --first;
+    return first;
+}
+
+double MedianStep(const THistory& AHistory, size_t AFirst)
+{
+    std::vector<double> steps;
+    steps.reserve(AHistory.size() - AFirst);
+    for (size_t i = AFirst + 1; i < AHistory.size(); ++i)
+        steps.push_back(AHistory[i].Time - AHistory[i - 1].Time);
+    if (steps.empty())
+        return 0;
+    const auto middle = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2);
+    std::nth_element(steps.begin(), middle, steps.end());
+    return steps.size() % 2 == 1 ? *middle : (*middle + *std::max_element(steps.begin(), middle)) / 2;
+}
+
+// Index of the oldest sample drawn, or none while no series is drawn.
+std::optional<size_t> SeriesStart(const Snmp::TPortInfo* APort, const QRectF& APlot)
+{
+    if (APort == nullptr || !PlotIsDrawn(APlot))
+        return std::nullopt;
+    const size_t first = FirstShown(APort->History);
+    if (APort->History.size() - first < 2)
+        return std::nullopt;
+    return first;
+}
+
+// Where times lie along the plot: the oldest sample drawn at the left edge, the newest at the right.
+class TTimeAxis {
+public:
+    TTimeAxis(const THistory& AHistory, size_t AFirst, const QRectF& APlot)
+        : FFirst(AHistory[AFirst].Time), FLeft(APlot.left()),
+          // Samples with the same time still get a usable scale.
+          FPixelsPerDay(APlot.width() / std::max(AHistory.back().Time - FFirst, 0.001 / kSecondsPerDay))
+    {
+    }
+
+    double X(double ATime) const { return FLeft + (ATime - FFirst) * FPixelsPerDay; }
+    double Time(double AX) const { return FFirst + (AX - FLeft) / FPixelsPerDay; }
+    double PixelsPerSecond() const { return FPixelsPerDay / kSecondsPerDay; }
+
+private:
+    double FFirst;
+    double FLeft;
+    double FPixelsPerDay;
+};
+
+QString SampleCountText(size_t ACount)
+{
+    return QString::number(ACount) + QStringLiteral(" Messpunkte");
+}
+
+QString ClockText(double ATime, bool ASeconds)
+{
+    if (ASeconds)
+        return Q(Util::FormatTimeText(ATime));
+    const Util::TLocalDateTime time = Util::DecodeOleDate(ATime);
+    return Q(Util::Format("%02d%s%02d", time.Hour, Util::NumberFormat().TimeSeparator.c_str(), time.Minute));
+}
+
+// One direction of the history as filled areas under lines, one per run, clipped to the plot by
+// the caller. Samples are taken one pixel column at a time: within a column the line becomes its
+// span from the lowest to the highest value, so the work for the strokes stays bounded by the
+// width however long the history is. The area is filled one pixel column at a time, up to the
+// line's highest point in that column: a single polygon through a jagged history costs the
+// rasteriser far more than the strips. Columns no run reaches keep no fill.
+void DrawSeries(QPainter& APainter, const THistory& AHistory, const std::vector<TSampleRun>& ARuns,
+                const TTimeAxis& AAxis, bool AInbound, double AMax, const QRectF& APlot, const QColor& AColor)
+{
+    const auto pointOf = [&](const Snmp::TTrafficSample& ASample) {
+        const double value = AInbound ? ASample.InBps : ASample.OutBps;
+        return QPointF(AAxis.X(ASample.Time), std::max(APlot.top(), APlot.bottom() - value / AMax * APlot.height()));
     };
-    const auto yOf = [&](size_t AIndex) {
-        const double value = AInbound ? AHistory[AIndex].InBps : AHistory[AIndex].OutBps;
-        return std::max(APlot.top(), APlot.bottom() - value / AMax * (APlot.bottom() - APlot.top()));
-    };
-    const auto columns = static_cast<size_t>(std::max(1.0, std::ceil(span)));
-    // Highest point (smallest y) of the line in every pixel column.
+    const auto columns = static_cast<size_t>(std::max(1.0, std::ceil(APlot.width())));
+    // Highest point (smallest y) of the lines in every pixel column.
     std::vector<double> peak(columns + 1, APlot.bottom());
     const auto columnOf = [&](double AX) {
         return std::min(columns, static_cast<size_t>(std::max(0.0, AX - APlot.left())));
     };
-    QList<QLineF> strokes;
-    if (n <= 2 * columns) {
-        strokes.reserve(static_cast<qsizetype>(n));
-        for (size_t i = 1; i < n; ++i) {
-            const QPointF a(xOf(i - 1), yOf(i - 1));
-            const QPointF b(xOf(i), yOf(i));
-            strokes << QLineF(a, b);
-            for (size_t c = columnOf(a.x()); c <= columnOf(b.x()); ++c) {
-                const double x = std::clamp(APlot.left() + static_cast<double>(c) + 0.5, a.x(), b.x());
-                const double y = b.x() > a.x() ? a.y() + (b.y() - a.y()) * (x - a.x()) / (b.x() - a.x()) : std::min(a.y(), b.y());
-                peak[c] = std::min(peak[c], y);
-            }
+    // Raises the fill to a line from AFrom to ATo (left to right) in every column the line crosses.
+    const auto raiseFill = [&](const QPointF& AFrom, const QPointF& ATo) {
+        for (size_t c = columnOf(AFrom.x()); c <= columnOf(ATo.x()); ++c) {
+            const double x = std::clamp(APlot.left() + static_cast<double>(c) + 0.5, AFrom.x(), ATo.x());
+            const double y = ATo.x() > AFrom.x() ? AFrom.y() + (ATo.y() - AFrom.y()) * (x - AFrom.x()) / (ATo.x() - AFrom.x())
+                                                 : std::min(AFrom.y(), ATo.y());
+            peak[c] = std::min(peak[c], y);
         }
-    } else {
-        strokes.reserve(static_cast<qsizetype>(2 * columns + 2));
-        QPointF previous(xOf(0), yOf(0));
-        size_t i = 0;
-        while (i < n) {
-            const size_t column = columnOf(xOf(i));
-            double low = yOf(i);
+    };
+    QList<QLineF> strokes;
+    QList<QPointF> dots;
+    for (const TSampleRun& run : ARuns) {
+        const size_t firstColumn = columnOf(AAxis.X(AHistory[run.First].Time));
+        size_t column = firstColumn;
+        // Last point of the run's previous column.
+        std::optional<QPointF> previous;
+        for (size_t i = run.First; i <= run.Last;) {
+            const QPointF entry = pointOf(AHistory[i]);
+            column = columnOf(entry.x());
+            double low = entry.y();
             double high = low;
-            size_t last = i;
-            for (++i; i < n && columnOf(xOf(i)) == column; ++i) {
-                low = std::max(low, yOf(i));
-                high = std::min(high, yOf(i));
-                last = i;
+            QPointF exit = entry;
+            for (++i; i <= run.Last; ++i) {
+                const QPointF point = pointOf(AHistory[i]);
+                if (columnOf(point.x()) != column)
+                    break;
+                low = std::max(low, point.y());
+                high = std::min(high, point.y());
+                exit = point;
+            }
+            if (previous) {
+                strokes << QLineF(*previous, entry);
+                raiseFill(*previous, entry);
             }
             const double x = APlot.left() + static_cast<double>(column) + 0.5;
             if (low - high >= 1)
                 strokes << QLineF(x, high, x, low);
-            const QPointF point(xOf(last), yOf(last));
-            strokes << QLineF(previous, point);
-            previous = point;
             peak[column] = std::min(peak[column], high);
+            previous = exit;
         }
+        // A run within one column, an isolated sample above all, would all but vanish as a line.
+        if (column == firstColumn && (dots.isEmpty() || columnOf(dots.back().x()) != column))
+            dots << pointOf(AHistory[run.First]);
     }
     QPolygonF area;
     area.reserve(static_cast<qsizetype>(2 * columns + 2));
@@ -114,6 +201,8 @@ void DrawSeries(QPainter& APainter, const Snmp::TPortInfo::THistory& AHistory, b
     APainter.setRenderHint(QPainter::Antialiasing, true);
     APainter.setPen(QPen(AColor, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     APainter.drawLines(strokes);
+    APainter.setPen(QPen(AColor, 4, Qt::SolidLine, Qt::RoundCap));
+    APainter.drawPoints(dots);
 }
 
 } // namespace
@@ -125,6 +214,23 @@ double NiceCeiling(double AValue)
     const double power = std::pow(10.0, std::floor(std::log10(AValue)));
     const double fraction = AValue / power;
     return power * (fraction <= 1 ? 1 : fraction <= 2 ? 2 : fraction <= 5 ? 5 : 10);
+}
+
+std::vector<TSampleRun> ChartRuns(const THistory& AHistory)
+{
+    std::vector<TSampleRun> runs;
+    if (AHistory.empty())
+        return runs;
+    const size_t first = FirstShown(AHistory);
+    const double longestStep = 2 * MedianStep(AHistory, first);
+    runs.push_back({first, first});
+    for (size_t i = first + 1; i < AHistory.size(); ++i) {
+        if (AHistory[i].Time - AHistory[i - 1].Time > longestStep)
+            runs.push_back({i, i});
+        else
+            runs.back().Last = i;
+    }
+    return runs;
 }
 
 TTrafficChart::TTrafficChart(QWidget* AParent) : QWidget(AParent)
@@ -154,16 +260,54 @@ QRectF TTrafficChart::PlotRect() const
 QString TTrafficChart::ToolTipAt(const QPointF& APos) const
 {
     const QRectF plot = PlotRect();
-    if (FPort == nullptr || FPort->History.size() < 2 || plot.width() < 60 || plot.height() < 40 ||
-        !plot.contains(APos))
+    const std::optional<size_t> first = SeriesStart(FPort, plot);
+    if (!first || !plot.contains(APos))
         return {};
-    const Snmp::TPortInfo::THistory& history = FPort->History;
-    const double last = static_cast<double>(history.size() - 1);
-    const auto index = static_cast<size_t>(std::lround((APos.x() - plot.left()) / plot.width() * last));
-    const Snmp::TTrafficSample& sample = history[std::min(index, history.size() - 1)];
+    const THistory& history = FPort->History;
+    const double time = TTimeAxis(history, *first, plot).Time(APos.x());
+    const auto begin = history.begin() + static_cast<std::ptrdiff_t>(*first);
+    auto nearest = std::ranges::lower_bound(begin, history.end(), time, {}, &Snmp::TTrafficSample::Time);
+    if (nearest == history.end() || (nearest != begin && time - std::prev(nearest)->Time < nearest->Time - time))
+        --nearest;
     return QStringLiteral("<b>%1</b><br><span style=\"color:%2\">In: %3</span><br><span style=\"color:%4\">Out: %5</span>")
-        .arg(Q(Util::FormatTimeText(sample.Time)), Color(App::ChartInColor()).name(), Q(Snmp::FormatRate(sample.InBps)),
-             Color(App::ChartOutColor()).name(), Q(Snmp::FormatRate(sample.OutBps)));
+        .arg(Q(Util::FormatTimeText(nearest->Time)), Color(App::ChartInColor()).name(), Q(Snmp::FormatRate(nearest->InBps)),
+             Color(App::ChartOutColor()).name(), Q(Snmp::FormatRate(nearest->OutBps)));
+}
+
+std::vector<TTimeLabel> TTrafficChart::TimeLabels() const
+{
+    const QRectF plot = PlotRect();
+    const std::optional<size_t> first = SeriesStart(FPort, plot);
+    if (!first)
+        return {};
+    const THistory& history = FPort->History;
+    const TTimeAxis axis(history, *first, plot);
+    QFont axisFont = font();
+    axisFont.setPixelSize(kAxisFontSize);
+    const QFontMetricsF metrics(axisFont);
+    // Seconds are written only while the step is shorter than a minute.
+    const auto roomFor = [&](double AStep) { return metrics.horizontalAdvance(ClockText(0, AStep < 60)) + kLabelGap; };
+    const auto fits = [&](int AStep) { return AStep * axis.PixelsPerSecond() >= roomFor(AStep); };
+    const int* found = std::ranges::find_if(kLabelSteps, fits);
+    const double largest = std::end(kLabelSteps)[-1];
+    // Beyond the largest step (a long poll interval), whole multiples of it.
+    const double step = found != std::end(kLabelSteps)
+                            ? *found
+                            : largest * std::ceil(roomFor(largest) / (largest * axis.PixelsPerSecond()));
+    // Clear of the rate label beside the bottom grid line and of the sample count on the right.
+    const double left = plot.left() - 2;
+    const double right = plot.right() - metrics.horizontalAdvance(SampleCountText(history.size() - *first)) - kLabelGap;
+    std::vector<TTimeLabel> labels;
+    const double lastSecond = history.back().Time * kSecondsPerDay;
+    for (double k = std::ceil(history[*first].Time * kSecondsPerDay / step); k * step <= lastSecond; ++k) {
+        const double time = k * step / kSecondsPerDay;
+        const double x = axis.X(time);
+        QString text = ClockText(time, step < 60);
+        const double half = metrics.horizontalAdvance(text) / 2;
+        if (x - half >= left && x + half <= right)
+            labels.push_back({time, x, std::move(text)});
+    }
+    return labels;
 }
 
 void TTrafficChart::ShowToolTip(const QPoint& APos)
@@ -202,7 +346,7 @@ void TTrafficChart::PaintChart(QPainter& APainter)
     const double h = height();
     APainter.fillRect(rect(), Color(App::ChartBackColor()));
     const QRectF plot = PlotRect();
-    if (plot.width() < 60 || plot.height() < 40)
+    if (!PlotIsDrawn(plot))
         return;
     SetFont(APainter, 13);
     APainter.setPen(Color(App::ChartHintColor()));
@@ -212,19 +356,20 @@ void TTrafficChart::PaintChart(QPainter& APainter)
         return;
     }
     const Snmp::TPortInfo& port = *FPort;
-    const size_t n = port.History.size();
+    const size_t first = FirstShown(port.History);
+    const size_t n = port.History.size() - first;
 
     double top = 0;
     if (FScaleSpeed && port.SpeedBps > 0) {
         top = static_cast<double>(port.SpeedBps);
     } else {
-        for (const Snmp::TTrafficSample& sample : port.History)
-            top = std::max({top, sample.InBps, sample.OutBps});
+        for (size_t i = first; i < port.History.size(); ++i)
+            top = std::max({top, port.History[i].InBps, port.History[i].OutBps});
         top = NiceCeiling(top * 1.05);
     }
     top = std::max(top, 1000.0);
 
-    SetFont(APainter, 11);
+    SetFont(APainter, kAxisFontSize);
     for (int i = 0; i <= 4; ++i) {
         const double y = plot.bottom() - i * (plot.bottom() - plot.top()) / 4;
         APainter.setPen(QPen(Color(App::ChartGridColor()), 1));
@@ -266,22 +411,28 @@ void TTrafficChart::PaintChart(QPainter& APainter)
         return;
     }
 
+    const std::vector<TTimeLabel> labels = TimeLabels();
+    APainter.setPen(QPen(Color(App::ChartGridColor()), 1));
+    for (const TTimeLabel& label : labels)
+        APainter.drawLine(QPointF(label.X, plot.top() + 1), QPointF(label.X, plot.bottom() - 1));
+
     APainter.save();
     APainter.setClipRect(plot);
     APainter.setRenderHint(QPainter::Antialiasing);
-    DrawSeries(APainter, port.History, true, top, plot, Color(App::ChartInColor()));
-    DrawSeries(APainter, port.History, false, top, plot, Color(App::ChartOutColor()));
+    const std::vector<TSampleRun> runs = ChartRuns(port.History);
+    const TTimeAxis axis(port.History, first, plot);
+    DrawSeries(APainter, port.History, runs, axis, true, top, plot, Color(App::ChartInColor()));
+    DrawSeries(APainter, port.History, runs, axis, false, top, plot, Color(App::ChartOutColor()));
     APainter.restore();
 
-    SetFont(APainter, 11);
+    SetFont(APainter, kAxisFontSize);
     APainter.setPen(Color(App::ChartAxisTextColor()));
     const double labelTop = plot.bottom() + 2;
-    APainter.drawText(QRectF(QPointF(plot.left(), labelTop), QPointF(plot.left() + 200, h)),
-                      Qt::AlignLeft | Qt::AlignTop, Q(Util::FormatTimeText(port.History.front().Time)));
-    APainter.drawText(QRectF(QPointF(plot.right() - 200, labelTop), QPointF(plot.right(), h)),
-                      Qt::AlignRight | Qt::AlignTop, Q(Util::FormatTimeText(port.History.back().Time)));
-    APainter.drawText(QRectF(QPointF(plot.left(), labelTop), QPointF(plot.right(), h)),
-                      Qt::AlignHCenter | Qt::AlignTop, QString::number(n) + QStringLiteral(" Messpunkte"));
+    for (const TTimeLabel& label : labels)
+        APainter.drawText(QRectF(QPointF(label.X - 100, labelTop), QPointF(label.X + 100, h)),
+                          Qt::AlignHCenter | Qt::AlignTop, label.Text);
+    APainter.drawText(QRectF(QPointF(plot.left(), labelTop), QPointF(plot.right(), h)), Qt::AlignRight | Qt::AlignTop,
+                      SampleCountText(n));
 }
 
 } // namespace Ui

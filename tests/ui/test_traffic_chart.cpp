@@ -2,11 +2,16 @@
 #include "app/theme/app_theme.h"
 #include "ui/traffic_chart.h"
 #include "util/number_format.h"
+#include "util/ole_date.h"
 
 #include <QImage>
 #include <QPainter>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
 
 using namespace Ui;
 
@@ -29,17 +34,21 @@ QImage Render(TTrafficChart& AChart, int AWidth = kWidth, int AHeight = kHeight)
     return image;
 }
 
+// ASeconds after 12:00:00.
+double At(double ASeconds)
+{
+    return 46000.5 + ASeconds / 86400;
+}
+
+// Samples one second apart.
 Snmp::TPortInfo Port(uint64_t ASpeed, std::initializer_list<std::pair<double, double>> ASamples)
 {
     Snmp::TPortInfo port;
     port.IfIndex = 3;
     port.Descr = "eth0";
     port.SpeedBps = ASpeed;
-    double time = 46000.5;
-    for (const auto& [in, out] : ASamples) {
-        port.History.push_back({time, in, out});
-        time += 1.0 / 86400;
-    }
+    for (const auto& [in, out] : ASamples)
+        port.History.push_back({At(static_cast<double>(port.History.size())), in, out});
     return port;
 }
 
@@ -70,6 +79,19 @@ int TopOfSeries(const QImage& AImage, QRgb AColour)
     return -1;
 }
 
+// Mean x of the pixels of a row in the plot whose colour is close to AColour.
+double CentreOfRow(const QImage& AImage, QRgb AColour, int AY)
+{
+    double sum = 0;
+    int count = 0;
+    for (int x = kLeft + 1; x < kRight; ++x)
+        if (Near(AImage.pixel(x, AY), AColour, 40)) {
+            sum += x;
+            ++count;
+        }
+    return count == 0 ? -1 : sum / count;
+}
+
 class ChartPaint : public ::testing::Test {
 protected:
     void SetUp() override { App::ApplySkin(App::TAppSkin::skLight); }
@@ -83,6 +105,33 @@ TEST(NiceCeilingTest, RoundsUpToOneTwoFiveOrTen)
                                                {5.01, 10}, {7.77e6, 1e7}, {1e9, 1e9}, {1.5e9, 2e9}, {999, 1000}};
     for (const auto& [value, expected] : cases)
         EXPECT_DOUBLE_EQ(NiceCeiling(value), expected) << value;
+}
+
+TEST(ChartRunsTest, StepsLongerThanTwiceTheMedianBreakTheLine)
+{
+    struct Case {
+        const char* Name;
+        std::vector<double> Seconds;
+        std::vector<TSampleRun> Runs;
+    };
+    const Case cases[] = {
+        {"no samples", {}, {}},
+        {"one sample", {0}, {{0, 0}}},
+        {"even spacing", {0, 1, 2, 3}, {{0, 3}}},
+        {"just under twice the median", {0, 1, 2, 3.9, 4.9}, {{0, 4}}},
+        {"uneven spacing, median 1.5", {0, 1, 3, 4, 6, 7, 9}, {{0, 6}}},
+        {"an outage", {0, 1, 2, 3, 125, 126, 127}, {{0, 3}, {4, 6}}},
+        {"counters refreshed every third second", {0, 3, 6, 9, 21, 24, 27}, {{0, 3}, {4, 6}}},
+        {"an isolated sample", {0, 1, 2, 30, 60, 61, 62}, {{0, 2}, {3, 3}, {4, 6}}},
+        {"the clock set back", {100, 101, 102, 50, 51, 52}, {{3, 5}}},
+        {"the clock set back twice", {100, 101, 50, 51, 10, 11, 12, 40}, {{4, 6}, {7, 7}}},
+    };
+    for (const Case& c : cases) {
+        Snmp::TPortInfo::THistory history;
+        for (const double second : c.Seconds)
+            history.push_back({At(second), 0, 0});
+        EXPECT_EQ(ChartRuns(history), c.Runs) << c.Name;
+    }
 }
 
 TEST_F(ChartPaint, WithoutSelectionOnlyBackgroundAndHint)
@@ -222,5 +271,102 @@ TEST_F(ChartPaint, TheTooltipNamesTheNearestSampleInTheSeriesColours)
     const Snmp::TPortInfo single = Port(0, {{1e6, 2e6}});
     chart.SetPort(&single);
     EXPECT_TRUE(chart.ToolTipAt(QPointF(middle, kTop + 20)).isEmpty()) << "no series drawn yet";
+    Util::SetNumberFormat(old);
+}
+
+TEST_F(ChartPaint, SamplesSitAtTheirTime)
+{
+    const Util::TNumberFormat old = Util::NumberFormat();
+    Util::SetNumberFormat({.DecimalSeparator = ".", .TimeSeparator = ":"});
+    // At 0 s, 1 s and 11 s: the peak of the middle sample lies an eleventh of the width from the
+    // left edge, and the right half of the plot belongs to the last sample.
+    Snmp::TPortInfo port = Port(1000000, {});
+    port.History = {{At(0), 0, 0}, {At(1), 1e6, 0}, {At(11), 0, 0}};
+    TTrafficChart chart;
+    chart.SetScaleSpeed(true);
+    chart.SetPort(&port);
+    const QImage image = Render(chart);
+    const int top = TopOfSeries(image, App::ChartInColor());
+    EXPECT_NEAR(top, kTop, 1);
+    EXPECT_NEAR(CentreOfRow(image, App::ChartInColor(), top), kLeft + (kRight - kLeft) / 11.0, 2);
+    EXPECT_TRUE(chart.ToolTipAt(QPointF(kLeft + 0.6 * (kRight - kLeft), (kTop + kBottom) / 2.0))
+                    .startsWith(QStringLiteral("<b>12:00:11</b>")));
+    Util::SetNumberFormat(old);
+}
+
+TEST_F(ChartPaint, AnOutageBreaksTheLineAndItsFill)
+{
+    // A minute of samples at half the speed, an isolated one 60 s later, and after another 60 s
+    // a further minute: 240 s over the plot's width.
+    Snmp::TPortInfo port = Port(1000000, {});
+    for (int second = 0; second <= 240; ++second)
+        if (second <= 60 || second == 120 || second >= 180)
+            port.History.push_back({At(second), 5e5, 0});
+    TTrafficChart chart;
+    chart.SetScaleSpeed(true);
+    chart.SetPort(&port);
+    const QImage image = Render(chart);
+    const auto xAt = [](double ASecond) { return static_cast<int>(kLeft + ASecond / 240 * (kRight - kLeft)); };
+    const int line = (kTop + kBottom) / 2;
+    for (const auto& [from, to] : {std::pair(xAt(60) + 4, xAt(120) - 6), std::pair(xAt(120) + 6, xAt(180) - 4)})
+        for (int x = from; x < to; ++x)
+            for (int y = kTop + 1; y < kBottom; ++y) {
+                const QRgb pixel = image.pixel(x, y);
+                ASSERT_TRUE(pixel == App::ChartBackColor() || pixel == App::ChartGridColor()) << x << "," << y;
+            }
+    for (const int x : {xAt(30), xAt(120), xAt(210)}) {
+        EXPECT_GT(CountColour(image, App::ChartInColor(), x - 1, x + 2, line - 2, line + 3), 0) << "line at " << x;
+        const bool filled = std::ranges::any_of(std::array{x - 1, x, x + 1}, [&](int AX) {
+            return image.pixel(AX, line + 20) != App::ChartBackColor();
+        });
+        EXPECT_TRUE(filled) << "fill at " << x;
+    }
+}
+
+TEST_F(ChartPaint, TheTimeAxisIsLabelledWithRoundClockTimes)
+{
+    const Util::TNumberFormat old = Util::NumberFormat();
+    Util::SetNumberFormat({.DecimalSeparator = ".", .TimeSeparator = ":"});
+    struct Case {
+        int Samples;
+        double Spacing;   // seconds
+        bool WithSeconds;
+    };
+    // One and two minutes, six hours and a day, and 60 days at one sample an hour, whose labels
+    // are whole multiples of twelve hours apart.
+    const Case cases[] = {{61, 1, true}, {121, 1, true}, {361, 60, false}, {1441, 60, false}, {1441, 3600, false}};
+    const int niceSteps[] = {1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 7200, 10800, 21600};
+    TTrafficChart chart;
+    chart.resize(kWidth, kHeight);
+    QFont font = chart.font();
+    font.setPixelSize(11);
+    const QFontMetricsF metrics(font);
+    for (const Case& c : cases) {
+        Snmp::TPortInfo port = Port(0, {});
+        // Starting off the round times, at 12:00:00.4.
+        for (int i = 0; i < c.Samples; ++i)
+            port.History.push_back({At(0.4 + i * c.Spacing), 1e6, 1e6});
+        chart.SetPort(&port);
+        const double first = port.History.front().Time;
+        const double last = port.History.back().Time;
+        const std::vector<TTimeLabel> labels = chart.TimeLabels();
+        ASSERT_GE(labels.size(), 2U) << c.Spacing;
+        const double step = std::round((labels[1].Time - labels[0].Time) * 86400);
+        EXPECT_TRUE(std::ranges::find(niceSteps, step) != std::end(niceSteps) || std::fmod(step, 43200) == 0) << step;
+        for (size_t i = 0; i < labels.size(); ++i) {
+            const TTimeLabel& label = labels[i];
+            const double second = label.Time * 86400;
+            EXPECT_NEAR(second, std::round(second / step) * step, 1e-3) << "a round time";
+            EXPECT_GE(label.Time, first);
+            EXPECT_LE(label.Time, last);
+            EXPECT_NEAR(label.X, kLeft + (label.Time - first) / (last - first) * (kRight - kLeft), 1e-6);
+            const QString clock = QString::fromStdString(Util::FormatTimeText(label.Time));
+            EXPECT_EQ(label.Text, c.WithSeconds ? clock : clock.left(5)) << c.Spacing;
+            if (i > 0) {
+                EXPECT_NEAR((label.Time - labels[i - 1].Time) * 86400, step, 1e-3);
+                EXPECT_GT(label.X - labels[i - 1].X, metrics.horizontalAdvance(label.Text)) << "labels do not overlap";
+            }
+        }
+    }
     Util::SetNumberFormat(old);
 }

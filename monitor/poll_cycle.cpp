@@ -84,6 +84,11 @@ std::string PollStatusText(std::span<const TPortInfo> APorts, int32_t AReadCount
     return text;
 }
 
+std::string NoAnswerText(double ASince, const std::string& AError)
+{
+    return "Keine Antwort seit " + Util::FormatTimeText(ASince) + "   |   FEHLER: " + AError;
+}
+
 std::string PollStartText(int32_t AIntervalMs)
 {
     return Util::Format("Messung läuft (alle %d s) - erster Wert nach dem zweiten Abfragezyklus ...",

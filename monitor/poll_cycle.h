@@ -31,6 +31,9 @@ std::string CounterRefreshText(double ASeconds);
 // device and the error text.
 std::string PollStatusText(std::span<const TPortInfo> APorts, int32_t AReadCount, const std::string& AError,
                            double ATime, bool ADeviceRestarted = false, double ACounterRefreshSeconds = 0);
+// The status line while cycles deliver no readings: since when (OLE date) the device has not
+// answered, and why.
+std::string NoAnswerText(double ASince, const std::string& AError);
 // The status line when a measurement starts.
 std::string PollStartText(int32_t AIntervalMs);
 

@@ -85,6 +85,9 @@ private:
     void StopPolling();
     void PurgeOldThreads();
     void RefreshGrid();
+    // Once per device, when it refreshes its counters slower than the interval polls them:
+    // a message with the interval that suits it. The interval stays as chosen.
+    void SuggestInterval(double ARefreshSeconds);
     void HeaderClicked(int AColumn);
     void CellSelected(const QModelIndex& ACurrent);
     void ResetStatistics();
@@ -125,6 +128,8 @@ private:
     std::unique_ptr<Snmp::TPollThread> FPollThread;
     std::vector<std::unique_ptr<Snmp::TPollThread>> FOldThreads;
     int32_t FPollGen = 0;
+    double FLastAnswer = 0;          // OLE date of the last cycle that read something
+    std::string FIntervalHintKey;    // the load whose device was told of its refresh period
     bool FLoading = false;
     bool FUpdatingGrid = false;
     bool FRenaming = false;

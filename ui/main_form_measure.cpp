@@ -8,6 +8,7 @@
 #include "ui/qt_text.h"
 #include "ui/traffic_chart.h"
 #include "ui/ui_thread.h"
+#include "util/number_format.h"
 #include "util/ole_date.h"
 
 #include <QCheckBox>
@@ -48,6 +49,7 @@ void TfrmMain::StartPolling()
     };
     const int32_t interval = IntervalMs(FPanel->IntervalIndex());
     FPollThread = std::make_unique<Snmp::TPollThread>(settings, targets, interval, onData, PostToUiThread);
+    FLastAnswer = Util::NowOleDate();
     UpdateControls();
     SetStatus(Q(Snmp::PollStartText(interval)));
 }
@@ -92,17 +94,36 @@ void TfrmMain::OnPollData(const std::vector<Snmp::TPollResult>& AResults, const 
     FModel->SetStale(std::move(stale));
     const double now = Util::NowOleDate();
     const bool restarted = Snmp::CycleRestarted(AResults);
-    const QString text = Q(Snmp::PollStatusText(FPorts, read, AError, now, restarted));
-    qsizetype failure = -1;
-    if (!AError.empty()) {
-        // The report of the failure follows what the line says without it, after a separator.
-        failure = Q(Snmp::PollStatusText(FPorts, read, {}, now, restarted)).size();
-        while (failure < text.size() && (text[failure] == QLatin1Char(' ') || text[failure] == QLatin1Char('|')))
-            ++failure;
-    }
+    const double refresh = Snmp::CycleCounterRefresh(AResults);
+    // While nothing is read, a time that moves on would pretend the values are current.
+    const bool silent = read == 0 && !AError.empty();
+    if (!silent)
+        FLastAnswer = now;
+    const QString text = silent ? Q(Snmp::NoAnswerText(FLastAnswer, AError))
+                                : Q(Snmp::PollStatusText(FPorts, read, AError, now, restarted, refresh));
+    // The report of the failure ends the line.
+    const qsizetype failure = AError.empty() ? -1 : text.size() - Q("FEHLER: " + AError).size();
     SetStatus(text, failure);
+    SuggestInterval(refresh);
     RefreshGrid();
     FChart->update();
+}
+
+void TfrmMain::SuggestInterval(double ARefreshSeconds)
+{
+    if (!FPollThread || ARefreshSeconds <= 0 || FIntervalHintKey == FLoadedKey)
+        return;
+    const int32_t interval = FPollThread->IntervalMs();
+    if (ARefreshSeconds * 1000 <= interval * 1.5)
+        return;
+    // Once per device: the smallest choice that the device's refresh keeps up with.
+    FIntervalHintKey = FLoadedKey;
+    const auto longer = std::find_if(IntervalSeconds.begin(), IntervalSeconds.end(),
+                                     [&](int32_t ASeconds) { return ASeconds >= ARefreshSeconds - 0.5; });
+    const QString suggested = QString::number(longer != IntervalSeconds.end() ? *longer : IntervalSeconds.back());
+    ShowMessage(QStringLiteral("Das Gerät aktualisiert seine Zähler nur alle %1 s: kürzere Intervalle zeigen keine "
+                              "neuen Werte, nur mehr Last auf dem Gerät. Empfohlen: Intervall %2 s.")
+                   .arg(Q(Util::FormatFixed(ARefreshSeconds, 0)), suggested));
 }
 
 void TfrmMain::RefreshGrid()

@@ -28,6 +28,16 @@ void Check(const TestSupport::TProcessResult& AResult, const std::string& AWhat)
         throw std::runtime_error(AWhat + " failed: " + AResult.Stderr);
 }
 
+// A UDP socket, and in APeer the peer's address on the traffic port.
+int PeerSocket(sockaddr_in& APeer)
+{
+    APeer = {};
+    APeer.sin_family = AF_INET;
+    APeer.sin_port = htons(9999);
+    inet_pton(AF_INET, TNetnsDevice::PeerAddress, &APeer.sin_addr);
+    return ::socket(AF_INET, SOCK_DGRAM, 0);
+}
+
 } // namespace
 
 void Ip(const std::vector<std::string>& AArgs)
@@ -236,11 +246,8 @@ void TNetnsTraffic::Stop()
 void TNetnsTraffic::Receive(const std::string& ANamespace, std::promise<void>& ABound)
 {
     TNetnsDevice::EnterNamespace(ANamespace);
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(9999);
-    inet_pton(AF_INET, TNetnsDevice::PeerAddress, &address.sin_addr);
+    const int fd = PeerSocket(address);
     ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
     const timeval timeout{0, 100'000};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
@@ -254,11 +261,8 @@ void TNetnsTraffic::Receive(const std::string& ANamespace, std::promise<void>& A
 void TNetnsTraffic::Send(const std::string& ANamespace)
 {
     TNetnsDevice::EnterNamespace(ANamespace);
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in peer{};
-    peer.sin_family = AF_INET;
-    peer.sin_port = htons(9999);
-    inet_pton(AF_INET, TNetnsDevice::PeerAddress, &peer.sin_addr);
+    const int fd = PeerSocket(peer);
     const std::vector<char> payload(Payload, 'x');
     const auto started = std::chrono::steady_clock::now();
     auto next = started;

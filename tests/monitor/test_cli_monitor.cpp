@@ -29,8 +29,12 @@ std::vector<std::string> Lines(const std::string& AText, char ASeparator = '\n')
 
 class CliMonitor : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { FAgent = new TSnmpdAgent("rocommunity sysonly 127.0.0.1 -V sysonly\n"
-                                                             "view sysonly included .1.3.6.1.2.1.1\n"); }
+    // Counters read at every request: these tests count on a sample every cycle.
+    static void SetUpTestSuite()
+    {
+        FAgent = new TSnmpdAgent("rocommunity sysonly 127.0.0.1 -V sysonly\nview sysonly included .1.3.6.1.2.1.1\n");
+        FAgent->SetCounterCacheSeconds(0);
+    }
     static void TearDownTestSuite()
     {
         delete FAgent;

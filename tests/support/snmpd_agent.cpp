@@ -51,6 +51,16 @@ TSnmpdAgent::~TSnmpdAgent()
     Stop();
 }
 
+void TSnmpdAgent::SetCounterCacheSeconds(int ASeconds) const
+{
+    const TProcessResult set = RunProcess({"snmpset", "-v2c", "-c", "private", Target(),
+                                           "1.3.6.1.4.1.8072.1.5.3.1.2.1.3.6.1.2.1.2.2", "i",
+                                           std::to_string(ASeconds)},
+                                          {{"MIBS", ""}});
+    if (set.ExitCode != 0)
+        throw std::runtime_error("snmpset nsCacheTimeout failed: " + set.Stderr);
+}
+
 std::string TSnmpdAgent::Target() const
 {
     return std::string(Host) + ":" + std::to_string(FPort);

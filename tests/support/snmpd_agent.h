@@ -24,6 +24,10 @@ public:
     uint16_t Port() const { return FPort; }
     // "127.0.0.1:PORT", the address form of the Net-SNMP tools.
     std::string Target() const;
+    // Sets the agent's interface counter cache (ifTable, which also serves the ifXTable's
+    // counters) to ASeconds, until it restarts; 0 reads the counters at every request, for
+    // tests of what a measurement does with every cycle. Net-SNMP's default is 3 s.
+    void SetCounterCacheSeconds(int ASeconds) const;
     // Stops and starts the agent on the same port and with the same persistent state.
     void Restart();
     // The agent's log so far, for failure messages.

@@ -59,6 +59,8 @@ protected:
     // Measures at 1 s until the loopback interface has a few history samples, then stops.
     void MeasureSomeSamples()
     {
+        // Counters read at every request, so that every cycle makes a sample.
+        FAgent->SetCounterCacheSeconds(0);
         Find<QComboBox>("FCbInterval")->setCurrentIndex(0);
         LoadAndWait();
         Find<QPushButton>("FBtnStart")->click();

@@ -96,6 +96,11 @@ TEST_F(StaleRows, RowsGreyAfterAFailedCycleAndAfterStop)
 
     silent = true;
     ASSERT_TRUE(WaitFor([&] { return Status().contains(QStringLiteral("FEHLER: ")); })) << Std(Status());
+    // Since when, not a time that moves on while nothing is read.
+    const QString since = Status().left(Status().indexOf(QStringLiteral("   |")));
+    EXPECT_TRUE(since.startsWith(QStringLiteral("Keine Antwort seit "))) << Std(Status());
+    Pump(1200);
+    EXPECT_TRUE(Status().startsWith(since)) << Std(Status());
     EXPECT_EQ(StaleFlags(), stale);
     EXPECT_FALSE(DrawnInTextColour()) << "greyed in the disabled text colour";
     EXPECT_EQ(status->MarkedFrom(), Status().indexOf(QStringLiteral("FEHLER: ")));
@@ -115,4 +120,25 @@ TEST_F(StaleRows, RowsGreyAfterAFailedCycleAndAfterStop)
     Find<QPushButton>("FBtnStop")->click();
     EXPECT_EQ(StaleFlags(), stale) << "stopped values are not live either";
     EXPECT_FALSE(DrawnInTextColour());
+}
+
+TEST_F(MainWindowTest, ADeviceThatRefreshesSlowerThanTheIntervalIsNamedAndTheLongerIntervalSuggestedOnce)
+{
+    // Net-SNMP's agent as it comes refreshes its counters every 3 s; our own requests move lo's.
+    OpenWindow();
+    EnterAgent();
+    Find<QComboBox>("FCbInterval")->setCurrentIndex(0);
+    LoadAndWait();
+    Find<QPushButton>("FBtnStart")->click();
+    ASSERT_TRUE(WaitFor([&] { return Status().contains(QStringLiteral("Gerät aktualisiert Zähler alle ")); }, 30000))
+        << Std(Status());
+    EXPECT_TRUE(Status().contains(QStringLiteral("Gerät aktualisiert Zähler alle 3 s")) ||
+                Status().contains(QStringLiteral("Gerät aktualisiert Zähler alle 4 s")))
+        << Std(Status());
+    ASSERT_EQ(FDialogs->Messages.size(), 1u);
+    EXPECT_TRUE(FDialogs->Messages[0].contains(QStringLiteral("Empfohlen: Intervall 5 s.")))
+        << Std(FDialogs->Messages[0]);
+    Pump(3500);
+    EXPECT_EQ(FDialogs->Messages.size(), 1u) << "suggested once";
+    EXPECT_EQ(Find<QComboBox>("FCbInterval")->currentIndex(), 0) << "the interval stays as chosen";
 }

@@ -104,13 +104,9 @@ std::string AddressOfIndex(std::string_view AIndex, bool AIpv4TableFound)
 std::vector<TSnmpVarBind> OptionalRows(TWalkResult& AWalk)
 {
     if (AWalk.Error) {
-        try {
+        if (!AffectsOnlyThisRequest(AWalk.Failure.Kind))
             std::rethrow_exception(AWalk.Error);
-        } catch (const ESnmpError& e) {
-            if (!AffectsOnlyThisRequest(e))
-                throw;
-            return {};
-        }
+        return {};
     }
     return std::move(AWalk.Bindings);
 }

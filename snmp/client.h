@@ -64,6 +64,7 @@ public:
 struct TWalkResult {
     std::vector<TSnmpVarBind> Bindings;
     std::exception_ptr Error;
+    TSnmpFailure Failure;   // Error as data; empty when the walk succeeded
 };
 
 // Reaches the internals for tests and the fuzz target (tests/support/client_peer.h).

@@ -96,6 +96,7 @@ private:
             return;
         }
         AWalk.Result.Error = AReply.Error;
+        AWalk.Result.Failure = AReply.Failure;
         AWalk.Ended = true;
     }
 

@@ -10,39 +10,108 @@ namespace App {
 
 namespace {
 
+constexpr const char* kDevices = "Devices";
+constexpr const char* kName = "Name";
+
 TDeviceKeys EntryKeys(size_t ANumber)
 {
-    return {"Devices", "Devices", std::to_string(ANumber)};
+    return {kDevices, kDevices, std::to_string(ANumber)};
+}
+
+// A name fit for one line of the drop-down and of the settings file: control characters (a
+// device's sysName may hold any) become blanks, blanks around it are dropped.
+std::string CleanName(std::string_view AName)
+{
+    std::string name(Util::TrimBlanks(AName));
+    std::replace_if(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < ' '; }, ' ');
+    return name;
 }
 
 } // namespace
 
-void TSavedDevices::Remember(const TSavedDevice& ADevice)
+std::string TSavedDevices::FreeName(const std::string& ABase, const TSavedDevice& ADevice) const
 {
-    std::erase_if(FItems, [&](const TSavedDevice& AOld) {
-        return AOld.Port == ADevice.Port && Util::SameTextAscii(AOld.Host, ADevice.Host);
+    const auto taken = [this](const std::string& AName) {
+        return std::any_of(FItems.begin(), FItems.end(),
+                           [&](const TDeviceProfile& AProfile) { return Util::SameTextAscii(AProfile.Name, AName); });
+    };
+    const std::string version = std::string("v") + Snmp::VersionName(ADevice.Version);
+    for (const std::string& name : {ABase, ABase + " (" + version + ")",
+                                    ABase + " (" + version + ", Port " + std::to_string(ADevice.Port) + ")"})
+        if (!taken(name))
+            return name;
+    for (size_t number = 2;; ++number)
+        if (std::string name = ABase + " (" + std::to_string(number) + ")"; !taken(name))
+            return name;
+}
+
+void TSavedDevices::Remember(const TSavedDevice& ADevice, std::string_view ASysName)
+{
+    const auto same = std::find_if(FItems.begin(), FItems.end(), [&](const TDeviceProfile& AProfile) {
+        const TSavedDevice& old = AProfile.Device;
+        return old.Port == ADevice.Port && old.Version == ADevice.Version && Util::SameTextAscii(old.Host, ADevice.Host);
     });
-    FItems.insert(FItems.begin(), ADevice);
+    TDeviceProfile profile;
+    if (same != FItems.end()) {
+        profile.Name = std::move(same->Name);
+        FItems.erase(same);
+    } else {
+        const std::string sysName = CleanName(ASysName);
+        profile.Name = FreeName(sysName.empty() ? CleanName(ADevice.Host) : sysName, ADevice);
+    }
+    profile.Device = ADevice;
+    FItems.insert(FItems.begin(), std::move(profile));
     if (FItems.size() > MaxCount)
         FItems.resize(MaxCount);
+}
+
+TNameProblem TSavedDevices::Rename(std::string_view AName, std::string_view ANewName)
+{
+    std::string name = CleanName(ANewName);
+    if (name.empty())
+        return TNameProblem::Empty;
+    TDeviceProfile* renamed = nullptr;
+    for (TDeviceProfile& profile : FItems) {
+        if (Util::SameTextAscii(profile.Name, AName))
+            renamed = &profile;
+        else if (Util::SameTextAscii(profile.Name, name))
+            return TNameProblem::Taken;
+    }
+    if (renamed != nullptr)
+        renamed->Name = std::move(name);
+    return TNameProblem::None;
+}
+
+void TSavedDevices::Remove(std::string_view AName)
+{
+    std::erase_if(FItems, [&](const TDeviceProfile& AProfile) { return Util::SameTextAscii(AProfile.Name, AName); });
 }
 
 void TSavedDevices::Load(const TIniFile& AIni, bool AWithPasswords)
 {
     FItems.clear();
     for (size_t number = 1; number <= MaxCount; ++number) {
-        TSavedDevice device;
-        if (ReadDevice(AIni, EntryKeys(number), AWithPasswords, device) && !device.Host.empty())
-            FItems.push_back(std::move(device));
+        TDeviceProfile profile;
+        if (!ReadDevice(AIni, EntryKeys(number), AWithPasswords, profile.Device) || profile.Device.Host.empty())
+            continue;
+        const std::string name = CleanName(AIni.ReadString(kDevices, kName + std::to_string(number), ""));
+        profile.Name = FreeName(name.empty() ? CleanName(profile.Device.Host) : name, profile.Device);
+        FItems.push_back(std::move(profile));
     }
 }
 
 void TSavedDevices::Save(TIniFile& AIni, bool ASavePasswords) const
 {
-    for (size_t i = 0; i < FItems.size(); ++i)
-        WriteDevice(AIni, EntryKeys(i + 1), FItems[i], ASavePasswords);
-    for (size_t number = FItems.size() + 1; number <= MaxCount; ++number)
-        DeleteDevice(AIni, EntryKeys(number));
+    for (size_t i = 0; i < FItems.size(); ++i) {
+        const TDeviceKeys keys = EntryKeys(i + 1);
+        AIni.WriteString(kDevices, kName + keys.Suffix, FItems[i].Name);
+        WriteDevice(AIni, keys, FItems[i].Device, ASavePasswords);
+    }
+    for (size_t number = FItems.size() + 1; number <= MaxCount; ++number) {
+        const TDeviceKeys keys = EntryKeys(number);
+        AIni.DeleteKey(kDevices, kName + keys.Suffix);
+        DeleteDevice(AIni, keys);
+    }
 }
 
 } // namespace App

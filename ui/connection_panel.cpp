@@ -2,12 +2,16 @@
 
 #include "app/secure_store.h"
 #include "ui/bar_layout.h"
+#include "ui/profile_combo.h"
 #include "ui/protocol_captions.h"
 #include "ui/qt_text.h"
 #include "util/text_format.h"
 #include "util/text_util.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
+#include <QInputDialog>
+#include <QMessageBox>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -16,6 +20,21 @@
 #include <map>
 
 namespace Ui {
+
+namespace {
+
+// An entry of the host drop-down: the profile's name with the device, the host left out when it
+// is the name.
+QString ProfileCaption(const App::TDeviceProfile& AProfile)
+{
+    const App::TSavedDevice& device = AProfile.Device;
+    const QString details = QStringLiteral("%1, Port %2").arg(VersionCaption(device.Version)).arg(device.Port);
+    if (Util::SameTextAscii(AProfile.Name, device.Host))
+        return QStringLiteral("%1  (%2)").arg(Q(AProfile.Name), details);
+    return QStringLiteral("%1  (%2, %3)").arg(Q(AProfile.Name), Q(device.Host), details);
+}
+
+} // namespace
 
 TSettingsCheck ReadSettings(const TConnectionInput& AInput, const App::TAppOptions& AOptions,
                             Snmp::TSnmpSettings& ASettings)
@@ -83,8 +102,10 @@ TConnectionPanel::TConnectionPanel(QWidget* AParent) : QWidget(AParent)
     // Mnemonics: none of the menu's D, E and H, and no letter twice.
     TBar connection(this);
     connection.Label(QStringLiteral("Host/&IP:"), 64);
-    FCbHost = connection.Add(new QComboBox(connection.Widget()), {.LeftMargin = 4, .Width = 160, .MinWidth = 120},
-                             "FCbHost");
+    FCbHost = connection.Add(new TProfileCombo(connection.Widget()),
+                             {.LeftMargin = 4, .Width = 160, .MinWidth = 120}, "FCbHost");
+    FCbHost->setToolTip(QStringLiteral("Host bzw. IP-Adresse; die Liste enthält die Geräteprofile. In der offenen "
+                                       "Liste: Rechtsklick, F2 oder Entf zum Umbenennen oder Löschen"));
     FCbHost->setEditable(true);
     FCbHost->setInsertPolicy(QComboBox::NoInsert);
     // Completing inline would turn a typed 10.0.0.1 into a saved 10.0.0.12.
@@ -145,6 +166,8 @@ TConnectionPanel::TConnectionPanel(QWidget* AParent) : QWidget(AParent)
     for (QComboBox* combo : {FCbVersion, FCbAuth, FCbPriv})
         connect(combo, &QComboBox::currentIndexChanged, this, [this] { UpdateControls(); });
     connect(FCbHost, &QComboBox::activated, this, [this](int AIndex) { ChooseDevice(AIndex); });
+    connect(FCbHost, &TProfileCombo::RenameRequested, this, [this](int AIndex) { RenameProfile(AIndex); });
+    connect(FCbHost, &TProfileCombo::DeleteRequested, this, [this](int AIndex) { DeleteProfile(AIndex); });
     for (QLineEdit* edit : {FEdtHost, FEdtCommunity, FEdtPort})
         connect(edit, &QLineEdit::returnPressed, this, &TConnectionPanel::ReturnPressed);
     connect(FBtnLoad, &QPushButton::clicked, this, &TConnectionPanel::LoadClicked);
@@ -205,7 +228,7 @@ void TConnectionPanel::Store(App::TPanelSettings& ASettings) const
     ASettings.Devices = FDevices;
 }
 
-void TConnectionPanel::RememberDevice(const Snmp::TSnmpSettings& ASettings)
+void TConnectionPanel::RememberDevice(const Snmp::TSnmpSettings& ASettings, const std::string& ASysName)
 {
     App::TSavedDevice device;
     device.Host = ASettings.Host;
@@ -220,7 +243,7 @@ void TConnectionPanel::RememberDevice(const Snmp::TSnmpSettings& ASettings)
         device.AuthPassword = ASettings.AuthPassword;
         device.PrivPassword = ASettings.PrivPassword;
     }
-    FDevices.Remember(device);
+    FDevices.Remember(device, ASysName);
     FillHostList();
 }
 
@@ -230,20 +253,66 @@ void TConnectionPanel::FillHostList()
     const QString typed = FEdtHost->text();
     const QSignalBlocker blocker(FCbHost);
     FCbHost->clear();
-    for (const App::TSavedDevice& device : FDevices.Items())
-        FCbHost->addItem(QStringLiteral("%1  (%2, Port %3)")
-                             .arg(Q(device.Host), VersionCaption(device.Version), QString::number(device.Port)));
+    for (const App::TDeviceProfile& profile : FDevices.Items())
+        FCbHost->addItem(ProfileCaption(profile));
     FCbHost->setCurrentIndex(-1);
     FEdtHost->setText(typed);
 }
 
-void TConnectionPanel::ChooseDevice(int AIndex)
+const App::TDeviceProfile* TConnectionPanel::Profile(int AIndex) const
 {
     if (AIndex < 0 || static_cast<size_t>(AIndex) >= FDevices.Items().size())
+        return nullptr;
+    return &FDevices.Items()[static_cast<size_t>(AIndex)];
+}
+
+void TConnectionPanel::ChooseDevice(int AIndex)
+{
+    const App::TDeviceProfile* profile = Profile(AIndex);
+    if (profile == nullptr)
         return;
-    const App::TSavedDevice device = FDevices.Items()[static_cast<size_t>(AIndex)];
+    const App::TSavedDevice device = profile->Device;
     // A v3 device brings its own passwords: another device's must never travel to it.
     ShowDevice(device, device.Version == Snmp::TSnmpVersion::snmpV3);
+}
+
+void TConnectionPanel::RenameProfile(int AIndex)
+{
+    const App::TDeviceProfile* profile = Profile(AIndex);
+    if (profile == nullptr)
+        return;
+    const std::string old = profile->Name;
+    QString name = Q(old);
+    for (;;) {
+        bool ok = false;
+        name = QInputDialog::getText(this, QStringLiteral("Profil umbenennen"),
+                                     QStringLiteral("Neuer Name für das Profil „%1“:").arg(Q(old)), QLineEdit::Normal,
+                                     name, &ok);
+        if (!ok)
+            return;
+        const App::TNameProblem problem = FDevices.Rename(old, Std(name));
+        if (problem == App::TNameProblem::None)
+            break;
+        QMessageBox::warning(this, QApplication::applicationDisplayName(),
+                             problem == App::TNameProblem::Empty
+                                 ? QStringLiteral("Bitte einen Namen für das Profil eingeben.")
+                                 : QStringLiteral("Es gibt schon ein Profil „%1“.").arg(name.trimmed()));
+    }
+    FillHostList();
+}
+
+void TConnectionPanel::DeleteProfile(int AIndex)
+{
+    const App::TDeviceProfile* profile = Profile(AIndex);
+    if (profile == nullptr)
+        return;
+    const std::string name = profile->Name;
+    if (QMessageBox::question(this, QStringLiteral("Profil löschen"),
+                              QStringLiteral("Das Profil „%1“ mit seinen Zugangsdaten löschen?").arg(Q(name)),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    FDevices.Remove(name);
+    FillHostList();
 }
 
 void TConnectionPanel::ShowDevice(const App::TSavedDevice& ADevice, bool AWithV3)

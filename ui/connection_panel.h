@@ -19,6 +19,8 @@ class QPushButton;
 
 namespace Ui {
 
+class TProfileCombo;
+
 // What the connection panel holds, as the user entered it.
 struct TConnectionInput {
     QString Host;
@@ -56,9 +58,10 @@ inline constexpr std::array<int32_t, 6> IntervalSeconds = {1, 2, 5, 10, 30, 60};
 int32_t IntervalMs(int AItemIndex);
 
 // The connection panel: host, community, version, port, interval and the command buttons,
-// with the SNMPv3 bar below that shows only for v3. The host field is a drop-down of the saved
-// devices; choosing one fills the panel. It owns the enabling rules of its controls; the window
-// tells it what is going on and hears of the buttons through the signals.
+// with the SNMPv3 bar below that shows only for v3. The host field is a drop-down of the device
+// profiles; choosing one fills the panel, and its list renames and deletes them. It owns the
+// enabling rules of its controls; the window tells it what is going on and hears of the buttons
+// through the signals.
 class TConnectionPanel : public QWidget {
     Q_OBJECT
 public:
@@ -69,8 +72,9 @@ public:
     // The panel's part of the saved settings (the view bar's switches stay untouched).
     void Apply(const App::TPanelSettings& ASettings);
     void Store(App::TPanelSettings& ASettings) const;
-    // Puts the device of a successful load first in the host drop-down.
-    void RememberDevice(const Snmp::TSnmpSettings& ASettings);
+    // Puts the profile of a successful load first in the host drop-down: the one of its host, port
+    // and version, or a new one named after ASysName (App::TSavedDevices::Remember).
+    void RememberDevice(const Snmp::TSnmpSettings& ASettings, const std::string& ASysName);
     // Moves the focus to the field a validation failure points to.
     void FocusField(TPanelField AField);
     // AIdle: no measurement runs; ALoading: interfaces are being read; APorts: a list is loaded.
@@ -87,11 +91,15 @@ signals:
 private:
     void UpdateControls();
     void FillHostList();
+    // The profile of the drop-down's entry; nullptr for none.
+    const App::TDeviceProfile* Profile(int AIndex) const;
     void ChooseDevice(int AIndex);
+    void RenameProfile(int AIndex);
+    void DeleteProfile(int AIndex);
     // Fills the fields from the device; the SNMPv3 bar's only when AWithV3.
     void ShowDevice(const App::TSavedDevice& ADevice, bool AWithV3);
 
-    QComboBox* FCbHost = nullptr;
+    TProfileCombo* FCbHost = nullptr;
     QLineEdit* FEdtHost = nullptr;   // the drop-down's edit
     QLineEdit* FEdtCommunity = nullptr;
     QLineEdit* FEdtPort = nullptr;

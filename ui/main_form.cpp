@@ -44,6 +44,8 @@ namespace {
 
 TfrmMain* gMainWindow = nullptr;
 
+constexpr const char* kProgramTitle = "Tarnwell";
+
 } // namespace
 
 TfrmMain* MainWindow()
@@ -54,7 +56,7 @@ TfrmMain* MainWindow()
 TfrmMain::TfrmMain(std::shared_ptr<IDialogs> ADialogs, bool AAutoStart) : FDialogs(std::move(ADialogs))
 {
     gMainWindow = this;
-    setWindowTitle(QStringLiteral("Tarnwell"));
+    setWindowTitle(QString::fromLatin1(kProgramTitle));
     FOptions = App::TAppOptions::Defaults();
     try {
         FIniPath = App::IniPath();
@@ -274,6 +276,13 @@ void TfrmMain::SetStatus(const QString& AText, qsizetype AFailureFrom)
 {
     FLblStatus->setText(AText);
     FLblStatus->SetMarked(AFailureFrom, QColor::fromRgba(App::AlarmTextColor()));
+}
+
+void TfrmMain::NameDeviceInTitle(const std::string& ASysName, const std::string& AHost)
+{
+    const QString sysName = Q(ASysName).simplified();
+    const QString device = sysName.isEmpty() ? Q(AHost) : QStringLiteral("%1 (%2)").arg(sysName, Q(AHost));
+    setWindowTitle(QString::fromLatin1(kProgramTitle) + QStringLiteral(" – ") + device);
 }
 
 void TfrmMain::ReturnInPanel()

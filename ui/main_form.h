@@ -58,6 +58,8 @@ private:
     void UpdateControls();
     // AFailureFrom: where the report of a failure starts in the text, drawn in the alarm colour.
     void SetStatus(const QString& AText, qsizetype AFailureFrom = -1);
+    // The title names the device loaded last: its sysName, when it has one, and AHost.
+    void NameDeviceInTitle(const std::string& ASysName, const std::string& AHost);
     // Return in a connection field: loads the interfaces, or starts when they are loaded.
     void ReturnInPanel();
     // The measurement the command line or the options ask for at start-up.

@@ -57,7 +57,8 @@ void TfrmMain::InterfacesLoaded(std::vector<Snmp::TPortInfo> APorts, bool ASucce
     FPorts = std::move(APorts);
     Snmp::SetHistoryLimit(FPorts, FOptions.HistorySize);
     FLoadedKey = ConnectionKey(ASettings);
-    FPanel->RememberDevice(ASettings);
+    FPanel->RememberDevice(ASettings, ADevice.SysName);
+    NameDeviceInTitle(ADevice.SysName, ASettings.Host);
     FDevice = ADevice;
     ShowDevice(FDevice);
 

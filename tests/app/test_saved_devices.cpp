@@ -28,14 +28,14 @@ TSavedDevice Device(const std::string& AHost, int32_t APort = 161)
 std::vector<std::string> Hosts(const TSavedDevices& ADevices)
 {
     std::vector<std::string> hosts;
-    for (const TSavedDevice& device : ADevices.Items())
-        hosts.push_back(device.Host + ":" + std::to_string(device.Port));
+    for (const TDeviceProfile& profile : ADevices.Items())
+        hosts.push_back(profile.Device.Host + ":" + std::to_string(profile.Device.Port));
     return hosts;
 }
 
 } // namespace
 
-TEST_F(SavedDevicesTest, TheNewestComesFirstOnceAndOnlyTenStay)
+TEST_F(SavedDevicesTest, TheNewestComesFirstOnceAndOnlyMaxCountStay)
 {
     TSavedDevices devices;
     devices.Remember(Device("sw1"));
@@ -47,13 +47,96 @@ TEST_F(SavedDevicesTest, TheNewestComesFirstOnceAndOnlyTenStay)
     devices.Remember(again);
     EXPECT_EQ(Hosts(devices), (std::vector<std::string>{"SW2:161", "sw1:1161", "sw1:161"}))
         << "the same host in other letters is the same device";
-    EXPECT_EQ(devices.Items().front().Community, "neu");
+    EXPECT_EQ(devices.Items().front().Device.Community, "neu");
 
-    for (int i = 0; i < 12; ++i)
+    for (size_t i = 0; i < TSavedDevices::MaxCount + 2; ++i)
         devices.Remember(Device("r" + std::to_string(i)));
     ASSERT_EQ(devices.Items().size(), TSavedDevices::MaxCount);
-    EXPECT_EQ(devices.Items().front().Host, "r11");
-    EXPECT_EQ(devices.Items().back().Host, "r2");
+    EXPECT_EQ(devices.Items().front().Device.Host, "r" + std::to_string(TSavedDevices::MaxCount + 1));
+    EXPECT_EQ(devices.Items().back().Device.Host, "r2");
+}
+
+std::vector<std::string> Names(const TSavedDevices& ADevices)
+{
+    std::vector<std::string> names;
+    for (const TDeviceProfile& profile : ADevices.Items())
+        names.push_back(profile.Name);
+    return names;
+}
+
+TEST_F(SavedDevicesTest, EachVersionOfADeviceHasItsOwnProfile)
+{
+    TSavedDevices devices;
+    TSavedDevice v3 = Device("10.0.0.1");
+    v3.Version = Snmp::TSnmpVersion::snmpV3;
+    v3.User = "monitor";
+    v3.AuthPassword = "Geheim-Auth-1";
+    v3.PrivPassword = "Geheim-Priv-2";
+    devices.Remember(v3, "core1");
+    TSavedDevice v1 = Device("10.0.0.1");
+    v1.Version = Snmp::TSnmpVersion::snmpV1;
+    devices.Remember(v1, "core1");
+    ASSERT_EQ(Names(devices), (std::vector<std::string>{"core1 (v1)", "core1"}));
+    EXPECT_EQ(devices.Items()[1].Device, v3) << "the other version's credentials stay";
+
+    v3.AuthPassword = "Neu-Auth-3";
+    devices.Remember(v3, "core1-umbenannt");
+    EXPECT_EQ(Names(devices), (std::vector<std::string>{"core1", "core1 (v1)"})) << "a profile keeps its name";
+    EXPECT_EQ(devices.Items()[0].Device.AuthPassword, "Neu-Auth-3");
+
+    // New profiles: the sysName, else the host, made unique with the version, then the port.
+    devices.Remember(Device("10.0.0.2"), "");
+    devices.Remember(Device("10.0.0.3"), "core1");
+    devices.Remember(Device("10.0.0.4"), "core1");
+    devices.Remember(Device("10.0.0.5"), "core1");
+    devices.Remember(Device("10.0.0.6"), "  Gang\tB\n ");
+    EXPECT_EQ(Names(devices), (std::vector<std::string>{"Gang B", "core1 (2)", "core1 (v2c, Port 161)",
+                                                         "core1 (v2c)", "10.0.0.2", "core1", "core1 (v1)"}));
+}
+
+TEST_F(SavedDevicesTest, ProfilesAreRenamedAndRemovedByName)
+{
+    TSavedDevices devices;
+    devices.Remember(Device("10.0.0.1"), "core1");
+    devices.Remember(Device("10.0.0.2"), "core2");
+    const struct {
+        const char* Name;
+        const char* NewName;
+        TNameProblem Problem;
+        std::vector<std::string> Names;
+    } cases[] = {
+        {"core2", "CORE1", TNameProblem::Taken, {"core2", "core1"}},
+        {"core2", " \t", TNameProblem::Empty, {"core2", "core1"}},
+        {"CORE2", "Core2", TNameProblem::None, {"Core2", "core1"}},
+        {"core1", "  Labor ", TNameProblem::None, {"Core2", "Labor"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(devices.Rename(c.Name, c.NewName), c.Problem) << c.NewName;
+        EXPECT_EQ(Names(devices), c.Names) << c.NewName;
+    }
+    devices.Remove("labor");
+    EXPECT_EQ(Names(devices), (std::vector<std::string>{"Core2"}));
+}
+
+TEST_F(SavedDevicesTest, EntriesWithoutNamesAreNamedAfterTheirHost)
+{
+    TSavedDevices devices;
+    devices.Load(TIniFile::FromText("[Devices]\n"
+                                    "Host1=sw1\nVersion1=2\n"
+                                    "Name2=Keller\nHost2=sw2\n"
+                                    "Host3=SW1\nPort3=1161\nVersion3=2\n"
+                                    "Host4=sw1\nVersion4=0\n"
+                                    "Name5=keller\nHost5=sw5\n"),
+                 false);
+    const std::vector<std::string> names{"sw1", "Keller", "SW1 (v3)", "sw1 (v1)", "keller (v2c)"};
+    EXPECT_EQ(Names(devices), names);
+
+    TIniFile ini;
+    devices.Save(ini, false);
+    EXPECT_EQ(ini.ReadString("Devices", "Name1", ""), "sw1");
+    TSavedDevices again;
+    again.Load(ini, false);
+    EXPECT_EQ(Names(again), names);
 }
 
 TEST_F(SavedDevicesTest, WrittenAndReadBackWithPasswordsOnlyWhenAsked)
@@ -85,8 +168,8 @@ TEST_F(SavedDevicesTest, WrittenAndReadBackWithPasswordsOnlyWhenAsked)
     EXPECT_EQ(loaded.Items(), devices.Items());
     loaded.Load(TIniFile::FromText(text), false);
     ASSERT_EQ(loaded.Items().size(), 2u);
-    EXPECT_EQ(loaded.Items()[0].AuthPassword, "");
-    EXPECT_EQ(loaded.Items()[0].User, "monitor");
+    EXPECT_EQ(loaded.Items()[0].Device.AuthPassword, "");
+    EXPECT_EQ(loaded.Items()[0].Device.User, "monitor");
 
     // Without "save passwords" the sealed values leave the file; fewer entries leave no rest.
     TSavedDevices one;

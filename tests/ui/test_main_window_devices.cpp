@@ -38,7 +38,8 @@ TEST_F(SavedDevices, LoadedDevicesAreOfferedAgainAndChoosingOneFillsThePanel)
     EnterAgent();
     LoadAndWait();
     ASSERT_EQ(Hosts()->count(), 3);
-    EXPECT_TRUE(Hosts()->itemText(0).startsWith(QStringLiteral("127.0.0.1"))) << "newest first";
+    EXPECT_TRUE(Hosts()->itemText(0).startsWith(QStringLiteral("tarnwell-test  (127.0.0.1, v2c")))
+        << "newest first, named after its sysName";
     EXPECT_EQ(Find<QLineEdit>("FEdtHost")->text(), QStringLiteral("127.0.0.1"));
 
     Choose(1);

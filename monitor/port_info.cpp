@@ -138,6 +138,7 @@ void TPortInfo::ApplyResult(const TPollResult& AResult, int32_t AIntervalMs)
             const auto limit = static_cast<size_t>(std::max(HistoryLimit, 0));
             if (History.size() > limit)
                 History.erase(History.begin(), History.begin() + static_cast<std::ptrdiff_t>(History.size() - limit));
+            UnexportedSamples = std::min(UnexportedSamples + 1, static_cast<int32_t>(History.size()));
         }
     }
     FPrevIn = AResult.InOctets;
@@ -166,12 +167,34 @@ void TPortInfo::ResetStats() noexcept
     SumOut = 0;
     SampleCount = 0;
     History.clear();
+    UnexportedSamples = 0;
 }
 
 void SetHistoryLimit(std::vector<TPortInfo>& APorts, int32_t ALimit) noexcept
 {
     for (TPortInfo& port : APorts)
         port.HistoryLimit = ALimit;
+}
+
+TUnexportedHistory UnexportedHistory(std::span<const TPortInfo> APorts) noexcept
+{
+    constexpr double kSecondsPerDay = 86400;
+    TUnexportedHistory unexported;
+    for (const TPortInfo& port : APorts) {
+        const auto count = std::min(static_cast<size_t>(std::max(port.UnexportedSamples, 0)), port.History.size());
+        if (count == 0)
+            continue;
+        unexported.Samples = std::max(unexported.Samples, static_cast<int32_t>(count));
+        const double first = port.History[port.History.size() - count].Time;
+        unexported.Seconds = std::max(unexported.Seconds, (port.History.back().Time - first) * kSecondsPerDay);
+    }
+    return unexported;
+}
+
+void MarkExported(std::span<TPortInfo> APorts) noexcept
+{
+    for (TPortInfo& port : APorts)
+        port.UnexportedSamples = 0;
 }
 
 } // namespace Snmp

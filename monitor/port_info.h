@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ public:
     // Samples kept after every append; the window and "watch" set it from their options
     // (60 to 86 400, by default 3600).
     int32_t HistoryLimit = 3600;
+    // The newest samples of History that were recorded after the last export (MarkExported);
+    // never more than History holds, because what the limit dropped is gone anyway.
+    int32_t UnexportedSamples = 0;
 
     std::string DisplayName() const;
     std::string Description() const;
@@ -67,7 +71,7 @@ public:
     void ApplyResult(const TPollResult& AResult, int32_t AIntervalMs = 0);
     // Forgets the reference reading: the next valid result only becomes the new one.
     void ResetCounters() noexcept;
-    // Clears the statistics and the history; the reference reading stays.
+    // Clears the statistics and the history (exported or not); the reference reading stays.
     void ResetStats() noexcept;
 
 private:
@@ -82,5 +86,16 @@ private:
 
 // Sets the history limit of every interface of the list.
 void SetHistoryLimit(std::vector<TPortInfo>& APorts, int32_t ALimit) noexcept;
+
+// What dropping the histories of a list would lose: the most unexported samples of any one
+// interface, and the time from the first of them to the last, in seconds (the longest of any
+// interface).
+struct TUnexportedHistory {
+    int32_t Samples = 0;
+    double Seconds = 0;
+};
+TUnexportedHistory UnexportedHistory(std::span<const TPortInfo> APorts) noexcept;
+// Every sample now held counts as exported.
+void MarkExported(std::span<TPortInfo> APorts) noexcept;
 
 } // namespace Snmp

@@ -302,7 +302,8 @@ void TAboutForm::CopyInfoClick()
     if (clipboard == nullptr)
         return;
     clipboard->setText(FInfo->toPlainText());
-    FDialogs.ShowMessage(this, QStringLiteral("Systeminformationen in die Zwischenablage kopiert."));
+    FDialogs.ShowMessage(this, QStringLiteral("Systeminformationen in die Zwischenablage kopiert."),
+                         TMessageKind::Information);
 }
 
 void ShowAbout(QWidget* AParent, const QString& AIniFileName, const QString& ASysInfo)

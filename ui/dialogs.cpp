@@ -8,12 +8,37 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace Ui {
 
-void TQtDialogs::ShowMessage(QWidget* AParent, const QString& AText)
+void TQtDialogs::ShowMessage(QWidget* AParent, const QString& AText, TMessageKind AKind)
 {
-    QMessageBox::information(AParent, QApplication::applicationDisplayName(), AText);
+    const QString title = QApplication::applicationDisplayName();
+    switch (AKind) {
+    case TMessageKind::Information:
+        QMessageBox::information(AParent, title, AText);
+        break;
+    case TMessageKind::Warning:
+        QMessageBox::warning(AParent, title, AText);
+        break;
+    case TMessageKind::Critical:
+        QMessageBox::critical(AParent, title, AText);
+        break;
+    }
+}
+
+TDiscardAnswer TQtDialogs::AskDiscard(QWidget* AParent, const QString& AText)
+{
+    QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), AText,
+                    QMessageBox::Yes | QMessageBox::No, AParent);
+    QPushButton* exportButton = box.addButton(QStringLiteral("&Exportieren ..."), QMessageBox::ActionRole);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    box.exec();
+    if (box.clickedButton() == exportButton)
+        return TDiscardAnswer::Export;
+    return box.clickedButton() == box.button(QMessageBox::Yes) ? TDiscardAnswer::Discard : TDiscardAnswer::Keep;
 }
 
 std::optional<QString> TQtDialogs::AskSaveFileName(QWidget* AParent, const QString& AFilter,
@@ -32,9 +57,9 @@ bool TQtDialogs::EditOptions(QWidget* AParent, App::TAppOptions& AOptions, const
 }
 
 bool TQtDialogs::AskDescription(QWidget* AParent, const QString& APortTitle, QString& ADescription,
-                                QString& ACommunity, bool AAskCommunity)
+                                QString& ACommunity, bool AAskCommunity, const TAliasWriter& AWrite)
 {
-    return ShowRenameDialog(AParent, APortTitle, ADescription, ACommunity, AAskCommunity);
+    return ShowRenameDialog(AParent, APortTitle, ADescription, ACommunity, AAskCommunity, AWrite);
 }
 
 void TQtDialogs::ShowAbout(QWidget* AParent, const QString& AIniFileName, const QString& ASysInfo)
@@ -42,9 +67,9 @@ void TQtDialogs::ShowAbout(QWidget* AParent, const QString& AIniFileName, const 
     Ui::ShowAbout(AParent, AIniFileName, ASysInfo);
 }
 
-void TQtDialogs::OpenFile(const QString& AFileName)
+bool TQtDialogs::OpenFile(const QString& AFileName)
 {
-    ShellOpen(AFileName);
+    return ShellOpen(AFileName);
 }
 
 } // namespace Ui

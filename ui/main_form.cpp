@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
@@ -261,15 +262,27 @@ void TfrmMain::Guarded(const std::function<void()>& AAction)
     try {
         AAction();
     } catch (const std::exception& e) {
-        ShowMessage(Q(e.what()));
+        ShowMessage(Q(e.what()), TMessageKind::Critical);
     } catch (...) {
-        ShowMessage(QStringLiteral("Unbekannter Fehler"));
+        ShowMessage(QStringLiteral("Unbekannter Fehler"), TMessageKind::Critical);
     }
 }
 
-void TfrmMain::ShowMessage(const QString& AText)
+void TfrmMain::ShowMessage(const QString& AText, TMessageKind AKind)
 {
-    FDialogs->ShowMessage(this, AText);
+    FDialogs->ShowMessage(this, AText, AKind);
+}
+
+void TfrmMain::closeEvent(QCloseEvent* AEvent)
+{
+    // A short look at a device is not worth a question.
+    constexpr double kAskFromSeconds = 5 * 60;
+    bool mayClose = false;
+    Guarded([&] { mayClose = MayDropHistory(kAskFromSeconds); });
+    if (mayClose)
+        QMainWindow::closeEvent(AEvent);
+    else
+        AEvent->ignore();
 }
 
 void TfrmMain::SetStatus(const QString& AText, qsizetype AFailureFrom)
@@ -348,7 +361,11 @@ void TfrmMain::EditSettings()
 void TfrmMain::OpenIniFile()
 {
     SaveSettings();
-    FDialogs->OpenFile(Q(FIniPath.string()));
+    if (!FDialogs->OpenFile(Q(FIniPath.string())))
+        ShowMessage(QStringLiteral("Die Einstellungsdatei konnte nicht geöffnet werden: Es ist kein Programm zum "
+                                   "Öffnen eingerichtet. Sie lässt sich mit jedem Texteditor bearbeiten:\r\n\r\n") +
+                        Q(FIniPath.string()),
+                    TMessageKind::Warning);
 }
 
 bool TfrmMain::ReadSettings(Snmp::TSnmpSettings& ASettings)
@@ -356,7 +373,7 @@ bool TfrmMain::ReadSettings(Snmp::TSnmpSettings& ASettings)
     const TSettingsCheck check = Ui::ReadSettings(FPanel->Input(), FOptions, ASettings);
     if (check.Field == TPanelField::None)
         return true;
-    ShowMessage(check.Message);
+    ShowMessage(check.Message, TMessageKind::Warning);
     FPanel->FocusField(check.Field);
     return false;
 }

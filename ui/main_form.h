@@ -21,6 +21,7 @@
 
 class QAction;
 class QCheckBox;
+class QCloseEvent;
 class QLabel;
 class QLineEdit;
 class QModelIndex;
@@ -48,6 +49,10 @@ public:
     // One poll cycle of the running measurement, delivered on the UI thread.
     void OnPollData(const std::vector<Snmp::TPollResult>& AResults, const std::string& AError);
 
+protected:
+    // Minutes of measurements that were never exported are not closed away without asking.
+    void closeEvent(QCloseEvent* AEvent) override;
+
 private:
     // Start-up, layout, menu and the settings file (main_form.cpp).
     void BuildLayout();
@@ -68,7 +73,7 @@ private:
     void ChangeSkin(App::TAppSkin ASkin);
     void EditSettings();
     void OpenIniFile();
-    void ShowMessage(const QString& AText);
+    void ShowMessage(const QString& AText, TMessageKind AKind);
     void Guarded(const std::function<void()>& AAction);
     // Runs AWork on the shared pool; on the UI thread, guarded and only while this window is
     // still the main window, ADone(window, result, failure) follows, the failure being
@@ -97,10 +102,17 @@ private:
     void ScrollToSelected();
 
     // Export (main_form_export.cpp).
-    void ExportCsv();
+    // True when the file was written.
+    bool ExportCsv();
+    // Before the histories are dropped: true when no measurement of at least AMinSeconds would
+    // be lost unexported, or when the user lets it go or has it exported first.
+    bool MayDropHistory(double AMinSeconds = 0);
 
     // Changing an interface description (main_form_rename.cpp).
     void RenameSelected();
+    // One confirmation of the description dialog; ADone(true) once the device took it.
+    void WriteAlias(const Snmp::TSnmpSettings& ASettings, int32_t AIfIndex, const std::string& APortName,
+                    const std::string& ANewAlias, std::function<void(bool)> ADone);
     void GridDoubleClicked(const QModelIndex& AIndex);
     void RenameDone(const std::string& AKey, int32_t AIfIndex, const std::string& ANew, const std::string& ARead,
                     const std::string& AError);

@@ -7,12 +7,18 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace Ui {
 
-void TfrmMain::ExportCsv()
+bool TfrmMain::ExportCsv()
 {
     if (FPorts.empty())
-        return;
+        return false;
+    if (std::all_of(FPorts.begin(), FPorts.end(), [](const Snmp::TPortInfo& p) { return p.History.empty(); })) {
+        ShowMessage(QStringLiteral("Keine Messwerte zum Exportieren."), TMessageKind::Information);
+        return false;
+    }
     const QString proposed =
         QStringLiteral("snmp_traffic_") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")) +
         QStringLiteral(".csv");
@@ -20,12 +26,35 @@ void TfrmMain::ExportCsv()
         FDialogs->AskSaveFileName(this, QStringLiteral("CSV-Dateien (*.csv);;Alle Dateien (*.*)"),
                                   QStringLiteral("csv"), Q(FExportFolder), proposed);
     if (!fileName)
-        return;
+        return false;
     // The writer names the file and the reason when it fails; the status line then stays as it was.
     Snmp::WriteCsvFile(Std(*fileName), FPorts, FOptions.CsvSeparatorChar());
+    Snmp::MarkExported(FPorts);
     SetStatus(QStringLiteral("Exportiert: ") + *fileName);
     FExportFolder = Std(QFileInfo(*fileName).absolutePath());
     SaveSettings();
+    return true;
+}
+
+bool TfrmMain::MayDropHistory(double AMinSeconds)
+{
+    const Snmp::TUnexportedHistory unexported = Snmp::UnexportedHistory(FPorts);
+    if (unexported.Samples == 0 || unexported.Seconds < AMinSeconds)
+        return true;
+    const QString question =
+        unexported.Samples == 1
+            ? QStringLiteral("Verlauf von 1 Messpunkt verwerfen?")
+            : QStringLiteral("Verlauf von %1 Messpunkten verwerfen?").arg(unexported.Samples);
+    switch (FDialogs->AskDiscard(this, question + QStringLiteral("\n\nDie Messwerte seit dem letzten CSV-Export "
+                                                                 "sind noch nicht gespeichert."))) {
+    case TDiscardAnswer::Discard:
+        return true;
+    case TDiscardAnswer::Export:
+        return ExportCsv();
+    case TDiscardAnswer::Keep:
+        break;
+    }
+    return false;
 }
 
 } // namespace Ui

@@ -18,7 +18,7 @@ void TfrmMain::LoadInterfaces(bool AAutoStart)
     if (FLoading)
         return;
     Snmp::TSnmpSettings settings;
-    if (!ReadSettings(settings))
+    if (!ReadSettings(settings) || !MayDropHistory())
         return;
     StopPolling();
     FLoading = true;
@@ -48,22 +48,29 @@ void TfrmMain::InterfacesLoaded(std::vector<Snmp::TPortInfo> APorts, bool ASucce
     if (!AError.empty() || !ASucceeded) {
         SetStatus(QStringLiteral("Fehler: ") + Q(AError), 0);
         UpdateControls();
-        ShowMessage(QStringLiteral("Die Interfaces konnten nicht gelesen werden:\r\n\r\n") + Q(AError));
+        ShowMessage(QStringLiteral("Die Interfaces konnten nicht gelesen werden:\r\n\r\n") + Q(AError),
+                    TMessageKind::Critical);
         return;
     }
+    // The same device loaded again keeps its selected interface (ifIndex counts from 1).
+    const std::string key = ConnectionKey(ASettings);
+    const int32_t kept = FSelected != nullptr && key == FLoadedKey ? FSelected->IfIndex : 0;
     SelectPort(nullptr);
     FModel->SetRows({});
     FModel->SetStale({});
     FPorts = std::move(APorts);
     Snmp::SetHistoryLimit(FPorts, FOptions.HistorySize);
-    FLoadedKey = ConnectionKey(ASettings);
+    FLoadedKey = key;
     FPanel->RememberDevice(ASettings, ADevice.SysName);
     NameDeviceInTitle(ADevice.SysName, ASettings.Host);
     FDevice = ADevice;
     ShowDevice(FDevice);
 
-    const auto up = std::find_if(FPorts.begin(), FPorts.end(), [](const Snmp::TPortInfo& p) { return p.IsUp(); });
-    SelectPort(up != FPorts.end() ? &*up : FPorts.empty() ? nullptr : &FPorts.front());
+    auto selected = std::find_if(FPorts.begin(), FPorts.end(),
+                                 [kept](const Snmp::TPortInfo& p) { return kept != 0 && p.IfIndex == kept; });
+    if (selected == FPorts.end())
+        selected = std::find_if(FPorts.begin(), FPorts.end(), [](const Snmp::TPortInfo& p) { return p.IsUp(); });
+    SelectPort(selected != FPorts.end() ? &*selected : FPorts.empty() ? nullptr : &FPorts.front());
     RefreshGrid();
     SetStatus(QStringLiteral("%1 Interfaces gefunden.").arg(FPorts.size()));
     UpdateControls();

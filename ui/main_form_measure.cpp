@@ -123,7 +123,8 @@ void TfrmMain::SuggestInterval(double ARefreshSeconds)
     const QString suggested = QString::number(longer != IntervalSeconds.end() ? *longer : IntervalSeconds.back());
     ShowMessage(QStringLiteral("Das Gerät aktualisiert seine Zähler nur alle %1 s: kürzere Intervalle zeigen keine "
                               "neuen Werte, nur mehr Last auf dem Gerät. Empfohlen: Intervall %2 s.")
-                   .arg(Q(Util::FormatFixed(ARefreshSeconds, 0)), suggested));
+                   .arg(Q(Util::FormatFixed(ARefreshSeconds, 0)), suggested),
+                TMessageKind::Information);
 }
 
 void TfrmMain::RefreshGrid()
@@ -179,6 +180,9 @@ void TfrmMain::SelectPort(Snmp::TPortInfo* APort)
 
 void TfrmMain::ResetStatistics()
 {
+    // The reset empties the histories too.
+    if (!MayDropHistory())
+        return;
     for (Snmp::TPortInfo& port : FPorts)
         port.ResetStats();
     RefreshGrid();

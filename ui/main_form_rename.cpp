@@ -26,14 +26,15 @@ void TfrmMain::RenameSelected()
     if (FRenaming || FLoading)
         return;
     if (FSelected == nullptr) {
-        ShowMessage(QStringLiteral("Bitte zuerst ein Interface in der Tabelle auswählen."));
+        ShowMessage(QStringLiteral("Bitte zuerst ein Interface in der Tabelle auswählen."), TMessageKind::Warning);
         return;
     }
     Snmp::TSnmpSettings settings;
     if (!ReadSettings(settings))
         return;
     if (ConnectionKey(settings) != FLoadedKey) {
-        ShowMessage(QStringLiteral("Die Verbindungsdaten wurden geändert. Bitte zuerst \"Interfaces laden\"."));
+        ShowMessage(QStringLiteral("Die Verbindungsdaten wurden geändert. Bitte zuerst \"Interfaces laden\"."),
+                    TMessageKind::Warning);
         return;
     }
     const bool retry = FUnwrittenAlias && FUnwrittenAlias->Key == FLoadedKey && FUnwrittenAlias->IfIndex == FSelected->IfIndex;
@@ -43,29 +44,41 @@ void TfrmMain::RenameSelected()
     const QString title = QStringLiteral("%1  (Index %2)  auf  %3")
                               .arg(Q(FSelected->DisplayName()), QString::number(FSelected->IfIndex), Q(settings.Host));
     const bool askCommunity = settings.Version != Snmp::TSnmpVersion::snmpV3;
-    if (!FDialogs->AskDescription(this, title, description, community, askCommunity))
-        return;
-    FUnwrittenAlias.reset();
-    if (askCommunity)
-        FWriteCommunity = Std(community);
-    const std::string newAlias = Std(description);
-    if (newAlias == FSelected->Alias)
-        return;
+    // The dialog stays open while the device answers, and after a failure, until a write succeeds.
+    FDialogs->AskDescription(
+        this, title, description, community, askCommunity,
+        [this, settings, askCommunity, ifIndex = FSelected->IfIndex, alias = FSelected->Alias,
+         name = FSelected->DisplayName()](const QString& ADescription, const QString& ACommunity,
+                                          std::function<void(bool)> ADone) {
+            FUnwrittenAlias.reset();
+            if (askCommunity)
+                FWriteCommunity = Std(ACommunity);
+            const std::string newAlias = Std(ADescription);
+            // An unchanged description is not written, and nothing is said about it.
+            if (newAlias == alias)
+                ADone(true);
+            else
+                WriteAlias(settings, ifIndex, name, newAlias, std::move(ADone));
+        });
+}
 
-    const int32_t ifIndex = FSelected->IfIndex;
+void TfrmMain::WriteAlias(const Snmp::TSnmpSettings& ASettings, int32_t AIfIndex, const std::string& APortName,
+                          const std::string& ANewAlias, std::function<void(bool)> ADone)
+{
     const std::string key = FLoadedKey;
     const std::string writeCommunity = FWriteCommunity;
     FRenaming = true;
     UpdateControls();
-    SetStatus(QStringLiteral("Schreibe Beschreibung für %1 ...").arg(Q(FSelected->DisplayName())));
+    SetStatus(QStringLiteral("Schreibe Beschreibung für %1 ...").arg(Q(APortName)));
     RunWorker<std::string>(
-        [settings, writeCommunity, ifIndex, newAlias] {
-            return Snmp::WriteIfAlias(settings, writeCommunity, ifIndex, newAlias);
+        [settings = ASettings, writeCommunity, AIfIndex, ANewAlias] {
+            return Snmp::WriteIfAlias(settings, writeCommunity, AIfIndex, ANewAlias);
         },
         WriteErrorText,
-        [key, ifIndex, newAlias](TfrmMain& AWindow, const std::string& AReadBack,
-                                 const std::optional<std::string>& AError) {
-            AWindow.RenameDone(key, ifIndex, newAlias, AError ? newAlias : AReadBack, AError.value_or(""));
+        [key, AIfIndex, ANewAlias, ADone](TfrmMain& AWindow, const std::string& AReadBack,
+                                          const std::optional<std::string>& AError) {
+            AWindow.RenameDone(key, AIfIndex, ANewAlias, AError ? ANewAlias : AReadBack, AError.value_or(""));
+            ADone(!AError);
         });
 }
 
@@ -77,7 +90,8 @@ void TfrmMain::RenameDone(const std::string& AKey, int32_t AIfIndex, const std::
     if (!AError.empty()) {
         FUnwrittenAlias = TUnwrittenAlias{AKey, AIfIndex, ANew};
         SetStatus(QStringLiteral("Ändern fehlgeschlagen: ") + Q(AError), 0);
-        ShowMessage(QStringLiteral("Die Beschreibung konnte nicht geändert werden:\r\n\r\n") + Q(AError));
+        ShowMessage(QStringLiteral("Die Beschreibung konnte nicht geändert werden:\r\n\r\n") + Q(AError),
+                    TMessageKind::Critical);
         return;
     }
     if (AKey == FLoadedKey) {

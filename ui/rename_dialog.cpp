@@ -7,7 +7,12 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QValidator>
+
+#include <algorithm>
+#include <utility>
 
 namespace Ui {
 
@@ -15,8 +20,9 @@ namespace {
 
 constexpr int ClientWidth = 520;
 constexpr int ClientHeight = 350;
-// ifAlias holds at most 64 octets; the edit limits characters, the check counts UTF-8 bytes.
+// ifAlias is a DisplayString of at most 64 octets: the edit and the count go by UTF-8 bytes.
 constexpr int MaxAliasBytes = 64;
+constexpr int CountWidth = 110;
 constexpr App::TAlphaColor InfoColor = 0xFFB22222;
 
 QLabel* AddLabel(QWidget* AParent, const QString& AText, int ATop, int AHeight)
@@ -31,10 +37,39 @@ QLabel* AddLabel(QWidget* AParent, const QString& AText, int ATop, int AHeight)
 
 } // namespace
 
+// Limits an edit to a number of UTF-8 bytes as a length limit in characters would: what is
+// typed or pasted beyond it is cut off at its end, and a longer text that was put in from
+// outside can still be shortened.
+class TRenameForm::TByteLimitValidator : public QValidator {
+public:
+    TByteLimitValidator(int AMaxBytes, QObject* AParent) : QValidator(AParent), FMaxBytes(AMaxBytes) {}
+
+    // The size of the text the edit holds now; a change may not grow a text beyond the limit.
+    void SetAccepted(qsizetype ABytes) { FAccepted = ABytes; }
+
+    State validate(QString& AInput, int& APos) const override
+    {
+        const qsizetype allowed = std::max<qsizetype>(FMaxBytes, FAccepted);
+        // The cursor stands behind what was just inserted: drop from there, whole code points.
+        while (AInput.toUtf8().size() > allowed && APos > 0) {
+            const int width =
+                APos >= 2 && AInput[APos - 1].isLowSurrogate() && AInput[APos - 2].isHighSurrogate() ? 2 : 1;
+            AInput.remove(APos - width, width);
+            APos -= width;
+        }
+        return Acceptable;
+    }
+
+private:
+    int FMaxBytes;
+    qsizetype FAccepted = 0;
+};
+
 TRenameForm::TRenameForm(QWidget* AParent) : QDialog(AParent) {}
 
-void TRenameForm::Build(const QString& APortTitle, bool AAskCommunity)
+void TRenameForm::Build(const QString& APortTitle, bool AAskCommunity, TAliasWriter AWrite)
 {
+    FWrite = std::move(AWrite);
     FAskCommunity = AAskCommunity;
     MakeFixedDialog(this, QStringLiteral("Interface-Beschreibung ändern"), ClientWidth, ClientHeight);
 
@@ -44,11 +79,19 @@ void TRenameForm::Build(const QString& APortTitle, bool AAskCommunity)
     bold.setBold(true);
     title->setFont(bold);
 
-    AddLabel(this, QStringLiteral("Neue Beschreibung (ifAlias, max. 64 Zeichen):"), 44, 20);
+    QLabel* caption =
+        AddLabel(this, QStringLiteral("Neue Beschreibung (ifAlias, max. %1 Byte):").arg(MaxAliasBytes), 44, 20);
+    caption->setObjectName(QStringLiteral("LblAlias"));
+    caption->resize(caption->width() - CountWidth, caption->height());
+    FLblCount = AddLabel(this, QString(), 44, 20);
+    FLblCount->setObjectName(QStringLiteral("FLblCount"));
+    FLblCount->setGeometry(width() - 16 - CountWidth, 44, CountWidth, 20);
+    FLblCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     FEdtAlias = new QLineEdit(this);
     FEdtAlias->setObjectName(QStringLiteral("FEdtAlias"));
     FEdtAlias->setGeometry(16, 66, width() - 32, 26);
-    FEdtAlias->setMaxLength(MaxAliasBytes);
+    FAliasLimit = new TByteLimitValidator(MaxAliasBytes, FEdtAlias);
+    FEdtAlias->setValidator(FAliasLimit);
 
     FEdtCommunity = new QLineEdit(this);
     FEdtCommunity->setObjectName(QStringLiteral("FEdtCommunity"));
@@ -81,7 +124,7 @@ void TRenameForm::Build(const QString& APortTitle, bool AAskCommunity)
     FBtnOk->setObjectName(QStringLiteral("FBtnOk"));
     FBtnOk->setGeometry(width() - 236, height() - 44, 110, 30);
     FBtnOk->setDefault(true);
-    connect(FBtnOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(FBtnOk, &QPushButton::clicked, this, &TRenameForm::Write);
     auto* cancel = new QPushButton(QStringLiteral("Abbrechen"), this);
     cancel->setObjectName(QStringLiteral("BtnCancel"));
     cancel->setGeometry(width() - 116, height() - 44, 100, 30);
@@ -90,22 +133,32 @@ void TRenameForm::Build(const QString& APortTitle, bool AAskCommunity)
 
     connect(FEdtAlias, &QLineEdit::textChanged, this, &TRenameForm::ValidateInput);
     connect(FEdtCommunity, &QLineEdit::textChanged, this, &TRenameForm::ValidateInput);
+    for (QLineEdit* edit : {FEdtAlias, FEdtCommunity})
+        connect(edit, &QLineEdit::textEdited, this, [this] {
+            FEdited = true;
+            ValidateInput();
+        });
 }
 
 void TRenameForm::ValidateInput()
 {
     const qsizetype bytes = FEdtAlias->text().toUtf8().size();
-    if (FAskCommunity && FEdtCommunity->text().isEmpty())
-        FLblInfo->setText(QStringLiteral("Bitte die Write-Community eingeben."));
+    FAliasLimit->SetAccepted(bytes);
+    FLblCount->setText(QStringLiteral("%1/%2 Byte").arg(bytes).arg(MaxAliasBytes));
+    const bool noCommunity = FAskCommunity && FEdtCommunity->text().isEmpty();
+    if (noCommunity)
+        FLblInfo->setText(FEdited ? QStringLiteral("Bitte die Write-Community eingeben.") : QString());
     else if (bytes <= MaxAliasBytes)
         FLblInfo->clear();
     else
         FLblInfo->setText(QStringLiteral("Beschreibung zu lang (%1 Byte, max. %2).").arg(bytes).arg(MaxAliasBytes));
-    FBtnOk->setEnabled(FLblInfo->text().isEmpty());
+    FBtnOk->setEnabled(!FWriting && !noCommunity && bytes <= MaxAliasBytes);
 }
 
 void TRenameForm::SetInput(const QString& ADescription, const QString& ACommunity)
 {
+    // A device may hold a longer description than it lets anybody write; it is shown whole.
+    FAliasLimit->SetAccepted(ADescription.toUtf8().size());
     FEdtAlias->setText(ADescription);
     FEdtCommunity->setText(ACommunity);
     ValidateInput();
@@ -113,6 +166,37 @@ void TRenameForm::SetInput(const QString& ADescription, const QString& ACommunit
         FEdtCommunity->setFocus();
     else
         FEdtAlias->setFocus();
+}
+
+void TRenameForm::Write()
+{
+    if (FWriting)
+        return;
+    FWriting = true;
+    FEdtAlias->setEnabled(false);
+    FEdtCommunity->setEnabled(false);
+    ValidateInput();
+    // The answer may come after the user has closed the dialog.
+    FWrite(Description(), Community(), [self = QPointer<TRenameForm>(this)](bool ASucceeded) {
+        if (self)
+            self->WriteDone(ASucceeded);
+    });
+}
+
+void TRenameForm::WriteDone(bool ASucceeded)
+{
+    FWriting = false;
+    if (ASucceeded) {
+        accept();
+        return;
+    }
+    FEdtAlias->setEnabled(true);
+    FEdtCommunity->setEnabled(true);
+    ValidateInput();
+    // A refused write is most often the community's fault.
+    QLineEdit* suspect = FAskCommunity ? FEdtCommunity : FEdtAlias;
+    suspect->setFocus();
+    suspect->selectAll();
 }
 
 QString TRenameForm::Description() const
@@ -126,10 +210,10 @@ QString TRenameForm::Community() const
 }
 
 bool ShowRenameDialog(QWidget* AParent, const QString& APortTitle, QString& ADescription, QString& ACommunity,
-                      bool AAskCommunity)
+                      bool AAskCommunity, TAliasWriter AWrite)
 {
     TRenameForm form(AParent);
-    form.Build(APortTitle, AAskCommunity);
+    form.Build(APortTitle, AAskCommunity, std::move(AWrite));
     form.SetInput(ADescription, ACommunity);
     if (form.exec() != QDialog::Accepted)
         return false;

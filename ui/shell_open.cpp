@@ -13,16 +13,13 @@ TShellOpener GOpener;
 
 } // namespace
 
-void ShellOpen(const QString& ATarget)
+bool ShellOpen(const QString& ATarget)
 {
     QUrl url(ATarget, QUrl::TolerantMode);
     // A file name such as "/home/u/.config/Tarnwell.ini" has no scheme.
     if (url.scheme().isEmpty())
         url = QUrl::fromLocalFile(QFileInfo(ATarget).absoluteFilePath());
-    if (GOpener)
-        GOpener(url);
-    else
-        QDesktopServices::openUrl(url);
+    return GOpener ? GOpener(url) : QDesktopServices::openUrl(url);
 }
 
 TShellOpener SetShellOpener(TShellOpener AOpener)

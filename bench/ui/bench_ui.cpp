@@ -26,12 +26,16 @@ constexpr int kInterfaces = 1000;
 
 class TSilentDialogs : public Ui::IDialogs {
 public:
-    void ShowMessage(QWidget*, const QString&) override {}
+    void ShowMessage(QWidget*, const QString&, Ui::TMessageKind) override {}
+    Ui::TDiscardAnswer AskDiscard(QWidget*, const QString&) override { return Ui::TDiscardAnswer::Discard; }
     std::optional<QString> AskSaveFileName(QWidget*, const QString&, const QString&, const QString&, const QString&) override { return {}; }
     bool EditOptions(QWidget*, App::TAppOptions&, const QString&) override { return false; }
-    bool AskDescription(QWidget*, const QString&, QString&, QString&, bool) override { return false; }
+    bool AskDescription(QWidget*, const QString&, QString&, QString&, bool, const Ui::TAliasWriter&) override
+    {
+        return false;
+    }
     void ShowAbout(QWidget*, const QString&, const QString&) override {}
-    void OpenFile(const QString&) override {}
+    bool OpenFile(const QString&) override { return true; }
 };
 
 // A device with 1 000 interfaces, every other one up, each with a name and an address.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace Snmp;
 
 namespace {
@@ -213,6 +215,31 @@ TEST(PortInfo, OldestSamplesAreDroppedAtTheLimit)
     ASSERT_EQ(port.History.size(), 60u) << "a lowered limit trims in one step";
     EXPECT_DOUBLE_EQ(port.History.front().Time, Reading(141 * kSecond, 0, 0).Time);
     EXPECT_EQ(port.SampleCount, 200);
+}
+
+TEST(PortInfo, UnexportedSamplesAreThoseSinceTheLastExportThatAreStillHeld)
+{
+    std::vector<TPortInfo> ports(2);
+    ports[0].HistoryLimit = 5;
+    for (int64_t i = 0; i <= 3; ++i)
+        ports[0].ApplyResult(Reading(i * 60 * kSecond, static_cast<uint64_t>(i) * 1000, 0));
+    ports[1].ApplyResult(Reading(0, 0, 0));
+    ports[1].ApplyResult(Reading(kSecond, 1000, 0));
+    TUnexportedHistory unexported = UnexportedHistory(ports);
+    EXPECT_EQ(unexported.Samples, 3);
+    EXPECT_NEAR(unexported.Seconds, 120, 1e-3) << "from the first sample to the last";
+
+    MarkExported(ports);
+    EXPECT_EQ(UnexportedHistory(ports).Samples, 0);
+    for (int64_t i = 4; i <= 11; ++i)
+        ports[0].ApplyResult(Reading(i * 60 * kSecond, static_cast<uint64_t>(i) * 1000, 0));
+    ports[1].ApplyResult(Reading(2 * kSecond, 2000, 0));
+    unexported = UnexportedHistory(ports);
+    EXPECT_EQ(unexported.Samples, 5) << "what the limit dropped cannot be lost any more";
+    EXPECT_NEAR(unexported.Seconds, 240, 1e-3);
+
+    ports[0].ResetStats();
+    EXPECT_EQ(UnexportedHistory(ports).Samples, 1) << "the other interface's sample";
 }
 
 TEST(PortInfo, NamesDescriptionsAndAddresses)

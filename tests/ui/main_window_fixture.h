@@ -30,47 +30,6 @@ namespace UiTest {
 using namespace Ui;
 using TestSupport::TSnmpdAgent;
 
-// Answers the window's dialogs and remembers what it showed.
-class TFakeDialogs : public IDialogs {
-public:
-    void ShowMessage(QWidget*, const QString& AText) override { Messages.push_back(AText); }
-    std::optional<QString> AskSaveFileName(QWidget*, const QString&, const QString&, const QString& AFolder,
-                                           const QString& AProposed) override
-    {
-        ProposedFolder = AFolder;
-        ProposedFileName = AProposed;
-        return SaveFileName;
-    }
-    bool EditOptions(QWidget*, App::TAppOptions& AOptions, const QString&) override
-    {
-        return EditAnswer ? EditAnswer(AOptions) : false;
-    }
-    bool AskDescription(QWidget*, const QString& ATitle, QString& ADescription, QString& ACommunity,
-                        bool AAskCommunity) override
-    {
-        DescriptionTitle = ATitle;
-        OfferedDescription = ADescription;
-        AskedCommunity = AAskCommunity;
-        OfferedCommunity = ACommunity;
-        return DescriptionAnswer ? DescriptionAnswer(ADescription, ACommunity) : false;
-    }
-    void ShowAbout(QWidget*, const QString&, const QString& ASysInfo) override { AboutInfo = ASysInfo; }
-    void OpenFile(const QString& AFileName) override { OpenedFiles.push_back(AFileName); }
-
-    std::vector<QString> Messages;
-    std::optional<QString> SaveFileName;
-    QString ProposedFolder;
-    QString ProposedFileName;
-    std::function<bool(App::TAppOptions&)> EditAnswer;
-    std::function<bool(QString&, QString&)> DescriptionAnswer;
-    QString DescriptionTitle;
-    QString OfferedDescription;
-    QString OfferedCommunity;
-    bool AskedCommunity = false;
-    QString AboutInfo;
-    std::vector<QString> OpenedFiles;
-};
-
 // Pumps the event loop until the condition holds or the time is up.
 inline bool WaitFor(const std::function<bool()>& ACondition, int AMilliseconds = 15000)
 {
@@ -83,6 +42,84 @@ inline bool WaitFor(const std::function<bool()>& ACondition, int AMilliseconds =
     }
     return true;
 }
+
+// Answers the window's dialogs and remembers what it showed.
+class TFakeDialogs : public IDialogs {
+public:
+    void ShowMessage(QWidget*, const QString& AText, TMessageKind AKind) override
+    {
+        Messages.push_back(AText);
+        MessageKinds.push_back(AKind);
+    }
+    TDiscardAnswer AskDiscard(QWidget*, const QString& AText) override
+    {
+        DiscardQuestions.push_back(AText);
+        return DiscardAnswer;
+    }
+    std::optional<QString> AskSaveFileName(QWidget*, const QString&, const QString&, const QString& AFolder,
+                                           const QString& AProposed) override
+    {
+        ProposedFolder = AFolder;
+        ProposedFileName = AProposed;
+        return SaveFileName;
+    }
+    bool EditOptions(QWidget*, App::TAppOptions& AOptions, const QString&) override
+    {
+        return EditAnswer ? EditAnswer(AOptions) : false;
+    }
+    // As the dialog does: every confirmation writes while the dialog stays open, with the text
+    // still in it after a failure; it closes after a successful write or when the answer cancels.
+    bool AskDescription(QWidget*, const QString& ATitle, QString& ADescription, QString& ACommunity,
+                        bool AAskCommunity, const TAliasWriter& AWrite) override
+    {
+        DescriptionTitle = ATitle;
+        OfferedDescription = ADescription;
+        AskedCommunity = AAskCommunity;
+        OfferedCommunity = ACommunity;
+        Writes.clear();
+        while (DescriptionAnswer && DescriptionAnswer(ADescription, ACommunity)) {
+            const auto written = std::make_shared<std::optional<bool>>();
+            AWrite(ADescription, ACommunity, [written](bool ASucceeded) { *written = ASucceeded; });
+            if (WhileWriting)
+                WhileWriting();
+            if (!WaitFor([&] { return written->has_value(); })) {
+                ADD_FAILURE() << "the write never ended";
+                return false;
+            }
+            Writes.push_back(**written);
+            if (**written)
+                return true;
+        }
+        return false;
+    }
+    void ShowAbout(QWidget*, const QString&, const QString& ASysInfo) override { AboutInfo = ASysInfo; }
+    bool OpenFile(const QString& AFileName) override
+    {
+        OpenedFiles.push_back(AFileName);
+        return OpenFileSucceeds;
+    }
+
+    std::vector<QString> Messages;
+    std::vector<TMessageKind> MessageKinds;
+    std::vector<QString> DiscardQuestions;
+    TDiscardAnswer DiscardAnswer = TDiscardAnswer::Keep;
+    std::optional<QString> SaveFileName;
+    QString ProposedFolder;
+    QString ProposedFileName;
+    std::function<bool(App::TAppOptions&)> EditAnswer;
+    // Called for every confirmation with what the dialog holds; false cancels.
+    std::function<bool(QString&, QString&)> DescriptionAnswer;
+    // Runs while a confirmed description is being written.
+    std::function<void()> WhileWriting;
+    std::vector<bool> Writes;   // the outcome of every write of the last dialog
+    QString DescriptionTitle;
+    QString OfferedDescription;
+    QString OfferedCommunity;
+    bool AskedCommunity = false;
+    QString AboutInfo;
+    std::vector<QString> OpenedFiles;
+    bool OpenFileSucceeds = true;
+};
 
 inline void Pump(int AMilliseconds)
 {
@@ -169,6 +206,33 @@ protected:
     {
         Find<QPushButton>("FBtnLoad")->click();
         ASSERT_TRUE(WaitFor([&] { return Status().endsWith(QStringLiteral("Interfaces gefunden.")); })) << Std(Status());
+    }
+
+    // Loads, then measures at 1 s until the loopback interface has a few more history samples,
+    // then stops.
+    void MeasureSomeSamples()
+    {
+        // Counters read at every request, so that every cycle makes a sample.
+        FAgent->SetCounterCacheSeconds(0);
+        Find<QComboBox>("FCbInterval")->setCurrentIndex(0);
+        LoadAndWait();
+        MeasureMore();
+    }
+
+    // Starts the measurement again for four cycles, then stops.
+    void MeasureMore()
+    {
+        Find<QPushButton>("FBtnStart")->click();
+        int cycles = 0;
+        QString last;
+        ASSERT_TRUE(WaitFor([&] {
+            if (Status().startsWith(QStringLiteral("Letzte Abfrage: ")) && Status() != last) {
+                last = Status();
+                ++cycles;
+            }
+            return cycles >= 4;
+        }));
+        Find<QPushButton>("FBtnStop")->click();
     }
 
     static std::string Std(const QString& AText) { return AText.toStdString(); }

@@ -32,15 +32,19 @@ using Ui::TAboutForm;
 // Records the messages the form shows.
 class TRecordingDialogs : public Ui::IDialogs {
 public:
-    void ShowMessage(QWidget*, const QString& AText) override { Messages << AText; }
+    void ShowMessage(QWidget*, const QString& AText, Ui::TMessageKind) override { Messages << AText; }
+    Ui::TDiscardAnswer AskDiscard(QWidget*, const QString&) override { return Ui::TDiscardAnswer::Keep; }
     std::optional<QString> AskSaveFileName(QWidget*, const QString&, const QString&, const QString&, const QString&) override
     {
         return std::nullopt;
     }
     bool EditOptions(QWidget*, App::TAppOptions&, const QString&) override { return false; }
-    bool AskDescription(QWidget*, const QString&, QString&, QString&, bool) override { return false; }
+    bool AskDescription(QWidget*, const QString&, QString&, QString&, bool, const Ui::TAliasWriter&) override
+    {
+        return false;
+    }
     void ShowAbout(QWidget*, const QString&, const QString&) override {}
-    void OpenFile(const QString&) override {}
+    bool OpenFile(const QString&) override { return true; }
 
     QStringList Messages;
 };
@@ -51,7 +55,10 @@ class AboutDialog : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        FPreviousOpener = Ui::SetShellOpener([this](const QUrl& AUrl) { FOpened.push_back(AUrl); });
+        FPreviousOpener = Ui::SetShellOpener([this](const QUrl& AUrl) {
+            FOpened.push_back(AUrl);
+            return true;
+        });
     }
     void TearDown() override { Ui::SetShellOpener(FPreviousOpener); }
 

@@ -29,7 +29,7 @@ TEST(ApplicationSetup, DialogTitlesStayAsWritten)
     settings.Build(QStringLiteral("/tmp/Tarnwell.ini"));
     EXPECT_EQ(settings.windowTitle(), QStringLiteral("Einstellungen"));
     TRenameForm rename;
-    rename.Build(QStringLiteral("eth0  (Index 2)  auf  sw1"), true);
+    rename.Build(QStringLiteral("eth0  (Index 2)  auf  sw1"), true, {});
     EXPECT_EQ(rename.windowTitle(), QStringLiteral("Interface-Beschreibung ändern"));
 }
 

@@ -103,6 +103,7 @@ TEST_F(MainWindowTest, InvalidPanelInputIsRefusedWithItsMessage)
             Find<QPushButton>(button)->click();
             ASSERT_FALSE(FDialogs->Messages.empty()) << c.Message;
             EXPECT_EQ(Std(FDialogs->Messages.back()), c.Message);
+            EXPECT_EQ(FDialogs->MessageKinds.back(), TMessageKind::Warning);
         }
         EXPECT_TRUE(Find<QPushButton>("FBtnLoad")->isEnabled()) << "nothing was started";
     }
@@ -196,6 +197,7 @@ TEST_F(MainWindowTest, FailedLoadKeepsTheOldList)
     EXPECT_EQ(Find<QLabel>("FLblDevice")->text(), device);
     ASSERT_FALSE(FDialogs->Messages.empty());
     EXPECT_TRUE(FDialogs->Messages.back().startsWith(QStringLiteral("Die Interfaces konnten nicht gelesen werden:\r\n\r\n")));
+    EXPECT_EQ(FDialogs->MessageKinds.back(), TMessageKind::Critical);
     EXPECT_TRUE(Find<QPushButton>("FBtnLoad")->isEnabled());
 }
 

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 
 #include <csignal>
+#include <utility>
 #include <sys/resource.h>
 
 using namespace UiTest;
@@ -56,26 +57,6 @@ private:
 
 class WindowActions : public MainWindowTest {
 protected:
-    // Measures at 1 s until the loopback interface has a few history samples, then stops.
-    void MeasureSomeSamples()
-    {
-        // Counters read at every request, so that every cycle makes a sample.
-        FAgent->SetCounterCacheSeconds(0);
-        Find<QComboBox>("FCbInterval")->setCurrentIndex(0);
-        LoadAndWait();
-        Find<QPushButton>("FBtnStart")->click();
-        int cycles = 0;
-        QString last;
-        ASSERT_TRUE(WaitFor([&] {
-            if (Status().startsWith(QStringLiteral("Letzte Abfrage: ")) && Status() != last) {
-                last = Status();
-                ++cycles;
-            }
-            return cycles >= 4;
-        }));
-        Find<QPushButton>("FBtnStop")->click();
-    }
-
     void SetAgentAlias(int AIfIndex, const std::string& AText)
     {
         const auto result = TestSupport::RunProcess({"snmpset", "-v2c", "-c", "private", FAgent->Target(),
@@ -97,10 +78,13 @@ protected:
         return bytes;
     }
 
-    // Answers the description dialog with the given text and community.
+    // Answers the description dialog with the given text and community; after a failed write
+    // the user gives up and cancels.
     void AnswerDescription(const QString& ADescription, const QString& ACommunity)
     {
-        FDialogs->DescriptionAnswer = [=](QString& AText, QString& ACommunityOut) {
+        FDialogs->DescriptionAnswer = [=, answered = false](QString& AText, QString& ACommunityOut) mutable {
+            if (std::exchange(answered, true))
+                return false;
             AText = ADescription.trimmed();
             ACommunityOut = ACommunity;
             return true;
@@ -210,6 +194,7 @@ TEST_F(WindowActions, FailedExportShowsWhyAndLeavesTheOldFile)
     ASSERT_FALSE(FDialogs->Messages.empty());
     EXPECT_TRUE(FDialogs->Messages.back().contains(QString::fromStdString(file))) << Std(FDialogs->Messages.back());
     EXPECT_EQ(TestSupport::ReadTextFile(file), old);
+    EXPECT_EQ(FDialogs->MessageKinds.back(), TMessageKind::Critical);
 
     FDialogs->SaveFileName = QString::fromStdString(FHome.File("kein-ordner/x.csv"));
     Find<QPushButton>("FBtnExport")->click();
@@ -223,12 +208,18 @@ TEST_F(WindowActions, DescriptionIsWrittenWithTheWriteCommunityAndReadBack)
     EnterAgent();
     LoadAndWait();
     AnswerDescription(QStringLiteral("  Büroetage Süd  "), QStringLiteral("private"));
+    QString statusWhileWriting;
+    bool renameEnabledWhileWriting = true;
+    FDialogs->WhileWriting = [&] {
+        statusWhileWriting = Status();
+        renameEnabledWhileWriting = Find<QPushButton>("FBtnRename")->isEnabled();
+    };
     Find<QPushButton>("FBtnRename")->click();
     EXPECT_TRUE(FDialogs->AskedCommunity);
     EXPECT_TRUE(FDialogs->OfferedCommunity.isEmpty());
     EXPECT_EQ(FDialogs->DescriptionTitle, QStringLiteral("lo  (Index 1)  auf  127.0.0.1"));
-    EXPECT_EQ(Status(), QStringLiteral("Schreibe Beschreibung für lo ..."));
-    EXPECT_FALSE(Find<QPushButton>("FBtnRename")->isEnabled());
+    EXPECT_EQ(statusWhileWriting, QStringLiteral("Schreibe Beschreibung für lo ..."));
+    EXPECT_FALSE(renameEnabledWhileWriting);
     WaitForRenameEnd();
     EXPECT_EQ(Status(), QStringLiteral("Beschreibung von Interface 1 geändert in \"Büroetage Süd\". Hinweis: Konfiguration "
                                        "ggf. auf dem Gerät speichern (z.B. \"write memory\")."));
@@ -238,8 +229,10 @@ TEST_F(WindowActions, DescriptionIsWrittenWithTheWriteCommunityAndReadBack)
     // The write community is offered again; an unchanged description writes nothing.
     const QString status = Status();
     AnswerDescription(QStringLiteral("Büroetage Süd"), QStringLiteral("private"));
+    FDialogs->WhileWriting = nullptr;
     Find<QPushButton>("FBtnRename")->click();
     EXPECT_EQ(FDialogs->OfferedCommunity, QStringLiteral("private"));
+    EXPECT_EQ(FDialogs->Writes, std::vector<bool>{true}) << "the dialog closes at once";
     EXPECT_EQ(Status(), status);
     EXPECT_TRUE(Find<QPushButton>("FBtnRename")->isEnabled());
 }
@@ -282,8 +275,10 @@ TEST_F(WindowActions, RefusedAndUnansweredWritesExplainThemselves)
         retry = true;
         WaitForRenameEnd();
         EXPECT_EQ(Std(Status()), std::string("Ändern fehlgeschlagen: ") + c.Reason);
+        EXPECT_EQ(FDialogs->Writes, std::vector<bool>{false});
         ASSERT_EQ(FDialogs->Messages.size(), 1u);
         EXPECT_EQ(Std(FDialogs->Messages[0]), std::string("Die Beschreibung konnte nicht geändert werden:\r\n\r\n") + c.Reason);
+        EXPECT_EQ(FDialogs->MessageKinds.back(), TMessageKind::Critical);
         EXPECT_EQ(AgentAlias(1), "bleibt");
     }
 
@@ -294,6 +289,38 @@ TEST_F(WindowActions, RefusedAndUnansweredWritesExplainThemselves)
     ASSERT_EQ(FDialogs->Messages.size(), 1u);
     EXPECT_EQ(FDialogs->Messages[0],
               QStringLiteral("Die Verbindungsdaten wurden geändert. Bitte zuerst \"Interfaces laden\"."));
+    EXPECT_EQ(FDialogs->MessageKinds.back(), TMessageKind::Warning);
+}
+
+TEST_F(WindowActions, AfterAFailedWriteTheDialogStaysOpenWithWhatWasTyped)
+{
+    SetAgentAlias(1, "bleibt");
+    OpenWindow();
+    EnterAgent();
+    LoadAndWait();
+    std::vector<std::pair<QString, QString>> held;
+    FDialogs->DescriptionAnswer = [&](QString& AText, QString& ACommunity) {
+        held.emplace_back(AText, ACommunity);
+        if (held.size() == 1) {
+            AText = QStringLiteral("Uplink Nord");
+            ACommunity = QStringLiteral("public");   // reads, but may not write
+        } else {
+            ACommunity = QStringLiteral("private");
+        }
+        return held.size() <= 2;
+    };
+    Find<QPushButton>("FBtnRename")->click();
+    EXPECT_EQ(FDialogs->Writes, (std::vector<bool>{false, true}));
+    ASSERT_EQ(held.size(), 2u);
+    EXPECT_EQ(held[1].first, QStringLiteral("Uplink Nord"));
+    EXPECT_EQ(held[1].second, QStringLiteral("public"));
+    ASSERT_EQ(FDialogs->Messages.size(), 1u);
+    EXPECT_TRUE(FDialogs->Messages[0].startsWith(QStringLiteral("Die Beschreibung konnte nicht geändert werden:")));
+    WaitForRenameEnd();
+    EXPECT_TRUE(Status().startsWith(QStringLiteral("Beschreibung von Interface 1 geändert in \"Uplink Nord\".")))
+        << Std(Status());
+    EXPECT_EQ(AgentAlias(1), "Uplink Nord");
+    EXPECT_EQ(Cell(0, colDescr), QStringLiteral("Uplink Nord"));
 }
 
 TEST_F(WindowActions, SnmpV3WritesWithTheWindowsCredentials)
@@ -347,5 +374,14 @@ TEST_F(WindowActions, MenuOpensSettingsSkinsAboutAndTheIniFile)
     ASSERT_EQ(FDialogs->OpenedFiles.size(), 1u);
     EXPECT_EQ(Std(FDialogs->OpenedFiles[0]), IniPath());
     EXPECT_TRUE(std::filesystem::exists(IniPath())) << "saved before it is opened";
+    EXPECT_TRUE(FDialogs->Messages.empty());
+    // Without a program for it, the user learns where the file is.
+    FDialogs->OpenFileSucceeds = false;
+    MenuAction(*FWindow, QStringLiteral("Einstellungsdatei (&INI) öffnen..."))->trigger();
+    ASSERT_EQ(FDialogs->Messages.size(), 1u);
+    EXPECT_TRUE(FDialogs->Messages[0].startsWith(QStringLiteral("Die Einstellungsdatei konnte nicht geöffnet werden")))
+        << Std(FDialogs->Messages[0]);
+    EXPECT_TRUE(FDialogs->Messages[0].contains(QString::fromStdString(IniPath()))) << Std(FDialogs->Messages[0]);
+    EXPECT_EQ(FDialogs->MessageKinds.back(), TMessageKind::Warning);
     App::ApplySkin(App::TAppSkin::skLight);
 }

@@ -138,6 +138,7 @@ TEST_F(MainWindowTest, ADeviceThatRefreshesSlowerThanTheIntervalIsNamedAndTheLon
     ASSERT_EQ(FDialogs->Messages.size(), 1u);
     EXPECT_TRUE(FDialogs->Messages[0].contains(QStringLiteral("Empfohlen: Intervall 5 s.")))
         << Std(FDialogs->Messages[0]);
+    EXPECT_EQ(FDialogs->MessageKinds[0], TMessageKind::Information);
     Pump(3500);
     EXPECT_EQ(FDialogs->Messages.size(), 1u) << "suggested once";
     EXPECT_EQ(Find<QComboBox>("FCbInterval")->currentIndex(), 0) << "the interval stays as chosen";

@@ -12,8 +12,9 @@ namespace Ui {
 // warning threshold on, the alarm colour from the alarm threshold on (thresholds in percent).
 App::TAlphaColor PctColor(double APercent, int32_t AWarnPct, int32_t AAlarmPct);
 
-// Draws a utilisation bar under every cell whose model gives a percentage in UtilisationRole,
-// and the text of stale rows (StaleRole) in the skin's disabled text colour.
+// Draws a utilisation bar over every cell whose model gives a percentage in UtilisationRole (in
+// a selected row a strip below the text), and stale rows (StaleRole) in the skin's disabled
+// text and selection colours.
 class TUtilisationDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;

@@ -122,11 +122,16 @@ void TfrmMain::BuildLayout()
     view.Label(QStringLiteral("&Filter:"), 48);
     FEdtFilter = view.Edit(QStringLiteral("Name, Beschreibung, IP, Index ..."), 200, "FEdtFilter");
     FEdtFilter->setClearButtonEnabled(true);
-    auto* clearFilter = new QAction(FEdtFilter);
-    clearFilter->setShortcut(QKeySequence(Qt::Key_Escape));
-    clearFilter->setShortcutContext(Qt::WidgetShortcut);
-    FEdtFilter->addAction(clearFilter);
-    connect(clearFilter, &QAction::triggered, FEdtFilter, &QLineEdit::clear);
+    FActClearFilter = new QAction(FEdtFilter);
+    FActClearFilter->setShortcut(QKeySequence(Qt::Key_Escape));
+    FActClearFilter->setShortcutContext(Qt::WidgetShortcut);
+    FEdtFilter->addAction(FActClearFilter);
+    connect(FActClearFilter, &QAction::triggered, FEdtFilter, &QLineEdit::clear);
+    // While loading, Escape anywhere in the window calls the load off; the filter's Escape
+    // yields to it then, as two shortcuts of one key would both stay silent.
+    FActCancelLoad = new QAction(this);
+    FActCancelLoad->setShortcut(QKeySequence(Qt::Key_Escape));
+    addAction(FActCancelLoad);
     FChkScaleSpeed = view.Check(QStringLiteral("Dia&gramm-Skala = Portgeschwindigkeit"), 300, "FChkScaleSpeed");
     FBtnReset = view.Button(QStringLiteral("Statistik &zurücksetzen"), 175, "FBtnReset");
     FBtnRename = view.Button(QStringLiteral("&Beschreibung ändern ..."), 185, "FBtnRename");
@@ -192,9 +197,14 @@ void TfrmMain::BuildLayout()
     connect(FPanel, &TConnectionPanel::LoadClicked, this, guard([this] { LoadInterfaces(false); }));
     connect(FPanel, &TConnectionPanel::StartClicked, this, guard([this] { StartPolling(); }));
     connect(FPanel, &TConnectionPanel::StopClicked, this, guard([this] {
+                if (FLoading) {
+                    CancelLoad();
+                    return;
+                }
                 StopPolling();
                 SetStatus(QStringLiteral("Messung gestoppt."));
             }));
+    connect(FActCancelLoad, &QAction::triggered, this, guard([this] { CancelLoad(); }));
     connect(FPanel, &TConnectionPanel::ExportClicked, this, guard([this] { ExportCsv(); }));
     connect(FPanel, &TConnectionPanel::ReturnPressed, this, guard([this] { ReturnInPanel(); }));
     connect(FBtnReset, &QPushButton::clicked, this, guard([this] { ResetStatistics(); }));
@@ -356,6 +366,8 @@ void TfrmMain::UpdateControls()
 {
     const bool ports = !FPorts.empty();
     FPanel->SetState(FPollThread == nullptr, FLoading, ports);
+    FActCancelLoad->setEnabled(FLoading);
+    FActClearFilter->setEnabled(!FLoading);
     FBtnReset->setEnabled(ports);
     FBtnRename->setEnabled(ports && !FLoading && !FRenaming);
 }

@@ -79,6 +79,9 @@ private:
     void InterfacesLoaded(std::vector<Snmp::TPortInfo> APorts, bool ASucceeded, const Snmp::TDeviceInfo& ADevice,
                           const Snmp::TSnmpSettings& ASettings, const std::string& AError, bool AAutoStart);
     void ShowDevice(const Snmp::TDeviceInfo& ADevice);
+    // Escape or Stop while loading: the window goes on with what it had; the worker's result,
+    // when it comes, is left unread.
+    void CancelLoad();
 
     // Measurement and grid (main_form_measure.cpp).
     void StartPolling();
@@ -131,6 +134,9 @@ private:
     double FLastAnswer = 0;          // OLE date of the last cycle that read something
     std::string FIntervalHintKey;    // the load whose device was told of its refresh period
     bool FLoading = false;
+    int32_t FLoadGen = 0;            // the load whose result is awaited; a cancel moves it on
+    QAction* FActCancelLoad = nullptr;
+    QAction* FActClearFilter = nullptr;
     bool FUpdatingGrid = false;
     bool FRenaming = false;
     std::string FWriteCommunity;

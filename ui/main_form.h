@@ -25,13 +25,14 @@ class QLabel;
 class QLineEdit;
 class QModelIndex;
 class QPushButton;
-class QTableView;
 class QWidget;
 
 namespace Ui {
 
+class TChartSplitter;
 class TElidedLabel;
 class TPortFilterModel;
+class TPortGrid;
 class TPortTableModel;
 class TTrafficChart;
 class TUtilisationDelegate;
@@ -115,11 +116,12 @@ private:
     QCheckBox* FChkScaleSpeed = nullptr;
     TElidedLabel* FLblDevice = nullptr;
     TElidedLabel* FLblStatus = nullptr;
-    QTableView* FGrid = nullptr;
+    TPortGrid* FGrid = nullptr;
     TPortTableModel* FModel = nullptr;
     TPortFilterModel* FFilter = nullptr;   // the grid's model, over FModel
     TUtilisationDelegate* FDelegate = nullptr;
     TTrafficChart* FChart = nullptr;
+    TChartSplitter* FSplitter = nullptr;
     std::array<QAction*, 4> FMiSkin{};
 
     App::TAppOptions FOptions;

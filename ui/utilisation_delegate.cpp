@@ -3,8 +3,11 @@
 #include "app/theme/app_theme.h"
 #include "ui/port_table_model.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -36,6 +39,24 @@ void TUtilisationDelegate::initStyleOption(QStyleOptionViewItem* AOption, const 
     const QPalette skin = QApplication::palette();
     for (const QPalette::ColorRole role : {QPalette::Text, QPalette::Highlight, QPalette::HighlightedText})
         AOption->palette.setColor(role, skin.color(QPalette::Disabled, role));
+}
+
+bool TUtilisationDelegate::helpEvent(QHelpEvent* AEvent, QAbstractItemView* AView, const QStyleOptionViewItem& AOption,
+                                     const QModelIndex& AIndex)
+{
+    if (AEvent->type() != QEvent::ToolTip || !AIndex.isValid())
+        return QStyledItemDelegate::helpEvent(AEvent, AView, AOption, AIndex);
+    QStyleOptionViewItem option = AOption;
+    initStyleOption(&option, AIndex);
+    // The style's own measure: the text rectangle less the margin it keeps on either side.
+    const QStyle* style = AView->style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, AView) + 1;
+    const int room = style->subElementRect(QStyle::SE_ItemViewItemText, &option, AView).width() - 2 * margin;
+    if (option.fontMetrics.horizontalAdvance(option.text) <= room)
+        QToolTip::hideText();
+    else
+        QToolTip::showText(AEvent->globalPos(), option.text, AView->viewport(), option.rect);
+    return true;
 }
 
 void TUtilisationDelegate::paint(QPainter* APainter, const QStyleOptionViewItem& AOption,

@@ -5,14 +5,15 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace App {
 
 class TIniFile;
 
-// What the main window keeps of its connection panel and view bar, in the sections "SNMP",
-// "SNMPv3" and "View" of the settings file, with the saved devices and the folder of the last
-// CSV export ("Devices", "Export").
+// What the main window keeps of its connection panel, view bar, grid and chart, in the sections
+// "SNMP", "SNMPv3" and "View" of the settings file, with the saved devices and the folder of the
+// last CSV export ("Devices", "Export").
 struct TPanelSettings {
     // As typed; the port as stored, not range-checked.
     TSavedDevice Connection;
@@ -22,6 +23,12 @@ struct TPanelSettings {
     bool SavePasswords = false;
     bool OnlyUp = false;
     bool ScaleSpeed = false;
+    // The view as the user left it; 0, -1 or empty: none recorded, the window's own layout.
+    int32_t ChartHeight = 0;
+    std::vector<int32_t> ColumnWidths;   // by column
+    std::vector<int32_t> ColumnOrder;    // the columns left to right
+    int32_t SortColumn = -1;
+    bool SortDescending = false;
     TSavedDevices Devices;
     std::string ExportFolder;   // empty: none yet
 

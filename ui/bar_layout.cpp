@@ -15,6 +15,7 @@ void TBar::Place(QWidget* AControl, const TWrapSlot& ASlot, const char* AName)
         FPendingBuddy->setBuddy(AControl);
     FPendingBuddy = nullptr;
     FLayout->AddWidget(AControl, ASlot);
+    FLastIsButton = qobject_cast<QPushButton*>(AControl) != nullptr;
 }
 
 QLabel* TBar::Label(const QString& AText, int AWidth)
@@ -44,6 +45,8 @@ QComboBox* TBar::Combo(const QStringList& AItems, int ASelected, int AWidth, con
 
 QPushButton* TBar::Button(const QString& AText, int AWidth, const char* AName, int ALeftMargin)
 {
+    if (FLastIsButton)
+        FLayout->KeepLastWithNext();
     return Add(new QPushButton(AText, FWidget), {.LeftMargin = ALeftMargin, .Width = AWidth, .FitText = true}, AName);
 }
 

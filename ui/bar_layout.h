@@ -37,6 +37,8 @@ public:
     // AMinWidth: how far a crowded row may squeeze the field; by default to two thirds.
     QLineEdit* Edit(const QString& APrompt, int AWidth, const char* AName, int AMinWidth = 0);
     QComboBox* Combo(const QStringList& AItems, int ASelected, int AWidth, const char* AName);
+    // Buttons added one after another wrap as one row, so that each keeps its place beside the
+    // others whatever the skin's widths.
     QPushButton* Button(const QString& AText, int AWidth, const char* AName, int ALeftMargin = 6);
     QCheckBox* Check(const QString& AText, int AWidth, const char* AName);
     // A control that takes the rest of its row (see TWrapLayout).
@@ -52,6 +54,7 @@ private:
     QWidget* FWidget;
     TWrapLayout* FLayout;
     QLabel* FPendingBuddy = nullptr;
+    bool FLastIsButton = false;
 };
 
 } // namespace Ui

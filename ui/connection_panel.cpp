@@ -2,6 +2,7 @@
 
 #include "app/secure_store.h"
 #include "ui/bar_layout.h"
+#include "ui/host_port.h"
 #include "ui/profile_combo.h"
 #include "ui/protocol_captions.h"
 #include "ui/qt_text.h"
@@ -40,12 +41,15 @@ TSettingsCheck ReadSettings(const TConnectionInput& AInput, const App::TAppOptio
                             Snmp::TSnmpSettings& ASettings)
 {
     Snmp::TSnmpSettings s;
-    s.Host = Std(AInput.Host.trimmed());
+    const THostPort typed = SplitHostPort(AInput.Host);
+    s.Host = Std(typed.Host);
     s.Community = AInput.Community.isEmpty() ? std::string(Snmp::DefaultCommunity) : Std(AInput.Community);
     s.Version = AInput.Version;
+    // Beyond 65535 the port becomes 0, so that the check refuses it with the range it allows.
+    const QString port = typed.Port.value_or(AInput.Port);
     bool ok = false;
-    const qlonglong port = AInput.Port.toLongLong(&ok);
-    s.Port = static_cast<uint16_t>(std::clamp<qlonglong>(ok ? port : Snmp::DefaultPort, 1, 65535));
+    const uint value = port.toUInt(&ok);
+    s.Port = port.isEmpty() ? Snmp::DefaultPort : ok && value <= 65535 ? static_cast<uint16_t>(value) : 0;
     s.TimeoutMs = AOptions.TimeoutMs;
     s.Retries = AOptions.Retries;
     s.MaxRepetitions = AOptions.MaxRepetitions;
@@ -170,6 +174,7 @@ TConnectionPanel::TConnectionPanel(QWidget* AParent) : QWidget(AParent)
     connect(FCbHost, &TProfileCombo::DeleteRequested, this, [this](int AIndex) { DeleteProfile(AIndex); });
     for (QLineEdit* edit : {FEdtHost, FEdtCommunity, FEdtPort})
         connect(edit, &QLineEdit::returnPressed, this, &TConnectionPanel::ReturnPressed);
+    connect(FEdtHost, &QLineEdit::editingFinished, this, [this] { MovePortOutOfHost(); });
     connect(FBtnLoad, &QPushButton::clicked, this, &TConnectionPanel::LoadClicked);
     connect(FBtnStart, &QPushButton::clicked, this, &TConnectionPanel::StartClicked);
     connect(FBtnStop, &QPushButton::clicked, this, &TConnectionPanel::StopClicked);
@@ -331,6 +336,15 @@ void TConnectionPanel::ShowDevice(const App::TSavedDevice& ADevice, bool AWithV3
     FEdtPrivPwd->setText(Q(ADevice.PrivPassword));
 }
 
+void TConnectionPanel::MovePortOutOfHost()
+{
+    const THostPort typed = SplitHostPort(FEdtHost->text());
+    if (!typed.Port)
+        return;
+    FEdtHost->setText(typed.Host);
+    FEdtPort->setText(*typed.Port);
+}
+
 void TConnectionPanel::FocusField(TPanelField AField)
 {
     QWidget* const focus[] = {nullptr, FEdtHost, FEdtPort, FEdtUser, FCbAuth, FEdtAuthPwd, FEdtPrivPwd};
@@ -353,7 +367,8 @@ void TConnectionPanel::UpdateControls()
     const bool priv = FCbPriv->currentIndex() != 0;
     FBtnLoad->setEnabled(!FLoading);
     FBtnStart->setEnabled(!FLoading && FIdle);
-    FBtnStop->setEnabled(!FIdle);
+    // Stop also calls off a load.
+    FBtnStop->setEnabled(!FIdle || FLoading);
     FBtnExport->setEnabled(FPorts);
     for (QWidget* control : std::initializer_list<QWidget*>{FCbHost, FCbVersion, FEdtPort, FCbInterval, FEdtUser,
                                                              FCbAuth, FEdtContext})

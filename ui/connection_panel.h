@@ -45,7 +45,8 @@ struct TSettingsCheck {
 
 // Builds the settings from the panel and the options and validates them (the host, then
 // Snmp::CheckSettings); the first failure wins. What the user chose is taken as it stands.
-// A port that is no number counts as 161 and is clamped to 1..65535.
+// A port typed with the host wins over the port field; an empty port is 161, one outside
+// 1..65535 is refused.
 TSettingsCheck ReadSettings(const TConnectionInput& AInput, const App::TAppOptions& AOptions,
                             Snmp::TSnmpSettings& ASettings);
 
@@ -90,6 +91,8 @@ signals:
 
 private:
     void UpdateControls();
+    // "host:port" in the host field: the port goes to the port field.
+    void MovePortOutOfHost();
     void FillHostList();
     // The profile of the drop-down's entry; nullptr for none.
     const App::TDeviceProfile* Profile(int AIndex) const;

@@ -8,9 +8,11 @@
 #include "app/panel_settings.h"
 #include "monitor/port_info.h"
 #include "ui/bar_layout.h"
+#include "ui/chart_splitter.h"
 #include "ui/elided_label.h"
 #include "ui/menu_shortcuts.h"
 #include "ui/port_filter_model.h"
+#include "ui/port_grid.h"
 #include "ui/port_table_model.h"
 #include "ui/protocol_captions.h"
 #include "ui/qt_text.h"
@@ -33,7 +35,6 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
-#include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -125,11 +126,16 @@ void TfrmMain::BuildLayout()
     view.Label(QStringLiteral("&Filter:"), 48);
     FEdtFilter = view.Edit(QStringLiteral("Name, Beschreibung, IP, Index ..."), 200, "FEdtFilter");
     FEdtFilter->setClearButtonEnabled(true);
-    auto* clearFilter = new QAction(FEdtFilter);
-    clearFilter->setShortcut(QKeySequence(Qt::Key_Escape));
-    clearFilter->setShortcutContext(Qt::WidgetShortcut);
-    FEdtFilter->addAction(clearFilter);
-    connect(clearFilter, &QAction::triggered, FEdtFilter, &QLineEdit::clear);
+    FActClearFilter = new QAction(FEdtFilter);
+    FActClearFilter->setShortcut(QKeySequence(Qt::Key_Escape));
+    FActClearFilter->setShortcutContext(Qt::WidgetShortcut);
+    FEdtFilter->addAction(FActClearFilter);
+    connect(FActClearFilter, &QAction::triggered, FEdtFilter, &QLineEdit::clear);
+    // While loading, Escape anywhere in the window calls the load off; the filter's Escape
+    // yields to it then, as two shortcuts of one key would both stay silent.
+    FActCancelLoad = new QAction(this);
+    FActCancelLoad->setShortcut(QKeySequence(Qt::Key_Escape));
+    addAction(FActCancelLoad);
     FChkScaleSpeed = view.Check(QStringLiteral("Dia&gramm-Skala = Portgeschwindigkeit"), 300, "FChkScaleSpeed");
     FBtnReset = view.Button(QStringLiteral("Statistik &zurücksetzen"), 175, "FBtnReset");
     FBtnRename = view.Button(QStringLiteral("&Beschreibung ändern ..."), 185, "FBtnRename");
@@ -139,26 +145,9 @@ void TfrmMain::BuildLayout()
 
     FModel = new TPortTableModel(this);
     FFilter = new TPortFilterModel(FModel, this);
-    FGrid = new QTableView(central);
+    FGrid = new TPortGrid(FFilter, central);
     FGrid->setObjectName(QStringLiteral("FGrid"));
-    FGrid->setModel(FFilter);
-    FDelegate = new TUtilisationDelegate(FGrid);
-    FGrid->setItemDelegate(FDelegate);
-    FGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    FGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-    FGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    FGrid->setTabKeyNavigation(false);
-    FGrid->setAlternatingRowColors(false);
-    FGrid->setShowGrid(true);
-    FGrid->setWordWrap(false);
-    FGrid->verticalHeader()->setVisible(false);
-    FGrid->verticalHeader()->setDefaultSectionSize(FGrid->fontMetrics().height() + 8);
-    FGrid->horizontalHeader()->setSectionsClickable(true);
-    FGrid->horizontalHeader()->setSectionsMovable(false);
-    FGrid->horizontalHeader()->setHighlightSections(false);
-    FGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    for (int i = 0; i < ColumnCount; ++i)
-        FGrid->setColumnWidth(i, ColumnWidth(i));
+    FDelegate = FGrid->Delegate();
 
     FChart = new TTrafficChart(central);
     FChart->setObjectName(QStringLiteral("FChart"));
@@ -168,14 +157,7 @@ void TfrmMain::BuildLayout()
     auto* gridLayout = new QVBoxLayout(gridBox);
     gridLayout->setContentsMargins(4, 0, 4, 0);
     gridLayout->addWidget(FGrid);
-    auto* splitter = new QSplitter(Qt::Vertical, central);
-    splitter->setHandleWidth(6);
-    splitter->setChildrenCollapsible(false);
-    splitter->addWidget(gridBox);
-    splitter->addWidget(FChart);
-    splitter->setStretchFactor(0, 1);
-    splitter->setStretchFactor(1, 0);
-    splitter->setSizes({10000, 270});
+    FSplitter = new TChartSplitter(gridBox, FChart, 270, central);
 
     auto* statusBar = new QWidget(central);
     statusBar->setFixedHeight(26);
@@ -187,7 +169,7 @@ void TfrmMain::BuildLayout()
 
     column->addWidget(FPanel);
     column->addWidget(view.Widget());
-    column->addWidget(splitter, 1);
+    column->addWidget(FSplitter, 1);
     column->addWidget(statusBar);
     setCentralWidget(central);
 
@@ -195,9 +177,14 @@ void TfrmMain::BuildLayout()
     connect(FPanel, &TConnectionPanel::LoadClicked, this, guard([this] { LoadInterfaces(false); }));
     connect(FPanel, &TConnectionPanel::StartClicked, this, guard([this] { StartPolling(); }));
     connect(FPanel, &TConnectionPanel::StopClicked, this, guard([this] {
+                if (FLoading) {
+                    CancelLoad();
+                    return;
+                }
                 StopPolling();
                 SetStatus(QStringLiteral("Messung gestoppt."));
             }));
+    connect(FActCancelLoad, &QAction::triggered, this, guard([this] { CancelLoad(); }));
     connect(FPanel, &TConnectionPanel::ExportClicked, this, guard([this] { ExportCsv(); }));
     connect(FPanel, &TConnectionPanel::ReturnPressed, this, guard([this] { ReturnInPanel(); }));
     connect(FBtnReset, &QPushButton::clicked, this, guard([this] { ResetStatistics(); }));
@@ -211,6 +198,7 @@ void TfrmMain::BuildLayout()
             [this](const QModelIndex& ACurrent) { Guarded([this, ACurrent] { CellSelected(ACurrent); }); });
     connect(FGrid, &QTableView::doubleClicked, this,
             [this](const QModelIndex& AIndex) { Guarded([this, AIndex] { GridDoubleClicked(AIndex); }); });
+    connect(FGrid, &TPortGrid::RenameRequested, this, guard([this] { RenameSelected(); }));
 }
 
 void TfrmMain::BuildMenu()
@@ -382,8 +370,11 @@ void TfrmMain::UpdateControls()
 {
     const bool ports = !FPorts.empty();
     FPanel->SetState(FPollThread == nullptr, FLoading, ports);
+    FActCancelLoad->setEnabled(FLoading);
+    FActClearFilter->setEnabled(!FLoading);
     FBtnReset->setEnabled(ports);
     FBtnRename->setEnabled(ports && !FLoading && !FRenaming);
+    FGrid->SetRenameEnabled(FBtnRename->isEnabled());
 }
 
 void TfrmMain::LoadSettings()
@@ -399,6 +390,11 @@ void TfrmMain::LoadSettings()
     FPanel->Apply(settings);
     FChkOnlyUp->setChecked(settings.OnlyUp);
     FChkScaleSpeed->setChecked(settings.ScaleSpeed);
+    if (settings.ChartHeight > 0)
+        FSplitter->SetChartHeight(settings.ChartHeight);
+    FGrid->RestoreColumns(settings.ColumnWidths, settings.ColumnOrder);
+    if (settings.SortColumn >= 0)
+        FFilter->SetSort(settings.SortColumn, settings.SortDescending);
     FExportFolder = settings.ExportFolder;
 }
 
@@ -413,6 +409,11 @@ void TfrmMain::SaveSettings()
         FPanel->Store(settings);
         settings.OnlyUp = FChkOnlyUp->isChecked();
         settings.ScaleSpeed = FChkScaleSpeed->isChecked();
+        settings.ChartHeight = FSplitter->ChartHeight();
+        settings.ColumnWidths = FGrid->ColumnWidths();
+        settings.ColumnOrder = FGrid->ColumnOrder();
+        settings.SortColumn = FFilter->SortColumn();
+        settings.SortDescending = FFilter->SortDescending();
         settings.ExportFolder = FExportFolder;
         settings.Save(ini);
         FOptions.Save(ini);

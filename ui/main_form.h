@@ -26,13 +26,14 @@ class QLabel;
 class QLineEdit;
 class QModelIndex;
 class QPushButton;
-class QTableView;
 class QWidget;
 
 namespace Ui {
 
+class TChartSplitter;
 class TElidedLabel;
 class TPortFilterModel;
+class TPortGrid;
 class TPortTableModel;
 class TTrafficChart;
 class TUtilisationDelegate;
@@ -86,6 +87,9 @@ private:
     void InterfacesLoaded(std::vector<Snmp::TPortInfo> APorts, bool ASucceeded, const Snmp::TDeviceInfo& ADevice,
                           const Snmp::TSnmpSettings& ASettings, const std::string& AError, bool AAutoStart);
     void ShowDevice(const Snmp::TDeviceInfo& ADevice);
+    // Escape or Stop while loading: the window goes on with what it had; the worker's result,
+    // when it comes, is left unread.
+    void CancelLoad();
 
     // Measurement and grid (main_form_measure.cpp).
     void StartPolling();
@@ -126,11 +130,12 @@ private:
     QCheckBox* FChkScaleSpeed = nullptr;
     TElidedLabel* FLblDevice = nullptr;
     TElidedLabel* FLblStatus = nullptr;
-    QTableView* FGrid = nullptr;
+    TPortGrid* FGrid = nullptr;
     TPortTableModel* FModel = nullptr;
     TPortFilterModel* FFilter = nullptr;   // the grid's model, over FModel
     TUtilisationDelegate* FDelegate = nullptr;
     TTrafficChart* FChart = nullptr;
+    TChartSplitter* FSplitter = nullptr;
     std::array<QAction*, 4> FMiSkin{};
 
     App::TAppOptions FOptions;
@@ -145,6 +150,9 @@ private:
     double FLastAnswer = 0;          // OLE date of the last cycle that read something
     std::string FIntervalHintKey;    // the load whose device was told of its refresh period
     bool FLoading = false;
+    int32_t FLoadGen = 0;            // the load whose result is awaited; a cancel moves it on
+    QAction* FActCancelLoad = nullptr;
+    QAction* FActClearFilter = nullptr;
     bool FUpdatingGrid = false;
     bool FRenaming = false;
     std::string FWriteCommunity;

@@ -22,6 +22,7 @@ void TfrmMain::LoadInterfaces(bool AAutoStart)
         return;
     StopPolling();
     FLoading = true;
+    const int32_t generation = ++FLoadGen;
     UpdateControls();
     SetStatus(QStringLiteral("Lese Interfaces von %1 ...").arg(Q(settings.Host)));
     struct TLoaded {
@@ -35,7 +36,9 @@ void TfrmMain::LoadInterfaces(bool AAutoStart)
             return loaded;
         },
         [](const std::exception& AError) { return std::string(AError.what()); },
-        [settings, AAutoStart](TfrmMain& AWindow, TLoaded ALoaded, const std::optional<std::string>& AError) {
+        [settings, AAutoStart, generation](TfrmMain& AWindow, TLoaded ALoaded, const std::optional<std::string>& AError) {
+            if (generation != AWindow.FLoadGen)
+                return;
             AWindow.InterfacesLoaded(std::move(ALoaded.Ports), !AError, ALoaded.Device, settings,
                                      AError.value_or(""), AAutoStart);
         });
@@ -76,6 +79,16 @@ void TfrmMain::InterfacesLoaded(std::vector<Snmp::TPortInfo> APorts, bool ASucce
     UpdateControls();
     if (AAutoStart)
         StartPolling();
+}
+
+void TfrmMain::CancelLoad()
+{
+    if (!FLoading)
+        return;
+    ++FLoadGen;
+    FLoading = false;
+    UpdateControls();
+    SetStatus(QStringLiteral("Laden abgebrochen."));
 }
 
 void TfrmMain::ShowDevice(const Snmp::TDeviceInfo& ADevice)

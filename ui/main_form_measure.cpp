@@ -4,6 +4,7 @@
 #include "monitor/formatting.h"
 #include "monitor/poll_cycle.h"
 #include "ui/port_filter_model.h"
+#include "ui/port_grid.h"
 #include "ui/port_table_model.h"
 #include "ui/qt_text.h"
 #include "ui/traffic_chart.h"
@@ -142,7 +143,7 @@ void TfrmMain::RefreshGrid()
         if (selected.isValid() && FGrid->currentIndex().row() != selected.row()) {
             FGrid->selectionModel()->setCurrentIndex(selected,
                                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-            FGrid->scrollTo(selected);
+            ScrollToSelected();
         }
     } catch (...) {
         FUpdatingGrid = false;
@@ -159,7 +160,8 @@ void TfrmMain::HeaderClicked(int AColumn)
 
 void TfrmMain::ScrollToSelected()
 {
-    const QModelIndex selected = FFilter->IndexOf(FSelected, std::max(0, FGrid->currentIndex().column()));
+    // A frozen column's cell: the grid moves up or down only, the columns in view stay.
+    const QModelIndex selected = FFilter->IndexOf(FSelected, colIdx);
     if (selected.isValid())
         FGrid->scrollTo(selected);
 }

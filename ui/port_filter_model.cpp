@@ -84,14 +84,15 @@ void TPortFilterModel::SetFilter(const QString& AText, bool AOnlyUp)
 
 void TPortFilterModel::SortBy(int AColumn)
 {
+    SetSort(AColumn, AColumn == FSortCol ? !FSortDesc : AColumn >= colSpeed);
+}
+
+void TPortFilterModel::SetSort(int AColumn, bool ADescending)
+{
     if (AColumn < 0 || AColumn >= ColumnCount)
         return;
-    if (AColumn == FSortCol) {
-        FSortDesc = !FSortDesc;
-    } else {
-        FSortCol = AColumn;
-        FSortDesc = AColumn >= colSpeed;
-    }
+    FSortCol = AColumn;
+    FSortDesc = ADescending;
     emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
     invalidate();
 }

@@ -29,6 +29,11 @@ public:
     // A click on a column header: the sorted column again turns the order round; another column
     // sorts ascending, speeds, rates and counts largest first. Sorts anew.
     void SortBy(int AColumn);
+    // Sorts by the column in the direction given, as a start-up restores it; a column that is
+    // not one of the grid's changes nothing.
+    void SetSort(int AColumn, bool ADescending);
+    int SortColumn() const { return FSortCol; }
+    bool SortDescending() const { return FSortDesc; }
 
     // The interface of a row; nullptr for an invalid index.
     Snmp::TPortInfo* Port(const QModelIndex& AIndex) const;

@@ -46,8 +46,9 @@ QLabel* TSettingsForm::AddLabel(QWidget* AParent, const QString& AText, int ALef
 QSpinBox* TSettingsForm::AddSpin(QGroupBox* AGroup, int ATop, const QString& ACaption, const QString& AUnit,
                                  int AMinimum, int AMaximum, int AStep)
 {
-    AddLabel(AGroup, ACaption, 16, ATop + 2, 326);
+    QLabel* caption = AddLabel(AGroup, ACaption, 16, ATop + 2, 326);
     auto* spin = new QSpinBox(AGroup);
+    caption->setBuddy(spin);
     spin->setGeometry(350, ATop, 120, 26);
     spin->setRange(AMinimum, AMaximum);
     spin->setSingleStep(AStep);
@@ -58,8 +59,9 @@ QSpinBox* TSettingsForm::AddSpin(QGroupBox* AGroup, int ATop, const QString& ACa
 
 QComboBox* TSettingsForm::AddCombo(QGroupBox* AGroup, int ATop, const QString& ACaption, const QStringList& AItems)
 {
-    AddLabel(AGroup, ACaption, 16, ATop + 2, 326);
+    QLabel* caption = AddLabel(AGroup, ACaption, 16, ATop + 2, 326);
     auto* combo = new QComboBox(AGroup);
+    caption->setBuddy(combo);
     combo->setGeometry(350, ATop, 230, 26);
     combo->addItems(AItems);
     return combo;
@@ -68,32 +70,33 @@ QComboBox* TSettingsForm::AddCombo(QGroupBox* AGroup, int ATop, const QString& A
 void TSettingsForm::Build(const QString& AIniFileName)
 {
     MakeFixedDialog(this, QStringLiteral("Einstellungen"), ClientWidth, ClientHeight);
+    // Mnemonics: every field its own letter; OK and Abbrechen have Return and Esc.
 
     QGroupBox* group = AddGroup(QStringLiteral("Verbindung"), 12, 132);
     FSpTimeout =
-        AddSpin(group, 30, QStringLiteral("Zeitüberschreitung je Anfrage"), QStringLiteral("ms"), 200, 30000, 100);
-    FSpRetries = AddSpin(group, 64, QStringLiteral("Wiederholungen bei Zeitüberschreitung"), QString(), 0, 5, 1);
-    FSpBulk = AddSpin(group, 98, QStringLiteral("Einträge pro GETBULK-Anfrage (v2c/v3)"), QString(), 5, 100, 1);
+        AddSpin(group, 30, QStringLiteral("&Zeitüberschreitung je Anfrage"), QStringLiteral("ms"), 200, 30000, 100);
+    FSpRetries = AddSpin(group, 64, QStringLiteral("&Wiederholungen bei Zeitüberschreitung"), QString(), 0, 5, 1);
+    FSpBulk = AddSpin(group, 98, QStringLiteral("Einträge pro GET&BULK-Anfrage (v2c/v3)"), QString(), 5, 100, 1);
 
     group = AddGroup(QStringLiteral("Messung"), 154, 170);
     FSpHistory =
-        AddSpin(group, 30, QStringLiteral("Verlauf je Interface"), QStringLiteral("Messpunkte"), 60, 86400, 60);
-    FSpWarn = AddSpin(group, 64, QStringLiteral("Auslastung gelb ab"), QStringLiteral("%"), 1, 100, 1);
-    FSpAlarm = AddSpin(group, 98, QStringLiteral("Auslastung rot ab"), QStringLiteral("%"), 1, 100, 1);
+        AddSpin(group, 30, QStringLiteral("&Verlauf je Interface"), QStringLiteral("Messpunkte"), 60, 86400, 60);
+    FSpWarn = AddSpin(group, 64, QStringLiteral("Auslastung &gelb ab"), QStringLiteral("%"), 1, 100, 1);
+    FSpAlarm = AddSpin(group, 98, QStringLiteral("Auslastung &rot ab"), QStringLiteral("%"), 1, 100, 1);
     connect(FSpWarn, &QSpinBox::valueChanged, this, &TSettingsForm::WarnChange);
-    FChkAutoStart = new QCheckBox(QStringLiteral("Messung beim Programmstart automatisch starten"), group);
+    FChkAutoStart = new QCheckBox(QStringLiteral("Messung beim Programmstart &automatisch starten"), group);
     FChkAutoStart->setGeometry(16, 134, group->width() - 32, 22);
 
     QStringList items;
     for (const char* caption : App::CsvSeparatorCaptions)
         items << Q(caption);
-    FCbCsv = AddCombo(AddGroup(QStringLiteral("Export"), 334, 64), 28, QStringLiteral("Trennzeichen für CSV-Export"),
+    FCbCsv = AddCombo(AddGroup(QStringLiteral("Export"), 334, 64), 28, QStringLiteral("&Trennzeichen für CSV-Export"),
                       items);
 
     items.clear();
     for (const App::TAppSkin skin : App::AllSkins)
         items << Q(App::SkinCaption(skin));
-    FCbSkin = AddCombo(AddGroup(QStringLiteral("Darstellung"), 408, 64), 28, QStringLiteral("Skin"), items);
+    FCbSkin = AddCombo(AddGroup(QStringLiteral("Darstellung"), 408, 64), 28, QStringLiteral("&Skin"), items);
 
     // A long path stays on its one line, cut at the end.
     auto* path = new TElidedLabel(QStringLiteral("Gespeichert in: ") + AIniFileName, this);
@@ -102,7 +105,7 @@ void TSettingsForm::Build(const QString& AIniFileName)
     SetTextColor(path, App::SecondaryTextColor());
 
     const int buttonTop = height() - 46;
-    auto* defaults = new QPushButton(QStringLiteral("Standardwerte"), this);
+    auto* defaults = new QPushButton(QStringLiteral("Stan&dardwerte"), this);
     defaults->setObjectName(QStringLiteral("BtnDefaults"));
     defaults->setGeometry(16, buttonTop, 130, 30);
     defaults->setAutoDefault(false);

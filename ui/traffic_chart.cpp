@@ -40,12 +40,16 @@ QColor Color(App::TAlphaColor AArgb)
     return QColor::fromRgba(AArgb);
 }
 
+QFont SizedFont(QFont AFont, int APixelSize, bool ABold = false)
+{
+    AFont.setPixelSize(APixelSize);
+    AFont.setBold(ABold);
+    return AFont;
+}
+
 void SetFont(QPainter& APainter, int APixelSize, bool ABold = false)
 {
-    QFont font = APainter.font();
-    font.setPixelSize(APixelSize);
-    font.setBold(ABold);
-    APainter.setFont(font);
+    APainter.setFont(SizedFont(APainter.font(), APixelSize, ABold));
 }
 
 bool PlotIsDrawn(const QRectF& APlot)
@@ -274,6 +278,37 @@ QString TTrafficChart::ToolTipAt(const QPointF& APos) const
              Color(App::ChartOutColor()).name(), Q(Snmp::FormatRate(nearest->OutBps)));
 }
 
+TTrafficChart::TTitleLine TTrafficChart::TitleLine() const
+{
+    const Snmp::TPortInfo& port = *FPort;
+    const double right = width() - kRightGap;
+    TTitleLine line;
+    line.Out = Q("Out: " + Snmp::FormatRate(port.OutBps) + "  (Peak " + Snmp::FormatRate(port.PeakOut) + ")");
+    line.In = Q("In: " + Snmp::FormatRate(port.InBps) + "  (Peak " + Snmp::FormatRate(port.PeakIn) + ")");
+    const QFontMetricsF rates(SizedFont(font(), 12));
+    const double outWidth = rates.horizontalAdvance(line.Out);
+    line.OutBox = QRectF(QPointF(right - outWidth, 4), QPointF(right, 26));
+    // The In box's place depends on the width of the Out text, not of the In text.
+    line.InBox = QRectF(QPointF(right - outWidth - 420, 4), QPointF(right - outWidth - 24, 26));
+    const double inLeft = line.InBox.right() - rates.horizontalAdvance(line.In);
+    line.TitleBox = QRectF(QPointF(kLeft, 4), QPointF(std::min(right - 420, inLeft - 24), 26));
+
+    std::string title = port.DisplayName() + "   (Index " + std::to_string(port.IfIndex) + ", " +
+                        Snmp::FormatSpeed(port.SpeedBps) + ")";
+    if (!port.Description().empty())
+        title += "  -  " + port.Description();
+    if (!port.IpAddresses.empty())
+        title += "  -  " + port.IpText();
+    line.Title = QFontMetricsF(SizedFont(font(), 13, true))
+                     .elidedText(Q(title), Qt::ElideRight, std::max(0.0, line.TitleBox.width()));
+    return line;
+}
+
+QString TTrafficChart::TitleText() const
+{
+    return FPort != nullptr ? TitleLine().Title : QString();
+}
+
 std::vector<TTimeLabel> TTrafficChart::TimeLabels() const
 {
     const QRectF plot = PlotRect();
@@ -342,7 +377,6 @@ void TTrafficChart::paintEvent(QPaintEvent*)
 
 void TTrafficChart::PaintChart(QPainter& APainter)
 {
-    const double w = width();
     const double h = height();
     APainter.fillRect(rect(), Color(App::ChartBackColor()));
     const QRectF plot = PlotRect();
@@ -382,27 +416,15 @@ void TTrafficChart::PaintChart(QPainter& APainter)
     APainter.setBrush(Qt::NoBrush);
     APainter.drawRect(plot);
 
-    std::string title = port.DisplayName() + "   (Index " + std::to_string(port.IfIndex) + ", " +
-                        Snmp::FormatSpeed(port.SpeedBps) + ")";
-    if (!port.Description().empty())
-        title += "  -  " + port.Description();
-    if (!port.IpAddresses.empty())
-        title += "  -  " + port.IpText();
+    const TTitleLine line = TitleLine();
     SetFont(APainter, 13, true);
     APainter.setPen(Color(App::ChartTitleColor()));
-    APainter.drawText(QRectF(QPointF(kLeft, 4), QPointF(w - kRightGap - 420, 26)),
-                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Q(title));
-
+    APainter.drawText(line.TitleBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line.Title);
     SetFont(APainter, 12);
-    const QString outText = Q("Out: " + Snmp::FormatRate(port.OutBps) + "  (Peak " + Snmp::FormatRate(port.PeakOut) + ")");
-    const QString inText = Q("In: " + Snmp::FormatRate(port.InBps) + "  (Peak " + Snmp::FormatRate(port.PeakIn) + ")");
-    const double outWidth = APainter.fontMetrics().horizontalAdvance(outText);
     APainter.setPen(Color(App::ChartOutColor()));
-    APainter.drawText(QRectF(QPointF(w - kRightGap - outWidth, 4), QPointF(w - kRightGap, 26)),
-                      Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, outText);
+    APainter.drawText(line.OutBox, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, line.Out);
     APainter.setPen(Color(App::ChartInColor()));
-    APainter.drawText(QRectF(QPointF(w - kRightGap - outWidth - 420, 4), QPointF(w - kRightGap - outWidth - 24, 26)),
-                      Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, inText);
+    APainter.drawText(line.InBox, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, line.In);
 
     if (n < 2) {
         SetFont(APainter, 13);

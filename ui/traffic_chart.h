@@ -51,6 +51,9 @@ public:
     // The labels of the time axis for the current interface and size, left to right: round
     // clock times, as many as fit side by side; none while no series is drawn.
     std::vector<TTimeLabel> TimeLabels() const;
+    // The title line as drawn at the current width, cut with "…" short of the rate texts;
+    // empty without an interface.
+    QString TitleText() const;
 
 protected:
     bool event(QEvent* AEvent) override;
@@ -58,7 +61,18 @@ protected:
     void paintEvent(QPaintEvent* AEvent) override;
 
 private:
+    // The line above the plot: the title on the left, the In and Out rates on the right.
+    struct TTitleLine {
+        QString Title;
+        QRectF TitleBox;
+        QString In;
+        QRectF InBox;
+        QString Out;
+        QRectF OutBox;
+    };
+
     QRectF PlotRect() const;
+    TTitleLine TitleLine() const;
     void ShowToolTip(const QPoint& APos);
     void PaintChart(QPainter& APainter);
 

@@ -12,14 +12,17 @@ namespace Ui {
 // warning threshold on, the alarm colour from the alarm threshold on (thresholds in percent).
 App::TAlphaColor PctColor(double APercent, int32_t AWarnPct, int32_t AAlarmPct);
 
-// Draws a utilisation bar under every cell whose model gives a percentage in UtilisationRole,
-// and the text of stale rows (StaleRole) in the skin's disabled text colour.
+// Draws a utilisation bar over every cell whose model gives a percentage in UtilisationRole (in
+// a selected row a strip below the text), and stale rows (StaleRole) in the skin's disabled
+// text and selection colours. A cell too narrow for its text shows the whole text as its tooltip.
 class TUtilisationDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     // Utilisation in percent from which the bars turn amber and red.
     void SetThresholds(int32_t AWarnPct, int32_t AAlarmPct);
     void paint(QPainter* APainter, const QStyleOptionViewItem& AOption, const QModelIndex& AIndex) const override;
+    bool helpEvent(QHelpEvent* AEvent, QAbstractItemView* AView, const QStyleOptionViewItem& AOption,
+                   const QModelIndex& AIndex) override;
 
 protected:
     void initStyleOption(QStyleOptionViewItem* AOption, const QModelIndex& AIndex) const override;

@@ -21,6 +21,13 @@ void TWrapLayout::AddWidget(QWidget* AWidget, const TWrapSlot& ASlot)
     invalidate();
 }
 
+void TWrapLayout::KeepLastWithNext()
+{
+    if (!FEntries.empty())
+        FEntries.back().Slot.KeepWithNext = true;
+    invalidate();
+}
+
 void TWrapLayout::addItem(QLayoutItem* AItem)
 {
     FEntries.push_back({AItem, TWrapSlot{}});

@@ -12,7 +12,7 @@ struct TWrapSlot {
     int Width = 0;              // its width when the row has room
     int MinWidth = 0;           // how narrow a row may squeeze it
     bool FitText = false;       // never narrower than its size hint, so that its caption shows whole
-    bool KeepWithNext = false;  // a caption stays on the row of the control it names
+    bool KeepWithNext = false;  // stays on the row of the next control: a caption, a button of a row
     bool Fill = false;          // takes the rest of its row (see TWrapLayout)
 };
 
@@ -29,6 +29,8 @@ public:
     ~TWrapLayout() override;
 
     void AddWidget(QWidget* AWidget, const TWrapSlot& ASlot);
+    // The control added last stays on the row of the one added next.
+    void KeepLastWithNext();
 
     void addItem(QLayoutItem* AItem) override;
     int count() const override;

@@ -75,6 +75,17 @@ std::optional<TDarkLook> PrepareDarkLook(TAppSkin ASkin)
     }
 }
 
+// Fusion's own palette with a darker selection: white on its blue reaches only 3.7:1, and on its
+// grey for disabled selections 3.2:1, short of the 4.5:1 that text needs.
+QPalette LightPalette()
+{
+    QPalette palette = QApplication::style()->standardPalette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::Highlight, QColor(0x1F, 0x6F, 0xB2));
+    palette.setColor(QPalette::Disabled, QPalette::Highlight, QColor(0x6E, 0x6E, 0x6E));
+    return palette;
+}
+
 const TSkinColors& Colors()
 {
     return SkinColors[static_cast<size_t>(GCurrentSkin)];
@@ -99,7 +110,7 @@ void ApplySkin(TAppSkin ASkin)
         dark = PrepareDarkLook(ASkin);
     qApp->setStyleSheet(QString());
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setPalette(dark ? dark->Palette : QApplication::style()->standardPalette());
+    QApplication::setPalette(dark ? dark->Palette : LightPalette());
     if (dark)
         qApp->setStyleSheet(dark->StyleSheet);
     GStyleImages = dark ? std::move(dark->Images) : nullptr;

@@ -9,8 +9,9 @@ TAppSkin CurrentSkin();
 bool IsDarkSkin();
 
 // Makes the skin the whole application's look (QApplication must exist; UI thread only).
-// The light skin is the Fusion style with its standard palette; a dark skin whose style cannot
-// be loaded leaves the light look and skLight current, without any message.
+// The light skin is the Fusion style with its standard palette, the selection darkened for white
+// text; a dark skin whose style cannot be loaded leaves the light look and skLight current,
+// without any message.
 void ApplySkin(TAppSkin ASkin);
 
 // Colours the program paints itself, for the skin in force.

@@ -132,7 +132,10 @@ TEST_F(AppTheme, ApplySkinSwitchesTheWholeLook)
     EXPECT_EQ(CurrentSkin(), TAppSkin::skLight);
     EXPECT_TRUE(qApp->styleSheet().isEmpty());
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), standard.color(QPalette::Window));
-    EXPECT_EQ(QApplication::palette().color(QPalette::Highlight), standard.color(QPalette::Highlight));
+    // Fusion's blue, darkened for white text.
+    EXPECT_NEAR(HighlightHue(), standard.color(QPalette::Highlight).hslHueF(), 0.02);
+    EXPECT_LT(QApplication::palette().color(QPalette::Highlight).lightnessF(),
+              standard.color(QPalette::Highlight).lightnessF());
 }
 
 TEST_F(AppTheme, SwitchingBetweenDarkSkinsReloadsTheStyle)

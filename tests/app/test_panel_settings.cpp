@@ -94,3 +94,32 @@ TEST_F(PanelSettings, OutOfRangeValuesAreClampedAndMissingKeysGiveDefaults)
     loaded.Load(TIniFile::FromText("[SNMP]\nPort=abc\n"));
     EXPECT_EQ(loaded.Connection.Port, 161);
 }
+
+TEST_F(PanelSettings, TheViewAsTheUserLeftItComesBack)
+{
+    TPanelSettings saved;
+    saved.ChartHeight = 310;
+    saved.ColumnWidths = {50, 90, 260, 200};
+    saved.ColumnOrder = {0, 1, 10, 2, 3};
+    saved.SortColumn = 7;
+    saved.SortDescending = true;
+    TIniFile ini;
+    saved.Save(ini);
+    EXPECT_EQ(ini.ReadString("View", "ColumnWidths", ""), "50,90,260,200");
+    EXPECT_EQ(ini.ReadString("View", "ColumnOrder", ""), "0,1,10,2,3");
+
+    TPanelSettings loaded;
+    loaded.Load(TIniFile::FromText(ini.Text()));
+    EXPECT_EQ(loaded.ChartHeight, 310);
+    EXPECT_EQ(loaded.ColumnWidths, saved.ColumnWidths);
+    EXPECT_EQ(loaded.ColumnOrder, saved.ColumnOrder);
+    EXPECT_EQ(loaded.SortColumn, 7);
+    EXPECT_TRUE(loaded.SortDescending);
+
+    // A damaged list is dropped whole; what is missing is "none recorded".
+    loaded.Load(TIniFile::FromText("[View]\nColumnWidths=50,x,260\nColumnOrder= 0 , 1 ,2\nChartHeight=-5\n"));
+    EXPECT_TRUE(loaded.ColumnWidths.empty());
+    EXPECT_EQ(loaded.ColumnOrder, (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(loaded.ChartHeight, 0);
+    EXPECT_EQ(loaded.SortColumn, -1);
+}

@@ -31,7 +31,7 @@ std::vector<int32_t> Shown(const TPortFilterModel& AModel)
 TEST(PanelSettings, PortAndCommunityAreTakenAsTheUserMeansThem)
 {
     struct Case { const char* Port; uint16_t Expected; };
-    const Case cases[] = {{"0", 1}, {"70000", 65535}, {"", 161}, {"99999999999999999999", 161}, {"1161", 1161}};
+    const Case cases[] = {{"", 161}, {"1161", 1161}, {"1", 1}, {"65535", 65535}};
     for (const Case& c : cases) {
         TConnectionInput input;
         input.Host = QStringLiteral(" router ");
@@ -42,12 +42,49 @@ TEST(PanelSettings, PortAndCommunityAreTakenAsTheUserMeansThem)
         EXPECT_EQ(settings.Host, "router");
         EXPECT_EQ(settings.Community, "public") << "an empty community means public";
     }
+    for (const char* port : {"0", "65536", "70000", "99999999999999999999"}) {
+        TConnectionInput input;
+        input.Host = QStringLiteral("router");
+        input.Port = QString::fromLatin1(port);
+        Snmp::TSnmpSettings settings;
+        const TSettingsCheck check = ReadSettings(input, App::TAppOptions::Defaults(), settings);
+        EXPECT_EQ(check.Field, TPanelField::Port) << port << ": refused, not moved into range";
+        EXPECT_EQ(check.Message, QStringLiteral("Der Port muss zwischen 1 und 65535 liegen.")) << port;
+    }
     TConnectionInput spaces;
     spaces.Host = QStringLiteral("router");
     spaces.Community = QStringLiteral("   ");
     Snmp::TSnmpSettings settings;
     ReadSettings(spaces, App::TAppOptions::Defaults(), settings);
     EXPECT_EQ(settings.Community, "   ") << "a community is used exactly as typed";
+}
+
+TEST(PanelSettings, APortTypedWithTheHostWinsOverThePortField)
+{
+    struct Case { const char* Host; const char* Expected; uint16_t Port; };
+    const Case cases[] = {
+        {"10.200.0.2:16163", "10.200.0.2", 16163},
+        {" core1.example.net:1161 ", "core1.example.net", 1161},
+        {"[fe80::1]:1161", "fe80::1", 1161},
+        {"[::1]", "::1", 2161},                 // brackets alone: the port field's port
+        {"fe80::1", "fe80::1", 2161},           // an IPv6 address without brackets has no port
+        {"router:", "router:", 2161},           // no digits: no port, left to name resolution
+        {"router:snmp", "router:snmp", 2161},
+    };
+    for (const Case& c : cases) {
+        TConnectionInput input;
+        input.Host = QString::fromLatin1(c.Host);
+        input.Port = QStringLiteral("2161");
+        Snmp::TSnmpSettings settings;
+        EXPECT_EQ(ReadSettings(input, App::TAppOptions::Defaults(), settings).Field, TPanelField::None) << c.Host;
+        EXPECT_EQ(settings.Host, c.Expected) << c.Host;
+        EXPECT_EQ(settings.Port, c.Port) << c.Host;
+    }
+    TConnectionInput input;
+    input.Host = QStringLiteral("router:70000");
+    Snmp::TSnmpSettings settings;
+    EXPECT_EQ(ReadSettings(input, App::TAppOptions::Defaults(), settings).Field, TPanelField::Port)
+        << "a port typed with the host is checked as the field's";
 }
 
 TEST(PanelSettings, SnmpV3PasswordsNeedEightCharacters)

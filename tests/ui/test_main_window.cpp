@@ -142,8 +142,10 @@ TEST_F(MainWindowTest, MeasurementShowsRatesFromTheSecondCycleAndStops)
     Find<QPushButton>("FBtnStart")->click();
     // Start without interfaces loads them first and then measures.
     EXPECT_EQ(Status(), QStringLiteral("Lese Interfaces von 127.0.0.1 ..."));
-    ASSERT_TRUE(WaitFor([&] { return Find<QPushButton>("FBtnStop")->isEnabled(); }));
-    EXPECT_FALSE(Find<QLineEdit>("FEdtHost")->isEnabled());
+    EXPECT_TRUE(Find<QPushButton>("FBtnStop")->isEnabled()) << "Stop calls the load off";
+    // The panel locks only while a measurement runs.
+    ASSERT_TRUE(WaitFor([&] { return !Find<QLineEdit>("FEdtHost")->isEnabled(); })) << Std(Status());
+    EXPECT_TRUE(Find<QPushButton>("FBtnStop")->isEnabled());
     ASSERT_TRUE(WaitFor([&] { return Status().startsWith(QStringLiteral("Letzte Abfrage: ")); })) << Std(Status());
     EXPECT_EQ(Cell(0, colIn), QStringLiteral("-")) << "the first cycle only takes the reference reading";
     ASSERT_TRUE(WaitFor([&] { return Cell(0, colIn) != QStringLiteral("-"); }));
@@ -294,13 +296,14 @@ TEST_F(MainWindowTest, AutostartNeedsAHost)
     WriteIni("[SNMP]\nHost=127.0.0.1\nPort=" + std::to_string(FAgent->Port()) + "\nCommunity=public\n");
     OpenWindow(true);
     EXPECT_TRUE(Status().startsWith(QStringLiteral("Bereit."))) << "nothing starts before the window is shown";
-    ASSERT_TRUE(WaitFor([&] { return Find<QPushButton>("FBtnStop")->isEnabled(); })) << Std(Status());
+    // The panel locks only while a measurement runs.
+    ASSERT_TRUE(WaitFor([&] { return !Find<QLineEdit>("FEdtHost")->isEnabled(); })) << Std(Status());
     CloseWindow();
 
     // The option does the same as the switch.
     WriteIni("[SNMP]\nHost=127.0.0.1\nPort=" + std::to_string(FAgent->Port()) + "\n[Optionen]\nAutoStart=1\n");
     OpenWindow(false);
-    ASSERT_TRUE(WaitFor([&] { return Find<QPushButton>("FBtnStop")->isEnabled(); })) << Std(Status());
+    ASSERT_TRUE(WaitFor([&] { return !Find<QLineEdit>("FEdtHost")->isEnabled(); })) << Std(Status());
 }
 
 TEST_F(MainWindowTest, AutostartWithoutSavedSnmpV3PasswordsAsksInTheStatusLine)

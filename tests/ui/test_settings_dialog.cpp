@@ -4,13 +4,18 @@
 #include "tests/ui/dialog_test_util.h"
 #include "ui/elided_label.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <iterator>
+#include <set>
 
 namespace {
 
@@ -149,6 +154,37 @@ TEST_F(SettingsDialog, LongPathStaysOnOneLineAndIsCut)
     EXPECT_FALSE(label->wordWrap());
     EXPECT_EQ(label->geometry(), QRect(16, 482, 640 - 32, 22));
     EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor::fromRgba(App::SecondaryTextColor()));
+}
+
+TEST_F(SettingsDialog, EveryFieldHasItsOwnMnemonic)
+{
+    FForm.show();
+    FForm.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&FForm));
+    const std::pair<Qt::Key, const char*> fields[] = {
+        {Qt::Key_Z, "FSpTimeout"}, {Qt::Key_W, "FSpRetries"}, {Qt::Key_B, "FSpBulk"},
+        {Qt::Key_V, "FSpHistory"}, {Qt::Key_G, "FSpWarn"},    {Qt::Key_R, "FSpAlarm"},
+        {Qt::Key_A, "FChkAutoStart"}, {Qt::Key_T, "FCbCsv"}, {Qt::Key_S, "FCbSkin"},
+    };
+    for (const auto& [key, field] : fields) {
+        QTest::keyClick(&FForm, key, Qt::AltModifier);
+        EXPECT_EQ(QApplication::focusWidget(), Child<QWidget>(FForm, field)) << field;
+    }
+    std::set<QKeySequence> keys;
+    for (const QWidget* widget : FForm.findChildren<QWidget*>()) {
+        QString text;
+        if (const auto* label = qobject_cast<const QLabel*>(widget); label != nullptr && label->buddy() != nullptr)
+            text = label->text();
+        else if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+            text = button->text();
+        const QKeySequence mnemonic = QKeySequence::mnemonic(text);
+        if (!mnemonic.isEmpty()) {
+            EXPECT_TRUE(keys.insert(mnemonic).second) << text.toStdString();
+        }
+    }
+    EXPECT_EQ(keys.size(), std::size(fields) + 1) << "the fields and \"Standardwerte\"";
+    QTest::keyClick(&FForm, Qt::Key_D, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Spin("FSpTimeout")->value() == 1500; })) << "Alt+D sets the defaults";
 }
 
 // EditOptions runs the dialog modally; the tests answer it once it is shown.

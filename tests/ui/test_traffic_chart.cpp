@@ -370,3 +370,32 @@ TEST_F(ChartPaint, TheTimeAxisIsLabelledWithRoundClockTimes)
     }
     Util::SetNumberFormat(old);
 }
+
+TEST_F(ChartPaint, ALongTitleEndsInAnEllipsisShortOfTheRates)
+{
+    Snmp::TPortInfo port = Port(10'000'000'000ULL, {{228.9e3, 1.5e6}, {228.9e3, 1.5e6}});
+    port.Alias = "Uplink Rechenzentrum Nord, Glasfaser Patchfeld 3 Port 17, Bündel 2 - 10G zu - 10.200.0.2";
+    port.InBps = 228.9e3;
+    port.OutBps = 1.5e6;
+    port.PeakIn = 228.9e3;
+    port.PeakOut = 1.5e6;
+    TTrafficChart chart;
+    chart.SetPort(&port);
+    for (const int width : {800, 1024, 1280}) {
+        const QImage image = Render(chart, width);
+        EXPECT_TRUE(chart.TitleText().endsWith(QChar(0x2026))) << width << ": " << chart.TitleText().toStdString();
+        int titleRight = -1;
+        int inLeft = width;
+        for (int y = 4; y < 26; ++y)
+            for (int x = 0; x < width; ++x) {
+                if (Near(image.pixel(x, y), App::ChartTitleColor(), 12))
+                    titleRight = std::max(titleRight, x);
+                if (Near(image.pixel(x, y), App::ChartInColor(), 12))
+                    inLeft = std::min(inLeft, x);
+            }
+        EXPECT_GT(titleRight, kLeft + 200) << width << ": the title uses the room it has";
+        EXPECT_LT(titleRight + 12, inLeft) << width << ": the title stops short of the In rate";
+    }
+    Render(chart, 2400);
+    EXPECT_TRUE(chart.TitleText().endsWith(QStringLiteral("10G zu - 10.200.0.2"))) << "wide enough: whole";
+}

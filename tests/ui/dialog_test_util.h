@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QApplication>
+#include <QAction>
 #include <QDialog>
+#include <QMenu>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -11,6 +13,16 @@
 #include <string>
 
 namespace TestUi {
+
+// The item of that text in a menu; a failure of the test when there is none.
+inline QAction* ActionOf(const QMenu& AMenu, const QString& AText)
+{
+    for (QAction* action : AMenu.actions())
+        if (action->text() == AText)
+            return action;
+    ADD_FAILURE() << "no menu item " << AText.toStdString();
+    return nullptr;
+}
 
 // The child control of that object name; throws when there is none.
 template <typename T>

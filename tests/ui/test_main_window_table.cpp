@@ -3,6 +3,7 @@
 #include "tests/ui/main_window_fixture.h"
 
 #include "tests/monitor/fake_mib_agent.h"
+#include "tests/ui/dialog_test_util.h"
 #include "ui/chart_splitter.h"
 #include "ui/port_grid.h"
 #include "ui/traffic_chart.h"
@@ -15,6 +16,7 @@
 #include <memory>
 
 using namespace UiTest;
+using TestUi::ActionOf;
 using namespace MonitorTest;
 
 namespace {
@@ -83,15 +85,6 @@ protected:
 
     const TFakeMibAgent FSwitch{SwitchTable()};
 };
-
-QAction* ActionOf(const QMenu& AMenu, const QString& AText)
-{
-    for (QAction* action : AMenu.actions())
-        if (action->text() == AText)
-            return action;
-    ADD_FAILURE() << "no menu item " << AText.toStdString();
-    return nullptr;
-}
 
 } // namespace
 

@@ -1,5 +1,6 @@
 // The interface grid as a widget: the frozen Idx and Name columns, tooltips of cut-off cells,
 // copying rows, and the columns the user arranged.
+#include "tests/ui/dialog_test_util.h"
 #include "ui/port_filter_model.h"
 #include "ui/port_grid.h"
 #include "ui/port_table_model.h"
@@ -19,6 +20,8 @@
 #include <deque>
 
 using namespace Ui;
+
+using TestUi::ActionOf;
 
 namespace {
 
@@ -63,15 +66,6 @@ protected:
     TPortFilterModel FFilter{&FModel, nullptr};
     TPortGrid FGrid{&FFilter, nullptr};
 };
-
-QAction* ActionOf(const QMenu& AMenu, const QString& AText)
-{
-    for (QAction* action : AMenu.actions())
-        if (action->text() == AText)
-            return action;
-    ADD_FAILURE() << "no menu item " << AText.toStdString();
-    return nullptr;
-}
 
 } // namespace
 

@@ -95,6 +95,11 @@ TPortGrid::TPortGrid(QAbstractItemModel* AModel, QWidget* AParent)
     connect(FFrozen->horizontalHeader(), &QHeaderView::sectionClicked, horizontalHeader(), &QHeaderView::sectionClicked);
     connect(FFrozen, &QTableView::doubleClicked, this, &QTableView::doubleClicked);
     connect(FFrozen, &QTableView::pressed, this, [this] { setFocus(Qt::MouseFocusReason); });
+    // A scroll area hands no context menu on to its parent: the frozen view asks for the menu.
+    FFrozen->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FFrozen, &QWidget::customContextMenuRequested, this, [this](const QPoint& APos) {
+        RowMenu(FFrozen->rowAt(APos.y()))->exec(FFrozen->viewport()->mapToGlobal(APos));
+    });
     PlaceFrozen();
 }
 
@@ -215,10 +220,8 @@ void TPortGrid::keyPressEvent(QKeyEvent* AEvent)
 
 void TPortGrid::contextMenuEvent(QContextMenuEvent* AEvent)
 {
-    // Also from the frozen view, whose events come here in this widget's coordinates.
-    const int row = AEvent->reason() == QContextMenuEvent::Mouse
-                        ? rowAt(viewport()->mapFromGlobal(AEvent->globalPos()).y())
-                        : currentIndex().row();
+    // From the mouse in the viewport's coordinates; from the keyboard for the current row.
+    const int row = AEvent->reason() == QContextMenuEvent::Mouse ? rowAt(AEvent->pos().y()) : currentIndex().row();
     RowMenu(row)->exec(AEvent->globalPos());
 }
 

@@ -7,12 +7,15 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 
 #include <gtest/gtest.h>
@@ -220,4 +223,27 @@ TEST_F(PortGrid, ColumnsComeBackAsTheUserLeftThem)
     header->moveSection(header->visualIndex(colOut), 0);
     EXPECT_EQ(FGrid.ColumnOrder()[0], colIdx);
     EXPECT_EQ(FGrid.ColumnOrder()[1], colName);
+}
+
+TEST_F(PortGrid, ARightClickInEitherViewOpensTheMenuOfItsRow)
+{
+    const std::pair<QTableView*, int> clicks[] = {{&FGrid, colIn}, {FGrid.FrozenView(), colName}};
+    int row = 4;
+    for (const auto& [view, column] : clicks) {
+        ++row;
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            shown = menu != nullptr;
+            if (!shown)
+                return;
+            ActionOf(*menu, QStringLiteral("Im &Diagramm anzeigen"))->trigger();
+            menu->close();
+        });
+        const QPoint pos = view->visualRect(Index(row, column)).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, pos, view->viewport()->mapToGlobal(pos));
+        QApplication::sendEvent(view->viewport(), &event);
+        EXPECT_TRUE(shown) << view->objectName().toStdString();
+        EXPECT_EQ(FGrid.currentIndex().row(), row) << view->objectName().toStdString();
+    }
 }

@@ -4,6 +4,7 @@
 
 #include "app/theme/app_theme.h"
 #include "tests/monitor/fake_mib_agent.h"
+#include "tests/ui/switch_table.h"
 #include "ui/elided_label.h"
 
 #include <atomic>
@@ -12,28 +13,6 @@ using namespace UiTest;
 using namespace MonitorTest;
 
 namespace {
-
-// A switch of three interfaces with fixed counters.
-TFakeMibAgent::TTable SwitchTable()
-{
-    TFakeMibAgent::TTable table = {
-        {"1.3.6.1.2.1.1.1.0", Str("Testswitch")},
-        {"1.3.6.1.2.1.1.3.0", Snmp::TBytes{0x43, 0x02, 0x30, 0x39}},
-        {"1.3.6.1.2.1.1.5.0", Str("sw-stumm")},
-    };
-    for (int i = 1; i <= 3; ++i) {
-        const std::string n = "." + std::to_string(i);
-        table["1.3.6.1.2.1.2.2.1.2" + n] = Str("port" + std::to_string(i));
-        table["1.3.6.1.2.1.2.2.1.5" + n] = Gauge32(100'000'000);
-        table["1.3.6.1.2.1.2.2.1.7" + n] = Int(1);
-        table["1.3.6.1.2.1.2.2.1.8" + n] = Int(1);
-        table["1.3.6.1.2.1.2.2.1.10" + n] = Counter32(1000);
-        table["1.3.6.1.2.1.2.2.1.14" + n] = Counter32(0);
-        table["1.3.6.1.2.1.2.2.1.16" + n] = Counter32(2000);
-        table["1.3.6.1.2.1.2.2.1.20" + n] = Counter32(0);
-    }
-    return table;
-}
 
 bool Near(QRgb A, QColor B, int ATolerance)
 {
@@ -76,9 +55,10 @@ protected:
 TEST_F(StaleRows, RowsGreyAfterAFailedCycleAndAfterStop)
 {
     std::atomic<bool> silent{false};
-    const TFakeMibAgent agent(SwitchTable(), [&](const Snmp::TParsedPdu&, size_t, TFakeMibAgent::TReplies AAnswer) {
+    const auto answer = [&](const Snmp::TParsedPdu&, size_t, TFakeMibAgent::TReplies AAnswer) {
         return silent.load() ? TFakeMibAgent::TReplies{} : AAnswer;
-    });
+    };
+    const TFakeMibAgent agent(SwitchTable(3, 100'000'000, "sw-stumm"), answer);
     WriteIni("[Optionen]\nTimeoutMs=200\nWiederholungen=0\n[SNMP]\nHost=127.0.0.1\nPort=" +
              std::to_string(agent.Port()) + "\nInterval=0\n");
     OpenWindow();

@@ -3,6 +3,7 @@
 #include "tests/ui/main_window_fixture.h"
 
 #include "tests/monitor/fake_mib_agent.h"
+#include "tests/ui/switch_table.h"
 #include "tests/ui/dialog_test_util.h"
 #include "ui/chart_splitter.h"
 #include "ui/port_grid.h"
@@ -20,28 +21,6 @@ using TestUi::ActionOf;
 using namespace MonitorTest;
 
 namespace {
-
-// A switch of 60 interfaces "port1" to "port60", up, 1 Gbit/s.
-TFakeMibAgent::TTable SwitchTable()
-{
-    TFakeMibAgent::TTable table = {
-        {"1.3.6.1.2.1.1.1.0", Str("Testswitch")},
-        {"1.3.6.1.2.1.1.3.0", TimeTicks(12345)},
-        {"1.3.6.1.2.1.1.5.0", Str("sw-zugang")},
-    };
-    for (int i = 1; i <= 60; ++i) {
-        const std::string n = "." + std::to_string(i);
-        table["1.3.6.1.2.1.2.2.1.2" + n] = Str("port" + std::to_string(i));
-        table["1.3.6.1.2.1.2.2.1.5" + n] = Gauge32(1'000'000'000);
-        table["1.3.6.1.2.1.2.2.1.7" + n] = Int(1);
-        table["1.3.6.1.2.1.2.2.1.8" + n] = Int(1);
-        table["1.3.6.1.2.1.2.2.1.10" + n] = Counter32(1000);
-        table["1.3.6.1.2.1.2.2.1.14" + n] = Counter32(0);
-        table["1.3.6.1.2.1.2.2.1.16" + n] = Counter32(2000);
-        table["1.3.6.1.2.1.2.2.1.20" + n] = Counter32(0);
-    }
-    return table;
-}
 
 class WindowTable : public MainWindowTest {
 protected:
@@ -83,7 +62,7 @@ protected:
         QApplication::processEvents();
     }
 
-    const TFakeMibAgent FSwitch{SwitchTable()};
+    const TFakeMibAgent FSwitch{SwitchTable(60, 1'000'000'000, "sw-zugang")};
 };
 
 } // namespace

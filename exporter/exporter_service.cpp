@@ -54,17 +54,18 @@ TExporterService::TExporterService(TExporterConfig AConfig, TLogSink ALog)
 {
 }
 
-THttpResponse TExporterService::Handle(const THttpRequest& ARequest)
+void TExporterService::Handle(const THttpRequest& ARequest, const THttpReply& AReply)
 {
     if (ARequest.Method != "GET")
-        return Text(405, "Nur GET wird unterstützt.");
-    if (ARequest.Path == "/snmp")
-        return DeviceMetrics(ARequest);
-    if (ARequest.Path == "/metrics")
-        return OwnMetrics();
-    if (ARequest.Path == "/")
-        return IndexPage();
-    return Text(404, "Nicht gefunden: es gibt /, /snmp und /metrics.");
+        AReply(Text(405, "Nur GET wird unterstützt."));
+    else if (ARequest.Path == "/snmp")
+        AReply(DeviceMetrics(ARequest));
+    else if (ARequest.Path == "/metrics")
+        AReply(OwnMetrics());
+    else if (ARequest.Path == "/")
+        AReply(IndexPage());
+    else
+        AReply(Text(404, "Nicht gefunden: es gibt /, /snmp und /metrics."));
 }
 
 THttpResponse TExporterService::Refuse(TScrapeResult AResult, int AStatus, const std::string& AText,
@@ -76,7 +77,7 @@ THttpResponse TExporterService::Refuse(TScrapeResult AResult, int AStatus, const
 
 THttpResponse TExporterService::DeviceMetrics(const THttpRequest& ARequest)
 {
-    const auto started = Clock::now();
+    const auto started = ARequest.Arrived;
     const auto deadline = started + ScrapeBudget(ARequest.ScrapeTimeout);
     const auto parameter = [&](const char* AName) {
         const auto found = ARequest.Query.find(AName);

@@ -23,7 +23,7 @@ class TExporterService {
 public:
     TExporterService(TExporterConfig AConfig, TLogSink ALog);
 
-    THttpResponse Handle(const THttpRequest& ARequest);
+    void Handle(const THttpRequest& ARequest, const THttpReply& AReply);
 
     // Without the header Prometheus sends, a scrape may take this long.
     static constexpr std::chrono::seconds DefaultScrapeTimeout{10};

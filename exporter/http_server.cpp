@@ -2,6 +2,7 @@
 
 #include <array>
 #include <civetweb.h>
+#include <future>
 #include <stdexcept>
 #include <string>
 
@@ -46,9 +47,13 @@ void WriteResponse(mg_connection* AConnection, const THttpResponse& AResponse)
 int HandleRequest(mg_connection* AConnection, void* AServer)
 {
     const auto& handler = *static_cast<const THttpHandler*>(AServer);
+    // civetweb answers on the thread that took the request: it waits here for the answer.
+    std::promise<THttpResponse> answer;
+    std::future<THttpResponse> answered = answer.get_future();
     THttpResponse response;
     try {
-        response = handler(ReadRequest(AConnection));
+        handler(ReadRequest(AConnection), [&answer](THttpResponse AResponse) { answer.set_value(std::move(AResponse)); });
+        response = answered.get();
     } catch (const std::exception&) {
         response = {500, "text/plain; charset=utf-8", "Interner Fehler des Exporters.\n"};
     }

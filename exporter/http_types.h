@@ -1,7 +1,10 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace Exporter {
@@ -11,6 +14,10 @@ struct THttpRequest {
     std::string Path;                             // decoded, without the query
     std::map<std::string, std::string> Query;     // decoded; the first value of each name
     std::string ScrapeTimeout;                    // X-Prometheus-Scrape-Timeout-Seconds, or empty
+    // When the request arrived: budgets count from here, not from when it was taken up.
+    std::chrono::steady_clock::time_point Arrived = std::chrono::steady_clock::now();
+    // Set by the server once the client has gone; work for the answer may stop then.
+    std::shared_ptr<const std::atomic<bool>> ClientGone = std::make_shared<const std::atomic<bool>>(false);
 };
 
 struct THttpResponse {
@@ -19,6 +26,10 @@ struct THttpResponse {
     std::string Body;
 };
 
-using THttpHandler = std::function<THttpResponse(const THttpRequest& ARequest)>;
+// Sends the answer to a request. Called exactly once, at once or later, from any thread.
+using THttpReply = std::function<void(THttpResponse AResponse)>;
+// Takes a request; the answer goes through AReply, so that waiting for a device holds no
+// thread of the server.
+using THttpHandler = std::function<void(const THttpRequest& ARequest, THttpReply AReply)>;
 
 } // namespace Exporter

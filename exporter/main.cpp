@@ -73,7 +73,9 @@ int main(int argc, char** argv)
         const int32_t threads = config.MaxConcurrentScrapes + kSpareThreads;
         Exporter::TExporterService service(std::move(config), LogLine);
         const Exporter::THttpServer server(options.Listen, threads,
-                                           [&](const Exporter::THttpRequest& ARequest) { return service.Handle(ARequest); });
+                                           [&](const Exporter::THttpRequest& ARequest, Exporter::THttpReply AReply) {
+                                               service.Handle(ARequest, AReply);
+                                           });
         LogLine("tarnwell-exporter " TARNWELL_VERSION " lauscht auf http://" + Exporter::HostPortText(options.Listen) + "/");
         int signal = 0;
         sigwait(&stop, &signal);

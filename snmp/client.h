@@ -69,10 +69,13 @@ struct TWalkResult {
 
 // Reaches the internals for tests and the fuzz target (tests/support/client_peer.h).
 class TSnmpClientPeer;
+class TSnmpConversation;
+struct TSnmpInFlight;
 
 // One agent's connection and the request machinery. A client belongs to one thread.
 class TSnmpClient {
     friend class TSnmpClientPeer;
+    friend class TSnmpConversation;
 
 public:
     explicit TSnmpClient(const TSnmpSettings& ASettings = {});
@@ -127,7 +130,8 @@ public:
     // keeps its error and does not stop the others.
     std::vector<TWalkResult> WalkAll(const std::vector<std::string>& ARootOids);
 
-    // Sends the exchange's requests with up to Window() of them in flight, matched to their
+    // Sends the exchange's requests over the client's own socket and waits until they have
+    // ended (see TSnmpConversation), with up to Window() of them in flight, matched to their
     // answers by request id (SNMPv3: message id). Every try of a request gets an id of its own,
     // so an answer to an earlier try is still taken and timed by that try's send. Each try
     // waits Timeout ms; after Retries+1 tries the request ends in a time-out. Raises only when
@@ -151,21 +155,6 @@ private:
         std::vector<TSnmpVarBind> Binds;
     };
 
-    // One try of a request in flight: its id and when it went out.
-    struct TTry {
-        int32_t Id = 0;
-        std::chrono::steady_clock::time_point Sent;
-    };
-    // A request in flight.
-    struct TInFlight {
-        TSnmpRequest Request;
-        bool Probe = false;       // SNMPv3 engine discovery
-        uint8_t Flags = 0;        // SNMPv3 security flags of its messages
-        int32_t Attempt = 0;      // tries of the current pass, less one
-        int32_t Pass = 0;         // SNMPv3: sends after a time or engine report
-        std::vector<TTry> Tries;  // of every pass
-        std::chrono::steady_clock::time_point Deadline;
-    };
     // What an accepted datagram means for its request.
     enum class TSettle { Ignore, Finished, Resent };
 
@@ -173,23 +162,18 @@ private:
     ESnmpTimeout TimeoutError() const;
     std::vector<TSnmpVarBind> Execute(uint8_t APduTag, const std::vector<std::string>& AOids,
                                       const std::vector<TBytes>& AValues, int32_t A, int32_t B);
-    // Runs requests in flight until none is left; AExchange (null for the engine probe) gives
-    // more and takes the replies.
-    void RunFlight(std::vector<TInFlight>& AFlight, TSnmpExchange* AExchange);
-    // Sends a new try of the request with a new id and a fresh deadline.
-    void SendTry(TInFlight& AEntry);
-    TBytes BuildMessage(TInFlight& AEntry, int32_t AId);
-    TBytes BuildV3Request(TInFlight& AEntry, int32_t AMsgId);
+    TBytes BuildMessage(TSnmpInFlight& AEntry, int32_t AId);
+    TBytes BuildV3Request(TSnmpInFlight& AEntry, int32_t AMsgId);
     // The request in flight that sent the try with AId, and that try's send time.
-    static bool FindTry(const std::vector<TInFlight>& AFlight, int64_t AId, size_t& AIndex,
+    static bool FindTry(const std::vector<TSnmpInFlight>& AFlight, int64_t AId, size_t& AIndex,
                         std::chrono::steady_clock::time_point& ASent);
     // Applies a datagram to the request whose try it answers; AFlight[AIndex] is that request.
-    TSettle SettleV12(TByteView ADatagram, std::vector<TInFlight>& AFlight, size_t& AIndex, TSnmpReply& AReply);
-    TSettle SettleV3(TByteView ADatagram, std::vector<TInFlight>& AFlight, size_t& AIndex, TSnmpReply& AReply);
+    // Resent: the request is to be sent again (SNMPv3 after a time or engine report).
+    TSettle SettleV12(TByteView ADatagram, std::vector<TSnmpInFlight>& AFlight, size_t& AIndex, TSnmpReply& AReply);
+    TSettle SettleV3(TByteView ADatagram, std::vector<TSnmpInFlight>& AFlight, size_t& AIndex, TSnmpReply& AReply);
 
-    // The SNMPv3 path: engine discovery, keys, message building and checking.
+    // The SNMPv3 path: keys, message building and checking.
     void CheckV3Settings() const;
-    void DiscoverEngine();
     TBytes BuildV3Message(int32_t AMsgId, TByteView APdu, uint8_t AFlags, TByteView AEngineId, int32_t ABoots,
                           int32_t ATime, const std::string& AUserName, const std::string& AContextName);
     // Reads and checks a v3 message; its msgID is in AResponse.MsgId.

@@ -1,5 +1,6 @@
 // The SNMPv3 side of TSnmpClient: USM messages, engine discovery, keys and reports.
 #include "snmp/client.h"
+#include "snmp/conversation.h"
 
 #include "snmp/ber.h"
 #include "snmp/crypto/aes.h"
@@ -272,17 +273,7 @@ void TSnmpClient::CheckV3Settings() const
         throw ESnmpAuthError("SNMPv3: Verschlüsselung (Priv) erfordert Authentifizierung (Auth).");
 }
 
-void TSnmpClient::DiscoverEngine()
-{
-    if (FSettings.Retries < 0)
-        throw TimeoutError();
-    std::vector<TInFlight> flight(1);
-    flight[0].Probe = true;
-    SendTry(flight[0]);
-    RunFlight(flight, nullptr);
-}
-
-TBytes TSnmpClient::BuildV3Request(TInFlight& AEntry, int32_t AMsgId)
+TBytes TSnmpClient::BuildV3Request(TSnmpInFlight& AEntry, int32_t AMsgId)
 {
     const int32_t requestId = NextRequestId();
     if (AEntry.Probe) {
@@ -297,7 +288,7 @@ TBytes TSnmpClient::BuildV3Request(TInFlight& AEntry, int32_t AMsgId)
                           AEntry.Flags, FEngineId, FEngineBoots, EngineTimeNow(), FSettings.UserName, FSettings.ContextName);
 }
 
-TSnmpClient::TSettle TSnmpClient::SettleV3(TByteView ADatagram, std::vector<TInFlight>& AFlight, size_t& AIndex,
+TSnmpClient::TSettle TSnmpClient::SettleV3(TByteView ADatagram, std::vector<TSnmpInFlight>& AFlight, size_t& AIndex,
                                            TSnmpReply& AReply)
 {
     TV3Response response;
@@ -309,7 +300,7 @@ TSnmpClient::TSettle TSnmpClient::SettleV3(TByteView ADatagram, std::vector<TInF
     }
     if (!FindTry(AFlight, response.MsgId, AIndex, AReply.Sent))
         return TSettle::Ignore;
-    TInFlight& entry = AFlight[AIndex];
+    TSnmpInFlight& entry = AFlight[AIndex];
     AReply.Tag = entry.Request.Tag;
     if (entry.Probe) {
         if (response.EngineId.empty())
@@ -336,7 +327,6 @@ TSnmpClient::TSettle TSnmpClient::SettleV3(TByteView ADatagram, std::vector<TInF
             // Once more with the engine's data, a few times at the most.
             if (++entry.Pass < kMaxPasses) {
                 entry.Attempt = 0;
-                SendTry(entry);
                 return TSettle::Resent;
             }
             AReply.Fail(ESnmpAuthError(ReportMessage(kNotInTimeWindow)));

@@ -14,53 +14,63 @@ namespace Snmp {
 namespace {
 
 // What a column delivers, one bit each in the per-target record of a cycle.
-enum TRole : int { RoleIn, RoleOut, RoleInErrors, RoleOutErrors, RoleOper };
-constexpr uint8_t kOctets = (1 << RoleIn) | (1 << RoleOut);
-constexpr uint8_t kErrors = (1 << RoleInErrors) | (1 << RoleOutErrors);
-
-// The columns of a Get, by position; the octets of the width the target uses.
-constexpr std::array<const char*, 5> kGetColumns32 = {IfMib::IfInOctetsPrefix, IfMib::IfOutOctetsPrefix,
-                                                      IfMib::IfInErrorsPrefix, IfMib::IfOutErrorsPrefix,
-                                                      IfMib::IfOperStatusPrefix};
-constexpr std::array<const char*, 5> kGetColumns64 = {IfMib::IfHCInOctetsPrefix, IfMib::IfHCOutOctetsPrefix,
-                                                      IfMib::IfInErrorsPrefix, IfMib::IfOutErrorsPrefix,
-                                                      IfMib::IfOperStatusPrefix};
-
-// A column of a table walk; Width 64 or 32 serves only targets of that counter width.
-struct TWalkColumn {
-    const char* Oid;
-    TRole Role;
-    int Width;
+enum TRole : int {
+    RoleIn,
+    RoleOut,
+    RoleInErrors,
+    RoleOutErrors,
+    RoleOper,
+    RoleAdmin,
+    RoleInDiscards,
+    RoleOutDiscards,
+    RoleInUnicast,
+    RoleOutUnicast,
+    RoleInMulticast,
+    RoleOutMulticast,
+    RoleInBroadcast,
+    RoleOutBroadcast,
 };
-constexpr std::array<TWalkColumn, 7> kWalkColumns = {{
-    {IfMib::IfHCInOctets, RoleIn, 64},
-    {IfMib::IfHCOutOctets, RoleOut, 64},
-    {IfMib::IfInOctets, RoleIn, 32},
-    {IfMib::IfOutOctets, RoleOut, 32},
-    {IfMib::IfInErrors, RoleInErrors, 0},
-    {IfMib::IfOutErrors, RoleOutErrors, 0},
-    {IfMib::IfOperStatus, RoleOper, 0},
-}};
-// The walk columns a set of targets needs, one bit per entry of kWalkColumns.
-uint32_t ColumnsNeeded(bool AAny64, bool AAny32)
+constexpr uint16_t Bits(std::initializer_list<TRole> ARoles)
 {
-    uint32_t mask = 0;
-    for (size_t i = 0; i < kWalkColumns.size(); ++i) {
-        const int width = kWalkColumns[i].Width;
-        if (width == 0 || (width == 64 && AAny64) || (width == 32 && AAny32))
-            mask |= 1u << i;
-    }
-    return mask;
+    uint16_t bits = 0;
+    for (const TRole role : ARoles)
+        bits = static_cast<uint16_t>(bits | (1u << role));
+    return bits;
 }
+constexpr uint16_t kOctets = Bits({RoleIn, RoleOut});
+constexpr uint16_t kErrors = Bits({RoleInErrors, RoleOutErrors});
+constexpr uint16_t kDiscards = Bits({RoleInDiscards, RoleOutDiscards});
+constexpr uint16_t kPackets = Bits({RoleInUnicast, RoleOutUnicast, RoleInMulticast, RoleOutMulticast,
+                                    RoleInBroadcast, RoleOutBroadcast});
 
-std::vector<const TWalkColumn*> ColumnsOf(uint32_t AMask)
+// A column of the interface tables; Oid64 is the high-capacity column that serves targets
+// using 64-bit counters (null: Oid32 serves every target).
+struct TColumn {
+    TRole Role;
+    uint32_t Group;
+    const char* Oid32;
+    const char* Oid64;
+};
+constexpr std::array<TColumn, 14> kColumns = {{
+    {RoleIn, CycleOctets, IfMib::IfInOctets, IfMib::IfHCInOctets},
+    {RoleOut, CycleOctets, IfMib::IfOutOctets, IfMib::IfHCOutOctets},
+    {RoleInErrors, CycleErrors, IfMib::IfInErrors, nullptr},
+    {RoleOutErrors, CycleErrors, IfMib::IfOutErrors, nullptr},
+    {RoleOper, CycleOper, IfMib::IfOperStatus, nullptr},
+    {RoleAdmin, CycleAdmin, IfMib::IfAdminStatus, nullptr},
+    {RoleInDiscards, CycleDiscards, IfMib::IfInDiscards, nullptr},
+    {RoleOutDiscards, CycleDiscards, IfMib::IfOutDiscards, nullptr},
+    {RoleInUnicast, CyclePackets, IfMib::IfInUcastPkts, IfMib::IfHCInUcastPkts},
+    {RoleOutUnicast, CyclePackets, IfMib::IfOutUcastPkts, IfMib::IfHCOutUcastPkts},
+    {RoleInMulticast, CyclePackets, IfMib::IfInMulticastPkts, IfMib::IfHCInMulticastPkts},
+    {RoleOutMulticast, CyclePackets, IfMib::IfOutMulticastPkts, IfMib::IfHCOutMulticastPkts},
+    {RoleInBroadcast, CyclePackets, IfMib::IfInBroadcastPkts, IfMib::IfHCInBroadcastPkts},
+    {RoleOutBroadcast, CyclePackets, IfMib::IfOutBroadcastPkts, IfMib::IfHCOutBroadcastPkts},
+}};
+
+const char* OidFor(const TColumn& AColumn, bool AUse64)
 {
-    std::vector<const TWalkColumn*> columns;
-    for (size_t i = 0; i < kWalkColumns.size(); ++i) {
-        if (AMask & (1u << i))
-            columns.push_back(&kWalkColumns[i]);
-    }
-    return columns;
+    return AUse64 && AColumn.Oid64 != nullptr ? AColumn.Oid64 : AColumn.Oid32;
 }
 
 // When the values of a reply were read: the agent read them after the request went out, and
@@ -97,6 +107,24 @@ TCycleExchange::TCycleExchange(const TPollPlan& APlan, const TCycleOptions& AOpt
     : FPlan(APlan), FOptions(AOptions), FTerminated(ATerminated), FResults(APlan.Targets().size()),
       FDelivered(APlan.Targets().size(), 0)
 {
+    // The walk columns: the high-capacity ones, those they stand in for, then the shared ones.
+    std::vector<TWalkColumn> shared;
+    for (size_t c = 0; c < kColumns.size(); ++c) {
+        const TColumn& column = kColumns[c];
+        if ((column.Group & FOptions.Columns) == 0)
+            continue;
+        FGetColumns.push_back(c);
+        FWanted = static_cast<uint16_t>(FWanted | (1u << column.Role));
+        if (column.Oid64 == nullptr)
+            shared.push_back({column.Oid32, column.Role, 0});
+        else
+            FWalkColumns.push_back({column.Oid64, column.Role, 64});
+    }
+    for (const size_t c : FGetColumns) {
+        if (kColumns[c].Oid64 != nullptr)
+            FWalkColumns.push_back({kColumns[c].Oid32, kColumns[c].Role, 32});
+    }
+    FWalkColumns.insert(FWalkColumns.end(), shared.begin(), shared.end());
     for (size_t i = 0; i < FResults.size(); ++i)
         FResults[i].IfIndex = APlan.Targets()[i].IfIndex;
     if (FOptions.TableWalk) {
@@ -119,13 +147,19 @@ TCycleExchange::TCycleExchange(const TPollPlan& APlan, const TCycleOptions& AOpt
     }
 }
 
+size_t TCycleExchange::GetBatchSize() const
+{
+    return std::clamp<size_t>(FOptions.BindingsPerRequest / std::max<size_t>(FGetColumns.size(), 1), 1,
+                              std::max<size_t>(FOptions.BatchSize, 1));
+}
+
 void TCycleExchange::QueueGets(const std::vector<size_t>& APositions, bool AUptime)
 {
-    for (size_t first = 0; first < APositions.size(); first += FOptions.BatchSize) {
+    const size_t batch = GetBatchSize();
+    for (size_t first = 0; first < APositions.size(); first += batch) {
         TJob job;
         job.Positions.assign(APositions.begin() + static_cast<std::ptrdiff_t>(first),
-                             APositions.begin() +
-                                 static_cast<std::ptrdiff_t>(std::min(first + FOptions.BatchSize, APositions.size())));
+                             APositions.begin() + static_cast<std::ptrdiff_t>(std::min(first + batch, APositions.size())));
         job.Uptime = AUptime && first == 0;
         FQueue.push_back(std::move(job));
     }
@@ -150,7 +184,23 @@ uint32_t TCycleExchange::ColumnsFor(const std::vector<size_t>& APositions) const
     bool any32 = false;
     for (const size_t position : APositions)
         (FPlan.Targets()[position].Use64 ? any64 : any32) = true;
-    return ColumnsNeeded(any64, any32);
+    uint32_t mask = 0;
+    for (size_t i = 0; i < FWalkColumns.size(); ++i) {
+        const int width = FWalkColumns[i].Width;
+        if (width == 0 || (width == 64 && any64) || (width == 32 && any32))
+            mask |= 1u << i;
+    }
+    return mask;
+}
+
+std::vector<const TCycleExchange::TWalkColumn*> TCycleExchange::ColumnsOf(uint32_t AMask) const
+{
+    std::vector<const TWalkColumn*> columns;
+    for (size_t i = 0; i < FWalkColumns.size(); ++i) {
+        if (AMask & (1u << i))
+            columns.push_back(&FWalkColumns[i]);
+    }
+    return columns;
 }
 
 bool TCycleExchange::Next(TSnmpRequest& ARequest)
@@ -171,12 +221,12 @@ bool TCycleExchange::Next(TSnmpRequest& ARequest)
         ARequest.NonRepeaters = job.Uptime ? 1 : 0;
         ARequest.MaxRepetitions = job.Repetitions;
     } else {
-        ARequest.Oids.reserve(job.Positions.size() * kGetColumns32.size() + 1);
+        ARequest.Oids.reserve(job.Positions.size() * FGetColumns.size() + 1);
         for (const size_t position : job.Positions) {
             const TPollTarget& target = FPlan.Targets()[position];
-            const std::string index = std::to_string(target.IfIndex);
-            for (const char* column : target.Use64 ? kGetColumns64 : kGetColumns32)
-                ARequest.Oids.push_back(column + index);
+            const std::string index = "." + std::to_string(target.IfIndex);
+            for (const size_t c : FGetColumns)
+                ARequest.Oids.push_back(OidFor(kColumns[c], target.Use64) + index);
         }
         if (job.Uptime)
             ARequest.Oids.push_back(IfMib::SysUpTime);
@@ -201,42 +251,46 @@ void TCycleExchange::Apply(size_t APosition, int ARole, const TSnmpVarBind& ABin
     if (ABind.IsException())
         return;
     TPollResult& r = FResults[APosition];
+    const uint64_t value = ABind.UIntValue;
     switch (ARole) {
     case RoleIn:
-        r.InOctets = ABind.UIntValue;
+        r.InOctets = value;
         r.Tick = AReading.Tick;
         r.Time = AReading.Time;
         break;
-    case RoleOut:
-        r.OutOctets = ABind.UIntValue;
-        break;
-    case RoleInErrors:
-        r.InErrors = ABind.UIntValue;
-        break;
-    case RoleOutErrors:
-        r.OutErrors = ABind.UIntValue;
-        break;
-    default:
-        r.OperStatus = static_cast<int32_t>(ABind.IntValue);
-        break;
+    case RoleOut: r.OutOctets = value; break;
+    case RoleInErrors: r.InErrors = value; break;
+    case RoleOutErrors: r.OutErrors = value; break;
+    case RoleOper: r.OperStatus = static_cast<int32_t>(ABind.IntValue); break;
+    case RoleAdmin: r.AdminStatus = static_cast<int32_t>(ABind.IntValue); break;
+    case RoleInDiscards: r.InDiscards = value; break;
+    case RoleOutDiscards: r.OutDiscards = value; break;
+    case RoleInUnicast: r.InUnicast = value; break;
+    case RoleOutUnicast: r.OutUnicast = value; break;
+    case RoleInMulticast: r.InMulticast = value; break;
+    case RoleOutMulticast: r.OutMulticast = value; break;
+    case RoleInBroadcast: r.InBroadcast = value; break;
+    default: r.OutBroadcast = value; break;
     }
-    FDelivered[APosition] |= static_cast<uint8_t>(1 << ARole);
-    r.Valid = (FDelivered[APosition] & kOctets) == kOctets;
-    r.ErrValid = (FDelivered[APosition] & kErrors) == kErrors;
+    const uint16_t delivered = FDelivered[APosition] |= static_cast<uint16_t>(1u << ARole);
+    r.Valid = (delivered & kOctets) == kOctets;
+    r.ErrValid = (delivered & kErrors) == kErrors;
+    r.DiscardsValid = (delivered & kDiscards) == kDiscards;
+    r.PacketsValid = (delivered & kPackets) == kPackets;
 }
 
 void TCycleExchange::GetDone(const TJob& AJob, const TSnmpReply& AReply)
 {
     const TReading reading = ReadingOf(AReply);
     const std::vector<TSnmpVarBind>& binds = AReply.Bindings;
-    const size_t columns = kGetColumns32.size();
+    const size_t columns = FGetColumns.size();
     if (binds.size() != AJob.Positions.size() * columns + (AJob.Uptime ? 1 : 0))
         return;
     if (AJob.Uptime && !binds.back().IsException())
         FUptime = binds.back().UIntValue;
     for (size_t i = 0; i < AJob.Positions.size(); ++i) {
         for (size_t c = 0; c < columns; ++c)
-            Apply(AJob.Positions[i], static_cast<int>(c), binds[i * columns + c], reading);
+            Apply(AJob.Positions[i], kColumns[FGetColumns[c]].Role, binds[i * columns + c], reading);
     }
 }
 
@@ -257,16 +311,30 @@ void TCycleExchange::TableWalkDone(const TJob& AJob, const TSnmpReply& AReply)
     const size_t completeRows = (binds.size() - offset) / columns.size();
     int64_t reached = AJob.After;
     bool ended = completeRows == 0;
+    // Within a column every row must come after the one before: an agent whose rows start
+    // over or jump back has a broken table, and the rest of that column's answer is not used.
+    std::vector<int64_t> previous(columns.size(), AJob.After);
+    std::vector<bool> disordered(columns.size(), false);
     for (size_t i = offset; i < binds.size(); ++i) {
         const size_t c = (i - offset) % columns.size();
         const TWalkColumn& column = *columns[c];
         const TSnmpVarBind& bind = binds[i];
         const bool counts = c == 0 && (i - offset) / columns.size() < completeRows;
+        if (disordered[c])
+            continue;
         if (bind.ValueType == ValueTag::EndOfMibView || !OidInSubtree(bind.Oid, column.Oid)) {
             ended = ended || counts;
             continue;
         }
         const int64_t ifIndex = OidLastArc(bind.Oid);
+        if (ifIndex <= previous[c]) {
+            disordered[c] = true;
+            if (FOrderFault.empty())
+                FOrderFault = "Spalte " + std::string(column.Oid) + ": OID " + NormalizeOid(bind.Oid) + " folgt auf " +
+                              column.Oid + "." + std::to_string(previous[c]) + " (nicht aufsteigend)";
+            continue;
+        }
+        previous[c] = ifIndex;
         if (counts)
             reached = std::max(reached, ifIndex);
         if (ifIndex <= AJob.After || ifIndex > last)
@@ -289,6 +357,25 @@ void TCycleExchange::TableWalkDone(const TJob& AJob, const TSnmpReply& AReply)
             rest.push_back(position);
     }
     QueueTableWalk(std::move(rest), reached, false, static_cast<int32_t>(FRowsPerRequest), AJob.Columns);
+}
+
+std::string TCycleExchange::TableFault() const
+{
+    if (!FOrderFault.empty())
+        return FOrderFault;
+    for (const size_t position : FPlan.ByIfIndex()) {
+        if ((FDelivered[position] & FWanted) == FWanted)
+            continue;
+        const TPollTarget& target = FPlan.Targets()[position];
+        for (const size_t c : FGetColumns) {
+            if ((FDelivered[position] & (1u << kColumns[c].Role)) == 0) {
+                const std::string column = OidFor(kColumns[c], target.Use64);
+                return "Spalte " + column + " ohne Zeile für ifIndex " + std::to_string(target.IfIndex) + " (OID " +
+                       column + "." + std::to_string(target.IfIndex) + ")";
+            }
+        }
+    }
+    return {};
 }
 
 void TCycleExchange::Failed(const TJob& AJob, const TSnmpFailure& AFailure)
@@ -315,7 +402,7 @@ void TCycleExchange::Failed(const TJob& AJob, const TSnmpFailure& AFailure)
             }
             return;
         }
-        const size_t uptimeIndex = AJob.Positions.size() * kGetColumns32.size() + 1;
+        const size_t uptimeIndex = AJob.Positions.size() * FGetColumns.size() + 1;
         if (AJob.Uptime && static_cast<size_t>(AFailure.Index) == uptimeIndex) {
             // A v1 view without sysUpTime.0: the cycles go on without it.
             FUptimeRefused = true;

@@ -31,6 +31,16 @@ private:
     std::unordered_map<int64_t, size_t> FPositions;
 };
 
+// The columns a cycle reads, one bit each.
+enum TCycleColumns : uint32_t {
+    CycleOctets = 1,      // in and out octets, 64 or 32 bits as the target says
+    CycleErrors = 2,      // in and out errors
+    CycleOper = 4,        // ifOperStatus
+    CycleAdmin = 8,       // ifAdminStatus
+    CycleDiscards = 16,   // in and out discards
+    CyclePackets = 32,    // unicast, multicast and broadcast packets in and out, by the target's width
+};
+
 // How a cycle asks the agent.
 struct TCycleOptions {
     // GetBulk over the table rows of the targets (SNMP v2c and v3) instead of Gets per interface.
@@ -39,13 +49,15 @@ struct TCycleOptions {
     // Bindings per GetBulk of the table walk. An agent spends the least on a cycle with about
     // fifty: many small requests cost it per request, few big ones per binding.
     size_t BindingsPerRequest = 50;
-    size_t BatchSize = 8;      // interfaces per Get
+    size_t BatchSize = 8;      // interfaces per Get, at most; fewer when that would exceed BindingsPerRequest
+    uint32_t Columns = CycleOctets | CycleErrors | CycleOper;
 };
 
-// The requests of one poll cycle and what their answers make of its results: the octet and
-// error counters and the operational state of every target, timed by the send of the request
-// that read them. A Get rejected with an error status is asked again one interface per
-// request, a table walk rejected so is asked by Gets, a time-out ends the cycle.
+// The requests of one poll cycle and what their answers make of its results: the columns of
+// the options (by default the octet and error counters and the operational state) of every
+// target, timed by the send of the request that read them. A Get rejected with an error
+// status is asked again one interface per request, a table walk rejected so is asked by Gets
+// (tooBig: by two walks of half the rows each), a time-out ends the cycle.
 class TCycleExchange final : public TSnmpExchange {
 public:
     // The moment a reply's values stand for, on the monotonic clock and as local OLE date.
@@ -69,6 +81,11 @@ public:
     // Rows between the targets that the table walk read without a use: many of them make
     // Gets the cheaper way.
     size_t ForeignRows() const noexcept { return FForeignRows; }
+    // What is wrong with the agent's table, for those who must not take part of it for all of
+    // it: OIDs that do not increase within a column, or, once the cycle has ended, a target
+    // that lacks a column (the walk ended early or skipped its row). Names the column and the
+    // OID; empty when the table was whole.
+    std::string TableFault() const;
 
 private:
     struct TJob {
@@ -86,17 +103,27 @@ private:
     // the columns AColumns (one bit per walk column; 0: those the targets need).
     void QueueTableWalk(std::vector<size_t> APositions, int64_t AAfter, bool AUptime, int32_t AMinRepetitions = 0,
                         uint32_t AColumns = 0);
+    // A column of a table walk; Width 64 or 32 serves only targets of that counter width.
+    struct TWalkColumn {
+        const char* Oid;
+        int Role;
+        int Width;
+    };
+
     uint32_t ColumnsFor(const std::vector<size_t>& APositions) const;
+    // The walk columns of a mask, one bit per entry of FWalkColumns.
+    std::vector<const TWalkColumn*> ColumnsOf(uint32_t AMask) const;
     void GetDone(const TJob& AJob, const TSnmpReply& AReply);
     void TableWalkDone(const TJob& AJob, const TSnmpReply& AReply);
     void Failed(const TJob& AJob, const TSnmpFailure& AFailure);
     void Apply(size_t APosition, int ARole, const TSnmpVarBind& ABind, const TReading& AReading);
+    size_t GetBatchSize() const;
 
     const TPollPlan& FPlan;
     const TCycleOptions FOptions;
     const std::atomic<bool>& FTerminated;
     std::vector<TPollResult> FResults;
-    std::vector<uint8_t> FDelivered;   // per target: the roles read so far, one bit each
+    std::vector<uint16_t> FDelivered;   // per target: the roles read so far, one bit each
     std::deque<TJob> FQueue;
     std::vector<TJob> FSent;           // by request tag
     std::string FError;
@@ -105,6 +132,10 @@ private:
     bool FUptimeRefused = false;
     size_t FForeignRows = 0;
     size_t FRowsPerRequest = 1;   // table walk
+    std::vector<size_t> FGetColumns;      // per binding of an interface in a Get: its column
+    std::vector<TWalkColumn> FWalkColumns;
+    uint16_t FWanted = 0;                 // the roles every target is to deliver
+    std::string FOrderFault;      // the first OID that did not increase
 };
 
 } // namespace Snmp

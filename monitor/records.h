@@ -32,6 +32,18 @@ struct TPollResult {
     uint64_t InErrors = 0;
     uint64_t OutErrors = 0;
     int32_t OperStatus = 0;  // 0: not delivered
+    // Read only when the cycle asks for them (TCycleOptions::Columns).
+    bool DiscardsValid = false;   // both discard counters were delivered
+    uint64_t InDiscards = 0;
+    uint64_t OutDiscards = 0;
+    int32_t AdminStatus = 0;      // 0: not delivered
+    bool PacketsValid = false;    // all six packet counters were delivered
+    uint64_t InUnicast = 0;
+    uint64_t OutUnicast = 0;
+    uint64_t InMulticast = 0;
+    uint64_t OutMulticast = 0;
+    uint64_t InBroadcast = 0;
+    uint64_t OutBroadcast = 0;
     int64_t Tick = 0;        // monotonic clock when the request that read it went out (see tick.h)
     double Time = 0;         // local wall-clock time of the same moment (OLE date, see ole_date.h)
     // Of the whole cycle: the device's sysUpTime (hundredths of a second, 0 when not

@@ -1,10 +1,9 @@
 #include "exporter/device_scrape.h"
 
-#include "exporter/column_walk.h"
 #include "monitor/create_client.h"
-#include "monitor/discovery.h"
 #include "monitor/if_mib.h"
 #include "snmp/oid.h"
+#include "snmp/pdu.h"
 
 #include <algorithm>
 #include <array>
@@ -15,153 +14,245 @@ namespace {
 
 // A try shorter than this cannot get an answer from anything but loopback.
 constexpr std::chrono::milliseconds kMinTry{10};
-
-// Which interfaces a column serves.
-enum class TWidth : uint8_t { Any, Only64, Only32 };
-
-struct TCounterColumn {
-    const char* Oid;
-    TWidth Width;
-    void (*Apply)(TCounterReading& AReading, const Snmp::TSnmpVarBind& ABind);
-};
+// A device that missed this many scrapes in a row gets one try per request until it answers.
+constexpr uint32_t kSilentAfter = 2;
 
 using TBind = Snmp::TSnmpVarBind;
 
-constexpr std::array<TCounterColumn, 7> kCounterColumns = {{
-    {Snmp::IfMib::IfHCInOctets, TWidth::Only64, [](TCounterReading& r, const TBind& b) { r.InOctets = b.UIntValue; }},
-    {Snmp::IfMib::IfHCOutOctets, TWidth::Only64, [](TCounterReading& r, const TBind& b) { r.OutOctets = b.UIntValue; }},
-    {Snmp::IfMib::IfInOctets, TWidth::Only32, [](TCounterReading& r, const TBind& b) { r.InOctets = b.UIntValue; }},
-    {Snmp::IfMib::IfOutOctets, TWidth::Only32, [](TCounterReading& r, const TBind& b) { r.OutOctets = b.UIntValue; }},
-    {Snmp::IfMib::IfInErrors, TWidth::Any, [](TCounterReading& r, const TBind& b) { r.InErrors = b.UIntValue; }},
-    {Snmp::IfMib::IfOutErrors, TWidth::Any, [](TCounterReading& r, const TBind& b) { r.OutErrors = b.UIntValue; }},
-    {Snmp::IfMib::IfOperStatus, TWidth::Any,
-     [](TCounterReading& r, const TBind& b) { r.OperStatus = static_cast<int32_t>(b.IntValue); }},
+struct TColumn {
+    const char* Oid;
+    void (*Apply)(TInterfaceInfo& AInterface, const TBind& ABind);
+};
+
+// The descriptive columns besides ifDescr, which gives the rows. ifSpeed saturates at
+// 4 294 967 295 on fast links and ifHighSpeed is rounded to whole Mbit/s on slow ones: the
+// larger of the two wins (ifHighSpeed follows ifSpeed).
+constexpr std::array<TColumn, 6> kDescriptive = {{
+    {Snmp::IfMib::IfName, [](TInterfaceInfo& i, const TBind& b) { i.Name = b.StrValue; }},
+    {Snmp::IfMib::IfAlias, [](TInterfaceInfo& i, const TBind& b) { i.Alias = b.StrValue; }},
+    {Snmp::IfMib::IfType, [](TInterfaceInfo& i, const TBind& b) { i.IfType = static_cast<int32_t>(b.IntValue); }},
+    {Snmp::IfMib::IfAdminStatus,
+     [](TInterfaceInfo& i, const TBind& b) { i.AdminStatus = static_cast<int32_t>(b.IntValue); }},
+    {Snmp::IfMib::IfSpeed, [](TInterfaceInfo& i, const TBind& b) { i.SpeedBps = b.UIntValue; }},
+    {Snmp::IfMib::IfHighSpeed,
+     [](TInterfaceInfo& i, const TBind& b) { i.SpeedBps = std::max(i.SpeedBps, b.UIntValue * 1'000'000); }},
 }};
 
-bool Serves(TWidth AWidth, bool AUse64)
+bool IsTimeout(const Snmp::TSnmpFailure& AFailure)
 {
-    return AWidth == TWidth::Any || (AWidth == TWidth::Only64) == AUse64;
-}
-
-// Gives the next request a time-out per try that lets all its tries end by the deadline.
-void FitTimeout(Snmp::TSnmpClient& AClient, const Snmp::TSnmpSettings& ASettings,
-                std::chrono::steady_clock::time_point ADeadline)
-{
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(ADeadline - std::chrono::steady_clock::now());
-    const auto perTry = left / (ASettings.Retries + 1);
-    if (perTry < kMinTry)
-        throw Snmp::ESnmpTimeout("Zeitbudget der Abfrage aufgebraucht (X-Prometheus-Scrape-Timeout-Seconds)");
-    AClient.SetTimeout(static_cast<int32_t>(std::min<int64_t>(ASettings.TimeoutMs, perTry.count())));
-}
-
-TDeviceCheck ReadCheck(Snmp::TSnmpClient& AClient)
-{
-    std::vector<Snmp::TSnmpVarBind> binds;
-    try {
-        binds = AClient.Get({Snmp::IfMib::SysUpTime, Snmp::IfMib::IfNumber});
-    } catch (const Snmp::ESnmpError& e) {
-        // A v1 agent whose view lacks one of them refuses both: the cache time alone decides then.
-        if (!Snmp::AffectsOnlyThisRequest(e))
-            throw;
-        return {};
-    }
-    TDeviceCheck check;
-    if (binds.size() == 2 && !binds[0].IsException())
-        check.UptimeTicks = binds[0].UIntValue;
-    if (binds.size() == 2 && !binds[1].IsException())
-        check.IfNumber = binds[1].IntValue;
-    return check;
-}
-
-void Refresh(TDeviceState& AState, Snmp::TSnmpClient& AClient, const TDeviceCheck& ACheck)
-{
-    Snmp::TDeviceInfo device;
-    const std::vector<Snmp::TPortInfo> ports = Snmp::DiscoverInterfaces(AClient, device);
-    auto interfaces = std::make_shared<std::vector<TInterfaceInfo>>();
-    interfaces->reserve(ports.size());
-    AState.Positions.clear();
-    for (const Snmp::TPortInfo& port : ports) {
-        AState.Positions[port.IfIndex] = interfaces->size();
-        interfaces->push_back({port.IfIndex, port.Use64, port.SpeedBps, port.Name, port.Descr, port.Alias});
-    }
-    AState.Interfaces = std::move(interfaces);
-    AState.ReadAt = std::chrono::steady_clock::now();
-    AState.IfNumber = ACheck.IfNumber;
-}
-
-std::vector<TCounterReading> ReadCounters(TDeviceState& AState, Snmp::TSnmpClient& AClient,
-                                          const std::function<void()>& AFitTimeout)
-{
-    const std::vector<TInterfaceInfo>& interfaces = *AState.Interfaces;
-    const bool any64 = std::any_of(interfaces.begin(), interfaces.end(), [](const auto& i) { return i.Use64; });
-    const bool any32 = std::any_of(interfaces.begin(), interfaces.end(), [](const auto& i) { return !i.Use64; });
-    std::vector<const TCounterColumn*> columns;
-    std::vector<std::string> oids;
-    for (const TCounterColumn& column : kCounterColumns) {
-        if ((any64 && Serves(column.Width, true)) || (any32 && Serves(column.Width, false))) {
-            columns.push_back(&column);
-            oids.emplace_back(column.Oid);
-        }
-    }
-
-    std::vector<TCounterReading> readings(interfaces.size());
-    const auto walked = WalkColumns(AClient, oids, AFitTimeout);
-    bool unknownRow = false;
-    for (size_t c = 0; c < columns.size(); ++c) {
-        for (const Snmp::TSnmpVarBind& bind : walked[c]) {
-            const auto position = AState.Positions.find(Snmp::OidLastArc(bind.Oid));
-            if (position == AState.Positions.end()) {
-                unknownRow = true;
-                continue;
-            }
-            if (!bind.IsException() && Serves(columns[c]->Width, interfaces[position->second].Use64))
-                columns[c]->Apply(readings[position->second], bind);
-        }
-    }
-    // An interface came that was not there when the columns were read (one went and another
-    // came, so ifNumber stayed): the next scrape reads them again.
-    if (unknownRow)
-        AState.Interfaces.reset();
-    return readings;
+    return AFailure.Kind == Snmp::TFailureKind::Timeout;
 }
 
 } // namespace
 
-TDeviceReading ScrapeDevice(TDeviceState& AState, const Snmp::TSnmpSettings& ASettings,
-                            std::chrono::seconds ACacheTime, std::chrono::steady_clock::time_point ADeadline)
+TDeviceScrape::TDeviceScrape(TDeviceState& AState, TScrapeSpec ASpec, const std::atomic<bool>& ACancelled)
+    : FState(AState), FSpec(std::move(ASpec)), FCancelled(ACancelled)
 {
-    TDeviceReading reading;
-    if (!AState.Client)
-        AState.Client = Snmp::CreateClient(ASettings);
-    Snmp::TSnmpClient& client = *AState.Client;
-    const uint64_t sentBefore = client.RequestsSent();
-    const auto fitTimeout = [&] { FitTimeout(client, ASettings, ADeadline); };
-    bool timedOut = false;
-    try {
-        fitTimeout();
-        const TDeviceCheck check = ReadCheck(client);
-        if (NeedsRefresh(AState, check, std::chrono::steady_clock::now(), ACacheTime)) {
-            fitTimeout();
-            Refresh(AState, client, check);
-            reading.Refreshed = true;
-        }
-        if (check.UptimeTicks)
-            AState.UptimeTicks = *check.UptimeTicks;
-        reading.UptimeTicks = check.UptimeTicks;
-        reading.Interfaces = AState.Interfaces;
-        reading.Counters = ReadCounters(AState, client, fitTimeout);
-        reading.Up = true;
-    } catch (const Snmp::ESnmpTimeout& e) {
-        reading.Error = e.what();
-        timedOut = true;
-    } catch (const std::exception& e) {
-        reading.Error = e.what();
+    if (!FState.Client)
+        FState.Client = Snmp::CreateClient(FSpec.Settings);
+    FSentBefore = FState.Client->RequestsSent();
+}
+
+Snmp::TSnmpExchange* TDeviceScrape::End(const std::string& AError, bool ATimedOut)
+{
+    FPhase = TPhase::Done;
+    FReading.Up = AError.empty();
+    FReading.Error = AError;
+    FReading.TimedOut = ATimedOut;
+    return nullptr;
+}
+
+void TDeviceScrape::Fail(const std::exception& AError)
+{
+    End(AError.what(), dynamic_cast<const Snmp::ESnmpTimeout*>(&AError) != nullptr);
+}
+
+bool TDeviceScrape::FitTimeout()
+{
+    Snmp::TSnmpClient& client = *FState.Client;
+    const int32_t retries = FState.MissedScrapes >= kSilentAfter ? 0 : FSpec.Settings.Retries;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(FSpec.Deadline - std::chrono::steady_clock::now());
+    const auto perTry = left / (std::max(retries, 0) + 1);
+    if (perTry < kMinTry) {
+        End("Zeitbudget der Abfrage aufgebraucht (X-Prometheus-Scrape-Timeout-Seconds)", true);
+        return false;
     }
-    reading.Requests = client.RequestsSent() - sentBefore;
-    // A device that does not answer keeps no socket open until it answers again.
-    if (timedOut)
-        AState.Client.reset();
-    return reading;
+    client.SetRetries(retries);
+    client.SetTimeout(static_cast<int32_t>(std::min<int64_t>(FSpec.Settings.TimeoutMs, perTry.count())));
+    return true;
+}
+
+Snmp::TSnmpExchange* TDeviceScrape::Next()
+{
+    if (FCancelled.load() && FPhase != TPhase::Done)
+        return End("Abfrage abgebrochen: der Client hat die Verbindung beendet");
+    switch (FPhase) {
+    case TPhase::Start:
+        if (!FitTimeout())
+            return nullptr;
+        FPhase = TPhase::Check;
+        FCheckRequest = std::make_unique<Snmp::TSingleRequest>(
+            Snmp::TSnmpRequest{Snmp::PduTag::GetRequest, {Snmp::IfMib::SysUpTime, Snmp::IfMib::IfNumber}, {}, 0, 0, 0});
+        return FCheckRequest.get();
+    case TPhase::Check:
+        return AfterCheck();
+    case TPhase::Refresh:
+        return AfterRefresh();
+    case TPhase::Counters:
+        return AfterCounters();
+    case TPhase::Done:
+        break;
+    }
+    return nullptr;
+}
+
+Snmp::TSnmpExchange* TDeviceScrape::AfterCheck()
+{
+    const Snmp::TSnmpReply& reply = FCheckRequest->Reply;
+    // A v1 agent whose view lacks one of them refuses both: the cache time alone decides then.
+    if (reply.Failure && !Snmp::AffectsOnlyThisRequest(reply.Failure.Kind))
+        return End(reply.Failure.Message, IsTimeout(reply.Failure));
+    const std::vector<TBind>& binds = reply.Bindings;
+    if (!reply.Failure && binds.size() == 2) {
+        if (!binds[0].IsException())
+            FCheck.UptimeTicks = binds[0].UIntValue;
+        if (!binds[1].IsException())
+            FCheck.IfNumber = binds[1].IntValue;
+    }
+    FReading.UptimeTicks = FCheck.UptimeTicks;
+    if (!NeedsRefresh(FState, FCheck, std::chrono::steady_clock::now(), FSpec.CacheTime)) {
+        if (FCheck.UptimeTicks)
+            FState.UptimeTicks = *FCheck.UptimeTicks;
+        return StartCounters();
+    }
+    if (!FitTimeout())
+        return nullptr;
+    std::vector<std::string> roots = {Snmp::IfMib::IfDescr};
+    for (const TColumn& column : kDescriptive)
+        roots.emplace_back(column.Oid);
+    if (FSpec.Settings.Version != Snmp::TSnmpVersion::snmpV1)
+        roots.emplace_back(Snmp::IfMib::IfHCInOctets);
+    FWalk = std::make_unique<Snmp::TWalkExchange>(
+        roots, FSpec.Settings.Version == Snmp::TSnmpVersion::snmpV1, FSpec.Settings.MaxRepetitions,
+        FSpec.AllowNonIncreasingOids ? Snmp::TDisorder::Skip : Snmp::TDisorder::Fail);
+    FPhase = TPhase::Refresh;
+    return FWalk.get();
+}
+
+Snmp::TSnmpExchange* TDeviceScrape::AfterRefresh()
+{
+    if (!FWalk->Fault().empty())
+        return End("Tabelle fehlerhaft: " + FWalk->Fault());
+    std::vector<Snmp::TWalkResult> walks = FWalk->TakeResults();
+    for (const Snmp::TWalkResult& walk : walks) {
+        if (walk.Failure && !Snmp::AffectsOnlyThisRequest(walk.Failure.Kind))
+            return End(walk.Failure.Message, IsTimeout(walk.Failure));
+    }
+    if (walks[0].Failure)
+        return End(walks[0].Failure.Message);
+    if (walks[0].Bindings.empty())
+        return End("Das Gerät liefert keine Interfaces (ifTable leer oder nicht freigegeben).");
+
+    auto interfaces = std::make_shared<std::vector<TInterfaceInfo>>();
+    std::unordered_map<int32_t, size_t> positions;
+    interfaces->reserve(walks[0].Bindings.size());
+    for (const TBind& bind : walks[0].Bindings) {
+        TInterfaceInfo info;
+        info.IfIndex = static_cast<int32_t>(Snmp::OidLastArc(bind.Oid));
+        info.Descr = bind.StrValue;
+        positions[info.IfIndex] = interfaces->size();
+        interfaces->push_back(std::move(info));
+    }
+    const auto apply = [&](const Snmp::TWalkResult& AWalk, auto AApply) {
+        for (const TBind& bind : AWalk.Bindings) {
+            const auto found = positions.find(static_cast<int32_t>(Snmp::OidLastArc(bind.Oid)));
+            if (found != positions.end() && !bind.IsException())
+                AApply((*interfaces)[found->second], bind);
+        }
+    };
+    for (size_t c = 0; c < kDescriptive.size(); ++c)
+        apply(walks[1 + c], kDescriptive[c].Apply);
+    if (walks.size() > 1 + kDescriptive.size()) {
+        const Snmp::TWalkResult& highCapacity = walks.back();
+        if (!highCapacity.Failure) {
+            apply(highCapacity, [](TInterfaceInfo& i, const TBind& b) { i.Use64 = b.ValueType == Snmp::ValueTag::Counter64; });
+        } else if (FState.Interfaces) {
+            // The agent refused the 64-bit column this time: an interface keeps the width it
+            // had, so that its series does not switch counters under the same labels.
+            for (TInterfaceInfo& info : *interfaces) {
+                const auto before = FState.Positions.find(info.IfIndex);
+                if (before != FState.Positions.end())
+                    info.Use64 = (*FState.Interfaces)[before->second].Use64;
+            }
+        }
+    }
+    std::stable_sort(interfaces->begin(), interfaces->end(),
+                     [](const TInterfaceInfo& A, const TInterfaceInfo& B) { return A.IfIndex < B.IfIndex; });
+    FState.Positions.clear();
+    for (size_t i = 0; i < interfaces->size(); ++i)
+        FState.Positions[(*interfaces)[i].IfIndex] = i;
+    FState.Interfaces = std::move(interfaces);
+    FState.ReadAt = std::chrono::steady_clock::now();
+    FState.IfNumber = FCheck.IfNumber;
+    if (FCheck.UptimeTicks)
+        FState.UptimeTicks = *FCheck.UptimeTicks;
+    FReading.Refreshed = true;
+    return StartCounters();
+}
+
+Snmp::TSnmpExchange* TDeviceScrape::StartCounters()
+{
+    const std::vector<TInterfaceInfo>& interfaces = *FState.Interfaces;
+    FReading.Interfaces = FState.Interfaces;
+    std::vector<Snmp::TPollTarget> targets;
+    for (size_t i = 0; i < interfaces.size(); ++i) {
+        if (FSpec.Admits && !FSpec.Admits(interfaces[i]))
+            continue;
+        FReading.Read.push_back(i);
+        targets.push_back({interfaces[i].IfIndex, interfaces[i].Use64});
+    }
+    if (targets.empty())
+        return End();
+    // The rows between the first and the last admitted one that are not read.
+    const size_t foreign = FReading.Read.back() - FReading.Read.front() + 1 - FReading.Read.size();
+    if (!FitTimeout())
+        return nullptr;
+    Snmp::TCycleOptions options;
+    options.Uptime = false;
+    options.Columns = FSpec.Columns;
+    options.TableWalk = FSpec.Settings.Version != Snmp::TSnmpVersion::snmpV1 && !FSpec.AllowNonIncreasingOids &&
+                        Snmp::TableWalkPays(targets.size(), foreign);
+    FPlan = std::make_unique<Snmp::TPollPlan>(targets);
+    FCycle = std::make_unique<Snmp::TCycleExchange>(*FPlan, options, FCancelled);
+    FPhase = TPhase::Counters;
+    return FCycle.get();
+}
+
+Snmp::TSnmpExchange* TDeviceScrape::AfterCounters()
+{
+    if (!FCycle->Error().empty())
+        return End(FCycle->Error(), FCycle->Stopped() && !FCancelled.load());
+    if (FCancelled.load())
+        return End("Abfrage abgebrochen: der Client hat die Verbindung beendet");
+    const std::string fault = FCycle->TableFault();
+    if (!fault.empty()) {
+        // Interfaces may have come and gone with ifNumber unchanged: the next scrape reads
+        // the descriptive columns again.
+        FState.Interfaces.reset();
+        return End("Tabelle fehlerhaft: " + fault);
+    }
+    FReading.Counters = std::move(FCycle->Results());
+    return End();
+}
+
+TDeviceReading TDeviceScrape::Take()
+{
+    FReading.Requests = FState.Client->RequestsSent() - FSentBefore;
+    FState.MissedScrapes = FReading.TimedOut ? FState.MissedScrapes + 1 : 0;
+    if (!FReading.Up)
+        FReading.Read.clear();
+    return std::move(FReading);
 }
 
 } // namespace Exporter

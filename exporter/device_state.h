@@ -15,15 +15,18 @@ namespace Exporter {
 // One interface as the scrapes of a cache period label it.
 struct TInterfaceInfo {
     int32_t IfIndex = 0;
-    bool Use64 = false;      // the 64-bit octet counters answer
+    bool Use64 = false;      // the 64-bit counters answer
     uint64_t SpeedBps = 0;
     std::string Name;
     std::string Descr;
     std::string Alias;
+    int32_t IfType = 0;      // IANA ifType; 0 unknown
+    int32_t AdminStatus = 0; // ifAdminStatus when the columns were read; 0 unknown
 };
 
 // What the exporter keeps of one device (target and auth) between scrapes: the client, with
 // its SNMPv3 engine data and keys, and the descriptive columns. One scrape at a time uses it.
+// The client sends nothing itself: the fleet poller carries its datagrams.
 struct TDeviceState {
     std::unique_ptr<Snmp::TSnmpClient> Client;
     // Sorted by IfIndex; null until read, and again when the interfaces no longer match.
@@ -33,6 +36,7 @@ struct TDeviceState {
     std::chrono::steady_clock::time_point ReadAt;     // when Interfaces were read
     uint64_t UptimeTicks = 0;                         // sysUpTime.0 at the last scrape
     std::optional<int64_t> IfNumber;                  // ifNumber.0 when Interfaces were read
+    uint32_t MissedScrapes = 0;                       // scrapes in a row that got no answer
 };
 
 // What each scrape reads first, in one request.

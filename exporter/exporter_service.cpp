@@ -1,7 +1,6 @@
 #include "exporter/exporter_service.h"
 
 #include "exporter/device_metrics.h"
-#include "exporter/device_scrape.h"
 #include "exporter/host_port.h"
 #include "snmp/protocols.h"
 
@@ -9,7 +8,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <mutex>
+#include <memory>
 
 namespace Exporter {
 
@@ -50,7 +49,7 @@ std::chrono::milliseconds ScrapeBudget(const std::string& ATimeoutHeader)
 }
 
 TExporterService::TExporterService(TExporterConfig AConfig, TLogSink ALog)
-    : FConfig(std::move(AConfig)), FLog(std::move(ALog)), FSlots(FConfig.MaxConcurrentScrapes)
+    : FConfig(std::move(AConfig)), FLog(std::move(ALog)), FFleet(FConfig.MaxConcurrentScrapes)
 {
 }
 
@@ -59,7 +58,7 @@ void TExporterService::Handle(const THttpRequest& ARequest, const THttpReply& AR
     if (ARequest.Method != "GET")
         AReply(Text(405, "Nur GET wird unterstützt."));
     else if (ARequest.Path == "/snmp")
-        AReply(DeviceMetrics(ARequest));
+        DeviceMetrics(ARequest, AReply);
     else if (ARequest.Path == "/metrics")
         AReply(OwnMetrics());
     else if (ARequest.Path == "/")
@@ -75,7 +74,7 @@ THttpResponse TExporterService::Refuse(TScrapeResult AResult, int AStatus, const
     return Text(AStatus, AText);
 }
 
-THttpResponse TExporterService::DeviceMetrics(const THttpRequest& ARequest)
+void TExporterService::DeviceMetrics(const THttpRequest& ARequest, const THttpReply& AReply)
 {
     const auto started = ARequest.Arrived;
     const auto deadline = started + ScrapeBudget(ARequest.ScrapeTimeout);
@@ -83,56 +82,65 @@ THttpResponse TExporterService::DeviceMetrics(const THttpRequest& ARequest)
         const auto found = ARequest.Query.find(AName);
         return found == ARequest.Query.end() ? std::string() : found->second;
     };
+    const auto refuse = [&](TScrapeResult AResult, int AStatus, const std::string& AText) {
+        AReply(Refuse(AResult, AStatus, AText, started));
+    };
     const std::string targetText = parameter("target");
     const std::string authName = parameter("auth");
     if (targetText.empty())
-        return Refuse(TScrapeResult::BadRequest, 400, "Parameter target fehlt.", started);
+        return refuse(TScrapeResult::BadRequest, 400, "Parameter target fehlt.");
     if (authName.empty())
-        return Refuse(TScrapeResult::BadRequest, 400, "Parameter auth fehlt.", started);
+        return refuse(TScrapeResult::BadRequest, 400, "Parameter auth fehlt.");
     const auto target = ParseHostPort(targetText, Snmp::DefaultPort);
     if (!target)
-        return Refuse(TScrapeResult::BadRequest, 400,
-                      "Ungültiges Ziel: erwartet HOST, HOST:PORT oder [IPv6-Adresse]:PORT.", started);
+        return refuse(TScrapeResult::BadRequest, 400,
+                      "Ungültiges Ziel: erwartet HOST, HOST:PORT oder [IPv6-Adresse]:PORT.");
     const auto auth = FConfig.Auths.find(authName);
     if (auth == FConfig.Auths.end())
-        return Refuse(TScrapeResult::BadRequest, 400,
-                      "Unbekannter Zugang: auth muss ein Name aus auths der Konfiguration sein.", started);
+        return refuse(TScrapeResult::BadRequest, 400,
+                      "Unbekannter Zugang: auth muss ein Name aus auths der Konfiguration sein.");
     const auto address = FConfig.AllowedTargets.Admit(target->Host);
     if (!address) {
         FLog("Abgewiesen: Ziel " + HostPortText(*target) + " ist nicht in allowed_targets freigegeben");
-        return Refuse(TScrapeResult::Forbidden, 403, "Ziel ist nicht in allowed_targets freigegeben.", started);
+        return refuse(TScrapeResult::Forbidden, 403, "Ziel ist nicht in allowed_targets freigegeben.");
     }
 
-    Snmp::TSnmpSettings settings = auth->second.Settings;
-    settings.Host = *address;
-    settings.Port = target->Port;
-    const std::string device = HostPortText({settings.Host, settings.Port});
-    const auto entry = FCache.Entry(device + " " + authName,
-                                    std::max<std::chrono::seconds>(auth->second.CacheTime, kKeepBeyondCache));
-    std::unique_lock deviceLock(entry->Lock, std::defer_lock);
-    if (!deviceLock.try_lock_until(deadline))
-        return Refuse(TScrapeResult::Busy, 503, "Die vorige Abfrage dieses Geräts läuft noch.", started);
-    if (!FSlots.Acquire(deadline))
-        return Refuse(TScrapeResult::Busy, 503, "Zu viele gleichzeitige Abfragen (max_concurrent_scrapes).", started);
-    TDeviceReading reading;
-    {
-        const TScrapeSlots::TGuard slot(FSlots);
-        const TExporterMetrics::TInProgress counted(FMetrics);
-        reading = ScrapeDevice(entry->State, settings, auth->second.CacheTime, deadline);
+    TScrapeOrder order;
+    order.Spec.Settings = auth->second.Settings;
+    order.Spec.Settings.Host = *address;
+    order.Spec.Settings.Port = target->Port;
+    order.Spec.CacheTime = auth->second.CacheTime;
+    order.Spec.Deadline = deadline;
+    const std::string device = HostPortText({*address, target->Port});
+    order.Key = device + " " + authName;
+    order.KeepFor = std::max<std::chrono::seconds>(auth->second.CacheTime, kKeepBeyondCache);
+    order.Cancelled = ARequest.ClientGone;
+    std::string unresolved;
+    const auto endpoint = ResolveEndpoint(*address, target->Port, unresolved);
+    const auto inProgress = std::make_shared<TExporterMetrics::TInProgress>(FMetrics);
+    const auto finish = [this, AReply, device, authName, started, inProgress](TScrapeOutcome AOutcome) {
+        const TDeviceReading& reading = AOutcome.Reading;
+        if (AOutcome.Busy)
+            return AReply(Refuse(TScrapeResult::Busy, 503, reading.Error, started));
+        if (!reading.Up)
+            FLog("Gerät " + device + " (Zugang " + authName + ") antwortet nicht: " + reading.Error);
+        const double seconds = SecondsSince(started);
+        FMetrics.CountDevice(reading.Requests, reading.Refreshed);
+        FMetrics.CountScrape(reading.Up ? TScrapeResult::Ok : TScrapeResult::DeviceDown, seconds);
+        AReply({200, kMetricsText, prometheus::TextSerializer().Serialize(DeviceMetricFamilies(reading, seconds))});
+    };
+    if (!endpoint) {
+        TScrapeOutcome down;
+        down.Reading.Error = unresolved;
+        return finish(std::move(down));
     }
-    deviceLock.unlock();
-
-    if (!reading.Up)
-        FLog("Gerät " + device + " (Zugang " + authName + ") antwortet nicht: " + reading.Error);
-    const double seconds = SecondsSince(started);
-    FMetrics.CountDevice(reading.Requests, reading.Refreshed);
-    FMetrics.CountScrape(reading.Up ? TScrapeResult::Ok : TScrapeResult::DeviceDown, seconds);
-    return {200, kMetricsText, prometheus::TextSerializer().Serialize(DeviceMetricFamilies(reading, seconds))};
+    order.Endpoint = *endpoint;
+    FFleet.Submit(std::move(order), finish);
 }
 
 THttpResponse TExporterService::OwnMetrics()
 {
-    return {200, kMetricsText, prometheus::TextSerializer().Serialize(FMetrics.Collect(FCache.Size()))};
+    return {200, kMetricsText, prometheus::TextSerializer().Serialize(FMetrics.Collect(FFleet.CachedDevices()))};
 }
 
 THttpResponse TExporterService::IndexPage()

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "exporter/device_cache.h"
 #include "exporter/exporter_config.h"
 #include "exporter/exporter_metrics.h"
+#include "exporter/fleet_poller.h"
 #include "exporter/http_types.h"
-#include "exporter/scrape_slots.h"
 
 #include <chrono>
 #include <functional>
@@ -12,7 +11,7 @@
 
 namespace Exporter {
 
-// Writes one line to the log; called from every scrape thread.
+// Writes one line to the log; called from the web server's threads and the fleet poller's.
 using TLogSink = std::function<void(const std::string& ALine)>;
 
 // The exporter's endpoints, independent of the web server:
@@ -29,7 +28,9 @@ public:
     static constexpr std::chrono::seconds DefaultScrapeTimeout{10};
 
 private:
-    THttpResponse DeviceMetrics(const THttpRequest& ARequest);
+    // Answers at once when the request cannot be taken; otherwise when the fleet poller has
+    // read the device.
+    void DeviceMetrics(const THttpRequest& ARequest, const THttpReply& AReply);
     THttpResponse OwnMetrics();
     static THttpResponse IndexPage();
     THttpResponse Refuse(TScrapeResult AResult, int AStatus, const std::string& AText,
@@ -37,9 +38,8 @@ private:
 
     const TExporterConfig FConfig;
     const TLogSink FLog;
-    TDeviceCache FCache;
-    TScrapeSlots FSlots;
     TExporterMetrics FMetrics;
+    TFleetPoller FFleet;   // last: its thread ends before what its callbacks use
 };
 
 // The time a scrape may take: the time-out Prometheus announced (seconds as text, or empty),

@@ -53,6 +53,13 @@ struct TCycleOptions {
     uint32_t Columns = CycleOctets | CycleErrors | CycleOper;
 };
 
+// Whether a table walk pays for a set of targets: not when the rows between them that are not
+// read outnumber them, for Gets then ask only for what is read.
+constexpr bool TableWalkPays(size_t ATargets, size_t AForeignRows)
+{
+    return AForeignRows <= ATargets;
+}
+
 // The requests of one poll cycle and what their answers make of its results: the columns of
 // the options (by default the octet and error counters and the operational state) of every
 // target, timed by the send of the request that read them. A Get rejected with an error

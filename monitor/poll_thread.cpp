@@ -86,8 +86,7 @@ void TPollThread::RunCycles()
         if (error.empty())
             error = cycle.Error();
         options.Uptime = options.Uptime && !cycle.UptimeRefused();
-        // Rows between the targets that outnumber the targets: Gets ask only for what is measured.
-        if (cycle.ForeignRows() > FTargets.size())
+        if (!TableWalkPays(FTargets.size(), cycle.ForeignRows()))
             options.TableWalk = false;
 
         // Counters of a restarted device begin again; a 32-bit "wrap" would turn into a spike.

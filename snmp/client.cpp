@@ -1,6 +1,7 @@
 #include "snmp/client.h"
 
 #include "snmp/crypto/wipe.h"
+#include "snmp/single_request.h"
 #include "util/random.h"
 #include "util/text_format.h"
 
@@ -9,28 +10,6 @@ namespace Snmp {
 namespace {
 
 constexpr int32_t kLastRequestId = 0x7FFFFFF0;
-
-// An exchange of a single request.
-class TOneRequest final : public TSnmpExchange {
-public:
-    explicit TOneRequest(TSnmpRequest ARequest) : FRequest(std::move(ARequest)) {}
-
-    bool Next(TSnmpRequest& ARequest) override
-    {
-        if (FHandedOut)
-            return false;
-        FHandedOut = true;
-        ARequest = std::move(FRequest);
-        return true;
-    }
-    void Done(TSnmpReply AReply) override { Reply = std::move(AReply); }
-
-    TSnmpReply Reply;
-
-private:
-    TSnmpRequest FRequest;
-    bool FHandedOut = false;
-};
 
 } // namespace
 
@@ -86,7 +65,7 @@ std::vector<TSnmpVarBind> TSnmpClient::Execute(uint8_t APduTag, const std::vecto
 {
     if (AOids.empty())
         return {};
-    TOneRequest one({APduTag, AOids, AValues, A, B});
+    TSingleRequest one({APduTag, AOids, AValues, A, B});
     Exchange(one);
     if (one.Reply.Error)
         std::rethrow_exception(one.Reply.Error);

@@ -1,0 +1,459 @@
+#include "exporter/fleet_poller.h"
+
+#include "snmp/conversation.h"
+#include "snmp/errors.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <list>
+#include <mutex>
+#include <stdexcept>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <thread>
+#include <unistd.h>
+#include <unordered_map>
+#include <vector>
+
+namespace Exporter {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t kMaxDatagram = 65536;
+// Bursts of answers from many devices at once wait in the kernel, not in the program.
+constexpr int kReceiveBuffer = 4 << 20;
+// Kept states are swept now and then rather than on every scrape.
+constexpr std::chrono::seconds kSweepInterval{30};
+// How often scrapes in progress look whether their client has gone.
+constexpr std::chrono::milliseconds kCancelCheck{250};
+constexpr int kMaxEvents = 64;
+
+// The sender's address and port as a key: family, address bytes, port.
+std::string EndpointKey(const sockaddr* AAddress)
+{
+    std::string key;
+    if (AAddress->sa_family == AF_INET) {
+        const auto* in = reinterpret_cast<const sockaddr_in*>(AAddress);
+        key.assign("4");
+        key.append(reinterpret_cast<const char*>(&in->sin_addr), sizeof(in->sin_addr));
+        key.append(reinterpret_cast<const char*>(&in->sin_port), sizeof(in->sin_port));
+    } else if (AAddress->sa_family == AF_INET6) {
+        const auto* in6 = reinterpret_cast<const sockaddr_in6*>(AAddress);
+        key.assign("6");
+        key.append(reinterpret_cast<const char*>(&in6->sin6_addr), sizeof(in6->sin6_addr));
+        key.append(reinterpret_cast<const char*>(&in6->sin6_port), sizeof(in6->sin6_port));
+    }
+    return key;
+}
+
+int OpenSocket(int AFamily)
+{
+    const int fd = ::socket(AFamily, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_UDP);
+    if (fd < 0)
+        return -1;
+    if (AFamily == AF_INET6) {
+        const int only = 1;
+        ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof(only));
+    }
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &kReceiveBuffer, sizeof(kReceiveBuffer));
+    return fd;
+}
+
+} // namespace
+
+std::optional<TEndpoint> ResolveEndpoint(const std::string& AHost, uint16_t APort, std::string& AError)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_DGRAM;
+    hints.ai_protocol = IPPROTO_UDP;
+    addrinfo* found = nullptr;
+    const int rc = ::getaddrinfo(AHost.c_str(), nullptr, &hints, &found);
+    if (rc != 0 || found == nullptr) {
+        AError = "Host \"" + AHost + "\" kann nicht aufgelöst werden: " + ::gai_strerror(rc);
+        return std::nullopt;
+    }
+    const addrinfo* chosen = found;
+    for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
+        if (entry->ai_family == AF_INET) {
+            chosen = entry;
+            break;
+        }
+    }
+    TEndpoint endpoint;
+    std::memcpy(&endpoint.Address, chosen->ai_addr, chosen->ai_addrlen);
+    endpoint.Length = chosen->ai_addrlen;
+    ::freeaddrinfo(found);
+    if (endpoint.Address.ss_family == AF_INET6)
+        reinterpret_cast<sockaddr_in6*>(&endpoint.Address)->sin6_port = htons(APort);
+    else
+        reinterpret_cast<sockaddr_in*>(&endpoint.Address)->sin_port = htons(APort);
+    return endpoint;
+}
+
+class TFleetPoller::TLoop {
+public:
+    explicit TLoop(int32_t AMaxConcurrent);
+    ~TLoop();
+
+    void Submit(TScrapeOrder AOrder, TScrapeDone ADone);
+    std::atomic<size_t> Cached{0};
+    std::atomic<size_t> Active{0};
+
+private:
+    struct TPending {
+        TScrapeOrder Order;
+        TScrapeDone Done;
+    };
+    struct TDevice {
+        TDeviceState State;
+        bool Busy = false;
+        Clock::time_point LastUsed;
+        std::chrono::seconds KeepFor{0};
+    };
+    struct TScrape {
+        TPending Pending;
+        TDevice* Device = nullptr;
+        std::string Sender;
+        std::unique_ptr<TDeviceScrape> Machine;
+        std::unique_ptr<Snmp::TSnmpConversation> Conversation;
+        bool Finished = false;
+    };
+
+    void Run();
+    void TakeSubmissions();
+    void Receive(int ASocket);
+    void Begin(TPending APending);
+    // Runs the scrape's exchanges on until one waits for the agent, or the scrape ends.
+    void Advance(TScrape& AScrape);
+    void Finish(TScrape& AScrape);
+    void Expire(Clock::time_point ANow);
+    void StartWaiting(Clock::time_point ANow);
+    void Sweep(Clock::time_point ANow);
+    Clock::time_point NextWake(Clock::time_point ANow) const;
+    void Send(const TScrape& AScrape, Snmp::TByteView ADatagram) const;
+    static void Refuse(TPending& APending, const std::string& AReason);
+
+    const size_t FMaxConcurrent;
+    int FEpoll = -1;
+    int FWake = -1;
+    int FSocket4 = -1;
+    int FSocket6 = -1;
+    std::mutex FLock;
+    std::deque<TPending> FSubmitted;   // guarded by FLock
+    bool FStop = false;                // guarded by FLock
+    std::deque<TPending> FWaiting;     // for a slot or for their device
+    std::unordered_map<std::string, TDevice> FDevices;
+    std::list<TScrape> FScrapes;
+    std::unordered_multimap<std::string, TScrape*> FBySender;
+    std::vector<uint8_t> FBuffer;
+    Clock::time_point FLastSweep = Clock::now();
+    std::thread FThread;
+};
+
+TFleetPoller::TLoop::TLoop(int32_t AMaxConcurrent)
+    : FMaxConcurrent(static_cast<size_t>(std::max(AMaxConcurrent, 1))), FBuffer(kMaxDatagram)
+{
+    FEpoll = ::epoll_create1(EPOLL_CLOEXEC);
+    FWake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    FSocket4 = OpenSocket(AF_INET);
+    FSocket6 = OpenSocket(AF_INET6);
+    if (FEpoll < 0 || FWake < 0 || FSocket4 < 0)
+        throw std::runtime_error(std::string("Abfrage-Schleife kann nicht starten: ") + std::strerror(errno));
+    for (const int fd : {FWake, FSocket4, FSocket6}) {
+        if (fd < 0)
+            continue;
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.fd = fd;
+        ::epoll_ctl(FEpoll, EPOLL_CTL_ADD, fd, &event);
+    }
+    FThread = std::thread([this] { Run(); });
+}
+
+TFleetPoller::TLoop::~TLoop()
+{
+    {
+        const std::lock_guard guard(FLock);
+        FStop = true;
+    }
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(FWake, &one, sizeof(one));
+    FThread.join();
+    for (const int fd : {FEpoll, FWake, FSocket4, FSocket6}) {
+        if (fd >= 0)
+            ::close(fd);
+    }
+}
+
+void TFleetPoller::TLoop::Submit(TScrapeOrder AOrder, TScrapeDone ADone)
+{
+    {
+        const std::lock_guard guard(FLock);
+        FSubmitted.push_back({std::move(AOrder), std::move(ADone)});
+    }
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(FWake, &one, sizeof(one));
+}
+
+void TFleetPoller::TLoop::Refuse(TPending& APending, const std::string& AReason)
+{
+    TScrapeOutcome outcome;
+    outcome.Busy = true;
+    outcome.Reading.Error = AReason;
+    APending.Done(std::move(outcome));
+}
+
+void TFleetPoller::TLoop::Run()
+{
+    std::array<epoll_event, kMaxEvents> events{};
+    for (;;) {
+        const auto now = Clock::now();
+        const auto wake = NextWake(now);
+        const int timeout =
+            wake == Clock::time_point::max()
+                ? -1
+                : static_cast<int>(std::max<int64_t>(std::chrono::ceil<std::chrono::milliseconds>(wake - now).count(), 0));
+        const int ready = ::epoll_wait(FEpoll, events.data(), kMaxEvents, timeout);
+        for (int i = 0; i < ready; ++i) {
+            const int fd = events[static_cast<size_t>(i)].data.fd;
+            if (fd == FWake) {
+                uint64_t count = 0;
+                [[maybe_unused]] const ssize_t got = ::read(FWake, &count, sizeof(count));
+            } else {
+                Receive(fd);
+            }
+        }
+        {
+            const std::lock_guard guard(FLock);
+            if (FStop)
+                break;
+        }
+        TakeSubmissions();
+        const auto after = Clock::now();
+        Expire(after);
+        StartWaiting(after);
+        if (after - FLastSweep >= kSweepInterval)
+            Sweep(after);
+    }
+    // Whoever still waits hears that nothing comes.
+    TakeSubmissions();
+    for (TScrape& scrape : FScrapes)
+        Refuse(scrape.Pending, "Der Exporter wird beendet.");
+    for (TPending& pending : FWaiting)
+        Refuse(pending, "Der Exporter wird beendet.");
+}
+
+void TFleetPoller::TLoop::TakeSubmissions()
+{
+    std::deque<TPending> submitted;
+    {
+        const std::lock_guard guard(FLock);
+        submitted.swap(FSubmitted);
+    }
+    for (TPending& pending : submitted)
+        FWaiting.push_back(std::move(pending));
+}
+
+void TFleetPoller::TLoop::StartWaiting(Clock::time_point ANow)
+{
+    for (auto it = FWaiting.begin(); it != FWaiting.end();) {
+        TDevice* device = nullptr;
+        if (const auto found = FDevices.find(it->Order.Key); found != FDevices.end())
+            device = &found->second;
+        const bool deviceBusy = device != nullptr && device->Busy;
+        if (it->Order.Spec.Deadline <= ANow || it->Order.Cancelled->load()) {
+            Refuse(*it, deviceBusy ? "Die vorige Abfrage dieses Geräts läuft noch."
+                                   : "Zu viele gleichzeitige Abfragen (max_concurrent_scrapes).");
+            it = FWaiting.erase(it);
+        } else if (!deviceBusy && FScrapes.size() < FMaxConcurrent) {
+            TPending pending = std::move(*it);
+            it = FWaiting.erase(it);
+            Begin(std::move(pending));
+        } else {
+            ++it;
+        }
+    }
+}
+
+void TFleetPoller::TLoop::Begin(TPending APending)
+{
+    TDevice& device = FDevices[APending.Order.Key];
+    Cached.store(FDevices.size());
+    device.Busy = true;
+    device.LastUsed = Clock::now();
+    device.KeepFor = APending.Order.KeepFor;
+    TScrape& scrape = FScrapes.emplace_back();
+    scrape.Pending = std::move(APending);
+    scrape.Device = &device;
+    scrape.Sender = EndpointKey(reinterpret_cast<const sockaddr*>(&scrape.Pending.Order.Endpoint.Address));
+    FBySender.emplace(scrape.Sender, &scrape);
+    Active.store(FScrapes.size());
+    scrape.Machine =
+        std::make_unique<TDeviceScrape>(device.State, scrape.Pending.Order.Spec, *scrape.Pending.Order.Cancelled);
+    Advance(scrape);
+    if (scrape.Finished)
+        Finish(scrape);
+}
+
+void TFleetPoller::TLoop::Send(const TScrape& AScrape, Snmp::TByteView ADatagram) const
+{
+    const TEndpoint& endpoint = AScrape.Pending.Order.Endpoint;
+    const int fd = endpoint.Address.ss_family == AF_INET6 ? FSocket6 : FSocket4;
+    if (fd < 0)
+        throw Snmp::ESnmpTransportError("IPv6 ist auf diesem Rechner nicht verfügbar");
+    // A datagram the kernel does not take counts as lost: its try times out as for silence.
+    ::sendto(fd, ADatagram.data(), ADatagram.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
+             reinterpret_cast<const sockaddr*>(&endpoint.Address), endpoint.Length);
+}
+
+void TFleetPoller::TLoop::Advance(TScrape& AScrape)
+{
+    while (!AScrape.Conversation || AScrape.Conversation->Ended()) {
+        AScrape.Conversation.reset();
+        Snmp::TSnmpExchange* exchange = AScrape.Machine->Next();
+        if (exchange == nullptr) {
+            AScrape.Finished = true;
+            return;
+        }
+        AScrape.Conversation = std::make_unique<Snmp::TSnmpConversation>(
+            AScrape.Machine->Client(), *exchange, [this, &AScrape](Snmp::TByteView ADatagram) { Send(AScrape, ADatagram); });
+        try {
+            AScrape.Conversation->Start();
+        } catch (const std::exception& e) {
+            AScrape.Machine->Fail(e);
+        }
+    }
+}
+
+void TFleetPoller::TLoop::Finish(TScrape& AScrape)
+{
+    const auto range = FBySender.equal_range(AScrape.Sender);
+    for (auto it = range.first; it != range.second; ++it) {
+        if (it->second == &AScrape) {
+            FBySender.erase(it);
+            break;
+        }
+    }
+    AScrape.Device->Busy = false;
+    AScrape.Device->LastUsed = Clock::now();
+    TScrapeOutcome outcome;
+    outcome.Reading = AScrape.Machine->Take();
+    TScrapeDone done = std::move(AScrape.Pending.Done);
+    FScrapes.remove_if([&](const TScrape& AOther) { return &AOther == &AScrape; });
+    Active.store(FScrapes.size());
+    done(std::move(outcome));
+}
+
+void TFleetPoller::TLoop::Receive(int ASocket)
+{
+    for (;;) {
+        sockaddr_storage sender{};
+        socklen_t length = sizeof(sender);
+        const ssize_t got = ::recvfrom(ASocket, FBuffer.data(), FBuffer.size(), MSG_DONTWAIT,
+                                       reinterpret_cast<sockaddr*>(&sender), &length);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return;   // drained (or an ICMP error, which only means silence)
+        }
+        const Snmp::TByteView datagram(FBuffer.data(), static_cast<size_t>(got));
+        const auto range = FBySender.equal_range(EndpointKey(reinterpret_cast<const sockaddr*>(&sender)));
+        TScrape* answered = nullptr;
+        for (auto it = range.first; it != range.second && answered == nullptr; ++it) {
+            TScrape& scrape = *it->second;
+            if (!scrape.Conversation)
+                continue;
+            try {
+                if (scrape.Conversation->Receive(datagram))
+                    answered = &scrape;
+            } catch (const std::exception& e) {
+                scrape.Machine->Fail(e);
+                scrape.Conversation.reset();
+                answered = &scrape;
+            }
+        }
+        if (answered != nullptr) {
+            Advance(*answered);
+            if (answered->Finished)
+                Finish(*answered);
+        }
+    }
+}
+
+void TFleetPoller::TLoop::Expire(Clock::time_point ANow)
+{
+    std::vector<TScrape*> ended;
+    for (TScrape& scrape : FScrapes) {
+        try {
+            if (scrape.Conversation && scrape.Conversation->Deadline() <= ANow)
+                scrape.Conversation->Expire(ANow);
+        } catch (const std::exception& e) {
+            scrape.Machine->Fail(e);
+            scrape.Conversation.reset();
+        }
+        // The deadline is a promise to the client: whatever still runs then is given up.
+        if (scrape.Conversation && scrape.Pending.Order.Spec.Deadline <= ANow) {
+            scrape.Machine->Fail(Snmp::ESnmpTimeout("Zeitbudget der Abfrage aufgebraucht"));
+            scrape.Conversation.reset();
+        }
+        if (scrape.Pending.Order.Cancelled->load() && scrape.Conversation)
+            scrape.Conversation.reset();
+        Advance(scrape);
+        if (scrape.Finished)
+            ended.push_back(&scrape);
+    }
+    for (TScrape* scrape : ended)
+        Finish(*scrape);
+}
+
+Clock::time_point TFleetPoller::TLoop::NextWake(Clock::time_point ANow) const
+{
+    auto wake = FLastSweep + kSweepInterval;
+    for (const TScrape& scrape : FScrapes) {
+        if (scrape.Conversation)
+            wake = std::min(wake, scrape.Conversation->Deadline());
+        wake = std::min({wake, scrape.Pending.Order.Spec.Deadline, ANow + kCancelCheck});
+    }
+    for (const TPending& pending : FWaiting)
+        wake = std::min({wake, pending.Order.Spec.Deadline, ANow + kCancelCheck});
+    return wake;
+}
+
+void TFleetPoller::TLoop::Sweep(Clock::time_point ANow)
+{
+    FLastSweep = ANow;
+    std::erase_if(FDevices, [&](const auto& AItem) {
+        const TDevice& device = AItem.second;
+        return !device.Busy && ANow - device.LastUsed > device.KeepFor;
+    });
+    Cached.store(FDevices.size());
+}
+
+TFleetPoller::TFleetPoller(int32_t AMaxConcurrent) : FLoop(std::make_unique<TLoop>(AMaxConcurrent)) {}
+
+TFleetPoller::~TFleetPoller() = default;
+
+void TFleetPoller::Submit(TScrapeOrder AOrder, TScrapeDone ADone)
+{
+    FLoop->Submit(std::move(AOrder), std::move(ADone));
+}
+
+size_t TFleetPoller::CachedDevices() const noexcept
+{
+    return FLoop->Cached.load();
+}
+
+size_t TFleetPoller::ActiveScrapes() const noexcept
+{
+    return FLoop->Active.load();
+}
+
+} // namespace Exporter

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "exporter/device_scrape.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <sys/socket.h>
+
+namespace Exporter {
+
+// Where a device's agent listens.
+struct TEndpoint {
+    sockaddr_storage Address{};
+    socklen_t Length = 0;
+};
+
+// The endpoint of a host (address literal or name, IPv4 preferred) and port; nothing, with
+// the German reason in AError, when the name does not resolve.
+std::optional<TEndpoint> ResolveEndpoint(const std::string& AHost, uint16_t APort, std::string& AError);
+
+// A scrape handed to the fleet poller.
+struct TScrapeOrder {
+    std::string Key;                          // device and auth: whose kept state it uses
+    TEndpoint Endpoint;
+    TScrapeSpec Spec;                         // Spec.Deadline ends the wait for a slot too
+    std::chrono::seconds KeepFor{600};        // how long the kept state outlives its last scrape
+    std::shared_ptr<const std::atomic<bool>> Cancelled = std::make_shared<const std::atomic<bool>>(false);
+};
+
+// How a scrape ended. Busy: it never talked to the device (no slot, or the device's previous
+// scrape still ran, until its deadline), with the reason in Reading.Error.
+struct TScrapeOutcome {
+    TDeviceReading Reading;
+    bool Busy = false;
+};
+
+using TScrapeDone = std::function<void(TScrapeOutcome AOutcome)>;
+
+// Scrapes every device from one thread: an event loop over one unconnected UDP socket per
+// address family, answers matched to their device by the sender's address and port and to
+// their request by id (SNMPv3: message id). A device that does not answer costs a timer, not
+// a thread, a socket or a buffer. Between its scrapes a device keeps its state (descriptive
+// columns, SNMPv3 engine and keys) and nothing else; one scrape of a device runs at a time,
+// and at most AMaxConcurrent scrapes talk to devices at once; the others wait in order of
+// arrival until their deadline.
+class TFleetPoller {
+public:
+    explicit TFleetPoller(int32_t AMaxConcurrent);
+    ~TFleetPoller();
+    TFleetPoller(const TFleetPoller&) = delete;
+    TFleetPoller& operator=(const TFleetPoller&) = delete;
+
+    // Takes a scrape from any thread; ADone gets its outcome on the poller's thread, exactly
+    // once (at the latest when the poller is destroyed).
+    void Submit(TScrapeOrder AOrder, TScrapeDone ADone);
+
+    // Devices whose state is kept.
+    size_t CachedDevices() const noexcept;
+    // Scrapes talking to their devices now.
+    size_t ActiveScrapes() const noexcept;
+
+private:
+    class TLoop;
+    std::unique_ptr<TLoop> FLoop;
+};
+
+} // namespace Exporter

@@ -20,6 +20,8 @@ struct TInterfaceInfo {
     std::string Name;
     std::string Descr;
     std::string Alias;
+    int32_t IfType = 0;        // IF-MIB values; 0 when unknown
+    int32_t AdminStatus = 0;
 };
 
 // What the exporter keeps of one device (target and auth) between scrapes: the client, with

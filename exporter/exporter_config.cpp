@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <yaml-cpp/yaml.h>
@@ -40,12 +41,10 @@ public:
         const YAML::Node root = Load(AText);
         if (!root.IsMap())
             throw EConfigError(FFileName + ": erwartet wird ein YAML-Mapping mit allowed_targets und auths");
-        CheckKeys(root, "", {"allowed_targets", "max_concurrent_scrapes", "auths"});
+        CheckKeys(root, "", {"allowed_targets", "max_concurrent_scrapes", "auths", "profiles"});
 
         if (const YAML::Node targets = root["allowed_targets"]) {
-            if (!targets.IsSequence())
-                Fail(targets, "allowed_targets muss eine Liste sein");
-            for (const YAML::Node& entry : targets) {
+            for (const YAML::Node& entry : List(targets, "", "allowed_targets")) {
                 try {
                     FConfig.AllowedTargets.Add(Scalar(entry, "allowed_targets"));
                 } catch (const std::invalid_argument& e) {
@@ -58,9 +57,18 @@ public:
         if (const YAML::Node auths = root["auths"]) {
             if (!auths.IsMap())
                 Fail(auths, "auths muss ein Mapping von Namen auf Zugänge sein");
-            for (const auto& entry : auths)
-                FConfig.Auths[entry.first.Scalar()] = ParseAuth(entry.first.Scalar(), entry.second);
+            EachNamed(auths, "Zugang", [this](const std::string& AName, const YAML::Node& ANode) {
+                FConfig.Auths[AName] = ParseAuth(AName, ANode);
+            });
         }
+        if (const YAML::Node profiles = root["profiles"]) {
+            if (!profiles.IsMap())
+                Fail(profiles, "profiles muss ein Mapping von Namen auf Profile sein");
+            EachNamed(profiles, "Profil", [this](const std::string& AName, const YAML::Node& ANode) {
+                FConfig.Profiles[AName] = ParseProfile(AName, ANode);
+            });
+        }
+        FConfig.Profiles.try_emplace("default");
         return std::move(FConfig);
     }
 
@@ -98,6 +106,22 @@ private:
         }
     }
 
+    // Calls AParse(name, value) for each entry of a map of names. yaml-cpp keeps a name given
+    // twice (a lookup sees the first), so the second is reported here.
+    template <typename TParse>
+    void EachNamed(const YAML::Node& AMap, const std::string& AKind, TParse AParse) const
+    {
+        std::map<std::string, int> firstLines;
+        for (const auto& entry : AMap) {
+            const std::string name = entry.first.Scalar();
+            const auto [first, added] = firstLines.try_emplace(name, entry.first.Mark().line + 1);
+            if (!added)
+                Fail(entry.first, AKind + " \"" + name + "\" ist doppelt (zuerst in Zeile " +
+                                      std::to_string(first->second) + ")");
+            AParse(name, entry.second);
+        }
+    }
+
     std::string Scalar(const YAML::Node& ANode, const std::string& AKey) const
     {
         if (ANode.IsNull())
@@ -115,6 +139,21 @@ private:
             Fail(ANode, AKey + " muss eine ganze Zahl von " + std::to_string(ARange.Min) + " bis " +
                             std::to_string(ARange.Max) + " sein, nicht \"" + text + "\"");
         return *value;
+    }
+
+    bool Boolean(const YAML::Node& ANode, const std::string& AContext, const std::string& AKey) const
+    {
+        const std::string text = Scalar(ANode, AKey);
+        if (text != "true" && text != "false")
+            Fail(ANode, AContext + AKey + " muss true oder false sein, nicht \"" + text + "\"");
+        return text == "true";
+    }
+
+    const YAML::Node& List(const YAML::Node& ANode, const std::string& AContext, const std::string& AKey) const
+    {
+        if (!ANode.IsSequence())
+            Fail(ANode, AContext + AKey + " muss eine Liste sein");
+        return ANode;
     }
 
     std::string Secret(const YAML::Node& AAuth, const std::string& AContext, const std::string& AKey)
@@ -170,7 +209,8 @@ private:
 
         TAuth auth;
         Snmp::TSnmpSettings& settings = auth.Settings;
-        const std::set<std::string> common = {"version", "timeout_ms", "retries", "max_repetitions", "cache_seconds"};
+        const std::set<std::string> common = {"version",         "timeout_ms",    "retries",
+                                              "max_repetitions", "cache_seconds", "allow_nonincreasing_oids"};
         if (!parsed)
             Fail(versionNode, context + "version muss 1, 2c oder 3 sein, nicht \"" + version + "\"");
         settings.Version = *parsed;
@@ -195,6 +235,8 @@ private:
             settings.MaxRepetitions = static_cast<int32_t>(Number(node, "max_repetitions", Snmp::MaxRepetitionsRange));
         if (const YAML::Node node = ANode["cache_seconds"])
             auth.CacheTime = std::chrono::seconds(Number(node, "cache_seconds", {0, 7 * 86400}));
+        if (const YAML::Node node = ANode["allow_nonincreasing_oids"])
+            auth.AllowNonIncreasingOids = Boolean(node, context, "allow_nonincreasing_oids");
         CheckAuth(ANode, context, settings);
         return auth;
     }
@@ -237,6 +279,85 @@ private:
         const auto key = keys.find(problem.Field);
         const YAML::Node node = key != keys.end() && ANode[key->second] ? ANode[key->second] : ANode;
         Fail(node, AContext + problem.Message);
+    }
+
+    TProfile ParseProfile(const std::string& AName, const YAML::Node& ANode) const
+    {
+        const std::string context = "Profil " + AName + ": ";
+        TProfile profile;
+        if (ANode.IsNull())
+            return profile;
+        if (!ANode.IsMap())
+            Fail(ANode, context + "erwartet wird ein Mapping mit columns und interfaces");
+        CheckKeys(ANode, context, {"columns", "interfaces"});
+        if (const YAML::Node columns = ANode["columns"]) {
+            profile.Columns = 0;
+            for (const YAML::Node& entry : List(columns, context, "columns")) {
+                const std::string name = Scalar(entry, "columns");
+                const std::optional<TColumnGroup> group = ParseColumnGroup(name);
+                if (!group)
+                    Fail(entry, context + "columns: \"" + name + "\" ist unbekannt (erlaubt: " +
+                                    JoinNames(ColumnGroupNames) + ")");
+                profile.Columns |= *group;
+            }
+            if (profile.Columns == 0)
+                Fail(columns, context + "columns nennt keine Spalte");
+        }
+        if (const YAML::Node interfaces = ANode["interfaces"])
+            profile.Interfaces = ParseFilter(interfaces, context);
+        return profile;
+    }
+
+    TInterfaceFilter ParseFilter(const YAML::Node& ANode, const std::string& AContext) const
+    {
+        TInterfaceFilter filter;
+        if (ANode.IsNull())
+            return filter;
+        if (!ANode.IsMap())
+            Fail(ANode, AContext + "interfaces muss ein Mapping von Bedingungen sein");
+        CheckKeys(ANode, AContext,
+                  {"if_type", "if_name", "if_name_exclude", "if_descr", "if_descr_exclude", "if_alias",
+                   "if_alias_exclude", "admin_status"});
+        if (const YAML::Node types = ANode["if_type"]) {
+            for (const YAML::Node& entry : List(types, AContext, "if_type")) {
+                const std::string text = Scalar(entry, "if_type");
+                const std::optional<int32_t> type = ParseIfType(text);
+                if (!type)
+                    Fail(entry, AContext + "if_type \"" + text +
+                                    "\" ist weder ein Name aus IANAifType-MIB noch eine Zahl von 1 bis 2147483647");
+                filter.IfTypes.insert(*type);
+            }
+        }
+        for (const auto& [key, column] : {std::pair{"if_name", &TInterfaceFilter::Name},
+                                          std::pair{"if_descr", &TInterfaceFilter::Descr},
+                                          std::pair{"if_alias", &TInterfaceFilter::Alias}}) {
+            (filter.*column).Match = Pattern(ANode, AContext, key);
+            (filter.*column).Exclude = Pattern(ANode, AContext, key + std::string("_exclude"));
+        }
+        if (const YAML::Node status = ANode["admin_status"]) {
+            const std::string text = Scalar(status, "admin_status");
+            const std::optional<int32_t> value = ParseAdminStatus(text);
+            if (!value)
+                Fail(status, AContext + "admin_status \"" + text + "\" ist unbekannt (erlaubt: " +
+                                 JoinNames(AdminStatusNames) + ")");
+            filter.AdminStatus = *value;
+        }
+        return filter;
+    }
+
+    // The expression under AKey, or none when the key is absent.
+    std::optional<std::regex> Pattern(const YAML::Node& AFilter, const std::string& AContext,
+                                      const std::string& AKey) const
+    {
+        const YAML::Node node = AFilter[AKey];
+        if (!node)
+            return std::nullopt;
+        const std::string text = Scalar(node, AKey);
+        try {
+            return std::regex(text, std::regex::ECMAScript);
+        } catch (const std::regex_error&) {
+            Fail(node, AContext + AKey + " \"" + text + "\" ist kein gültiger regulärer Ausdruck");
+        }
     }
 
     std::string FFileName;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exporter/allowed_targets.h"
+#include "exporter/profile.h"
 #include "monitor/records.h"
 
 #include <chrono>
@@ -23,12 +24,18 @@ public:
 struct TAuth {
     Snmp::TSnmpSettings Settings;            // everything but Host and Port
     std::chrono::seconds CacheTime{300};     // how long descriptive columns are reused
+    // Some agents answer a walk with OIDs that do not increase; with this set such a table is
+    // read row by row with Get instead of failing the scrape.
+    bool AllowNonIncreasingOids = false;
 };
 
 struct TExporterConfig {
     TAllowedTargets AllowedTargets;
     int32_t MaxConcurrentScrapes = 16;
     std::map<std::string, TAuth> Auths;
+    // Always holds "default", the profile of scrapes that name none: the file's own, or
+    // TProfile{} when the file has none of that name.
+    std::map<std::string, TProfile> Profiles;
     std::vector<std::string> Warnings;       // German, one line each, never holding a secret
 };
 

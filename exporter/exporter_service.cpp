@@ -87,6 +87,7 @@ void TExporterService::DeviceMetrics(const THttpRequest& ARequest, const THttpRe
     };
     const std::string targetText = parameter("target");
     const std::string authName = parameter("auth");
+    const std::string profileName = ARequest.Query.count("profile") != 0 ? parameter("profile") : "default";
     if (targetText.empty())
         return refuse(TScrapeResult::BadRequest, 400, "Parameter target fehlt.");
     if (authName.empty())
@@ -99,6 +100,10 @@ void TExporterService::DeviceMetrics(const THttpRequest& ARequest, const THttpRe
     if (auth == FConfig.Auths.end())
         return refuse(TScrapeResult::BadRequest, 400,
                       "Unbekannter Zugang: auth muss ein Name aus auths der Konfiguration sein.");
+    const auto profile = FConfig.Profiles.find(profileName);
+    if (profile == FConfig.Profiles.end())
+        return refuse(TScrapeResult::BadRequest, 400,
+                      "Unbekanntes Profil: profile muss ein Name aus profiles der Konfiguration sein.");
     const auto address = FConfig.AllowedTargets.Admit(target->Host);
     if (!address) {
         FLog("Abgewiesen: Ziel " + HostPortText(*target) + " ist nicht in allowed_targets freigegeben");
@@ -110,6 +115,10 @@ void TExporterService::DeviceMetrics(const THttpRequest& ARequest, const THttpRe
     order.Spec.Settings.Host = *address;
     order.Spec.Settings.Port = target->Port;
     order.Spec.CacheTime = auth->second.CacheTime;
+    order.Spec.Columns = CycleColumnsOf(profile->second.Columns);
+    if (const TInterfaceFilter& filter = profile->second.Interfaces; !filter.Empty())
+        order.Spec.Admits = [&filter](const TInterfaceInfo& AInterface) { return filter.Admits(AInterface); };
+    order.Spec.AllowNonIncreasingOids = auth->second.AllowNonIncreasingOids;
     order.Spec.Deadline = deadline;
     const std::string device = HostPortText({*address, target->Port});
     order.Key = device + " " + authName;

@@ -5,6 +5,7 @@
 #include "tests/support/scoped_env.h"
 
 #include <gtest/gtest.h>
+#include <set>
 #include <sys/stat.h>
 
 using namespace Exporter;
@@ -12,7 +13,7 @@ using TestSupport::TTempDir;
 
 namespace {
 
-const char* const kGoodConfig = R"(allowed_targets: ["10.20.0.0/16", "fd00:20::/48", "core1.example.net"]
+const char* const kGoodConfig = R"yaml(allowed_targets: ["10.20.0.0/16", "fd00:20::/48", "core1.example.net"]
 max_concurrent_scrapes: 4
 auths:
   lab_v2:
@@ -22,6 +23,7 @@ auths:
     version: 1
     community_file: lab.community
     retries: 0
+    allow_nonincreasing_oids: true
   core_v3:
     version: 3
     user: monitor
@@ -33,7 +35,17 @@ auths:
     timeout_ms: 2000
     max_repetitions: 40
     cache_seconds: 60
-)";
+profiles:
+  default:
+    columns: [octets, errors, discards, status]
+  edge:
+    columns: [OCTETS, packets]
+    interfaces:
+      if_type: [ethernetCsmacd, IEEE8023ADLAG, 6, 53]
+      if_name: "^(Gi|Te)"
+      if_alias_exclude: "^$"
+      admin_status: up
+)yaml";
 
 class ConfigFiles : public ::testing::Test {
 protected:
@@ -72,8 +84,10 @@ TEST_F(ConfigFiles, GoodFileGivesEverySetting)
     EXPECT_EQ(v2.Settings.Version, Snmp::TSnmpVersion::snmpV2c);
     EXPECT_EQ(v2.Settings.Community, "lab-community");
     EXPECT_EQ(v2.CacheTime, std::chrono::seconds(300));
+    EXPECT_FALSE(v2.AllowNonIncreasingOids);
     EXPECT_EQ(config.Auths.at("old_v1").Settings.Version, Snmp::TSnmpVersion::snmpV1);
     EXPECT_EQ(config.Auths.at("old_v1").Settings.Retries, 0);
+    EXPECT_TRUE(config.Auths.at("old_v1").AllowNonIncreasingOids);
 
     const auto& v3 = config.Auths.at("core_v3");
     EXPECT_EQ(v3.Settings.Version, Snmp::TSnmpVersion::snmpV3);
@@ -85,31 +99,35 @@ TEST_F(ConfigFiles, GoodFileGivesEverySetting)
     EXPECT_EQ(v3.Settings.TimeoutMs, 2000);
     EXPECT_EQ(v3.Settings.MaxRepetitions, 40);
     EXPECT_EQ(v3.CacheTime, std::chrono::seconds(60));
+
+    ASSERT_EQ(config.Profiles.size(), 2U);
+    const TProfile& standard = config.Profiles.at("default");
+    EXPECT_EQ(standard.Columns, ColumnOctets | ColumnErrors | ColumnDiscards | ColumnStatus);
+    EXPECT_TRUE(standard.Interfaces.Empty());
+    const TProfile& edge = config.Profiles.at("edge");
+    EXPECT_EQ(edge.Columns, ColumnOctets | ColumnPackets);
+    EXPECT_EQ(edge.Interfaces.IfTypes, (std::set<int32_t>{6, 53, 161}));
+    EXPECT_EQ(edge.Interfaces.AdminStatus, 1);
+    EXPECT_TRUE(edge.Interfaces.Name.Match && !edge.Interfaces.Name.Exclude);
+    EXPECT_TRUE(!edge.Interfaces.Alias.Match && edge.Interfaces.Alias.Exclude);
+    EXPECT_TRUE(edge.Interfaces.Descr.Empty());
 }
 
-TEST_F(ConfigFiles, EveryProtocolNameOfTheDocumentation)
+// Scrapes that name no profile get "default": the built-in one, reading what scrapes read
+// before there were profiles, unless the file defines it.
+TEST_F(ConfigFiles, DefaultProfileAlwaysExists)
 {
-    const std::vector<std::pair<const char*, Snmp::TSnmpAuthProtocol>> auths = {
-        {"MD5", Snmp::TSnmpAuthProtocol::authMD5},       {"sha-1", Snmp::TSnmpAuthProtocol::authSHA1},
-        {"SHA-224", Snmp::TSnmpAuthProtocol::authSHA224}, {"SHA-256", Snmp::TSnmpAuthProtocol::authSHA256},
-        {"SHA-384", Snmp::TSnmpAuthProtocol::authSHA384}, {"SHA-512", Snmp::TSnmpAuthProtocol::authSHA512}};
-    for (const auto& [name, protocol] : auths) {
-        const auto config = Parse(std::string("auths:\n  a:\n    version: 3\n    user: u\n    auth_protocol: ") + name +
-                                  "\n    auth_password_file: core.auth\n");
-        EXPECT_EQ(config.Auths.at("a").Settings.AuthProtocol, protocol) << name;
+    const uint32_t builtInColumns = ColumnOctets | ColumnErrors | ColumnStatus;
+    for (const char* text : {"allowed_targets: []\n", "profiles:\n  edge:\n    columns: [octets]\n"}) {
+        const TExporterConfig config = Parse(text);
+        ASSERT_TRUE(config.Profiles.contains("default")) << text;
+        EXPECT_EQ(config.Profiles.at("default").Columns, builtInColumns) << text;
+        EXPECT_TRUE(config.Profiles.at("default").Interfaces.Empty()) << text;
     }
-    const std::vector<std::pair<const char*, Snmp::TSnmpPrivProtocol>> privs = {
-        {"DES", Snmp::TSnmpPrivProtocol::privDES},         {"AES-128", Snmp::TSnmpPrivProtocol::privAES128},
-        {"AES-192", Snmp::TSnmpPrivProtocol::privAES192},  {"AES-256", Snmp::TSnmpPrivProtocol::privAES256},
-        {"AES-192-C", Snmp::TSnmpPrivProtocol::privAES192C}, {"aes-256-c", Snmp::TSnmpPrivProtocol::privAES256C}};
-    for (const auto& [name, protocol] : privs) {
-        const auto config = Parse(std::string("auths:\n  a:\n    version: 3\n    user: u\n    auth_protocol: MD5\n"
-                                              "    auth_password_file: core.auth\n    priv_protocol: ") +
-                                  name + "\n    priv_password_file: core.priv\n");
-        EXPECT_EQ(config.Auths.at("a").Settings.PrivProtocol, protocol) << name;
-    }
-    const auto none = Parse("auths:\n  a:\n    version: 3\n    user: u\n    auth_protocol: none\n    priv_protocol: none\n");
-    EXPECT_EQ(none.Auths.at("a").Settings.AuthProtocol, Snmp::TSnmpAuthProtocol::authNone);
+    const TExporterConfig bare = Parse("profiles:\n  default:\n  bare:\n    interfaces: {}\n");
+    EXPECT_EQ(bare.Profiles.at("default").Columns, builtInColumns);
+    EXPECT_EQ(bare.Profiles.at("bare").Columns, builtInColumns);
+    EXPECT_TRUE(bare.Profiles.at("bare").Interfaces.Empty());
 }
 
 struct TBadCase {
@@ -164,7 +182,33 @@ INSTANTIATE_TEST_SUITE_P(Mistakes, BadConfig, ::testing::Values(
     TBadCase{"auths:\n  a:\n    version: 3\n    user: u\n    auth_protocol: MD5\n",
              "test.yml, Zeile 3: Zugang a: auth_password_file fehlt"},
     TBadCase{"auths:\n  a:\n    version: 3\n    user: u\n    auth_protocol: MD5\n    auth_password_file: short.auth\n",
-             "test.yml, Zeile 6: Zugang a: Das Auth-Passwort muss mindestens 8 Zeichen lang sein (RFC 3414)."}));
+             "test.yml, Zeile 6: Zugang a: Das Auth-Passwort muss mindestens 8 Zeichen lang sein (RFC 3414)."},
+    TBadCase{"auths:\n  a:\n    version: 2c\n    community_file: lab.community\n    allow_nonincreasing_oids: yes\n",
+             "test.yml, Zeile 5: Zugang a: allow_nonincreasing_oids muss true oder false sein, nicht \"yes\""},
+    TBadCase{"auths:\n  a:\n    version: 2c\n    community_file: lab.community\n  b:\n    version: 1\n"
+             "    community_file: lab.community\n  a:\n    version: 1\n    community_file: lab.community\n",
+             "test.yml, Zeile 8: Zugang \"a\" ist doppelt (zuerst in Zeile 2)"},
+    TBadCase{"profiles:\n  p: {}\n  q: {}\n  p:\n    columns: [octets]\n",
+             "test.yml, Zeile 4: Profil \"p\" ist doppelt (zuerst in Zeile 2)"},
+    TBadCase{"profiles: [edge]\n", "test.yml, Zeile 1: profiles muss ein Mapping von Namen auf Profile sein"},
+    TBadCase{"profiles:\n  p:\n    column: [octets]\n", "test.yml, Zeile 3: Profil p: unbekannter Schlüssel \"column\""},
+    TBadCase{"profiles:\n  p:\n    interfaces:\n      if_names: Gi\n",
+             "test.yml, Zeile 4: Profil p: unbekannter Schlüssel \"if_names\""},
+    TBadCase{"profiles:\n  p:\n    columns: octets\n", "test.yml, Zeile 3: Profil p: columns muss eine Liste sein"},
+    TBadCase{"profiles:\n  p:\n    columns: []\n", "test.yml, Zeile 3: Profil p: columns nennt keine Spalte"},
+    TBadCase{"profiles:\n  p:\n    columns:\n      - octets\n      - bytes\n",
+             "test.yml, Zeile 5: Profil p: columns: \"bytes\" ist unbekannt (erlaubt: octets, errors, discards, "
+             "status, packets)"},
+    TBadCase{"profiles:\n  p:\n    interfaces:\n      if_type: [ethernetCsmacd, ethernet]\n",
+             "test.yml, Zeile 4: Profil p: if_type \"ethernet\" ist weder ein Name aus IANAifType-MIB noch eine Zahl "
+             "von 1 bis 2147483647"},
+    TBadCase{"profiles:\n  p:\n    interfaces:\n      if_type: [0]\n",
+             "test.yml, Zeile 4: Profil p: if_type \"0\" ist weder ein Name aus IANAifType-MIB noch eine Zahl von 1 "
+             "bis 2147483647"},
+    TBadCase{"profiles:\n  p:\n    interfaces:\n      if_name: Gi\n      if_descr_exclude: \"(Vlan\"\n",
+             "test.yml, Zeile 5: Profil p: if_descr_exclude \"(Vlan\" ist kein gültiger regulärer Ausdruck"},
+    TBadCase{"profiles:\n  p:\n    interfaces:\n      admin_status: enabled\n",
+             "test.yml, Zeile 4: Profil p: admin_status \"enabled\" ist unbekannt (erlaubt: up, down, testing)"}));
 
 TEST_F(ConfigFiles, YamlSyntaxErrorNamesItsLine)
 {

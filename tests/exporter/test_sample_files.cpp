@@ -13,19 +13,53 @@ namespace {
 
 const std::string kSamples = std::string(TARNWELL_SOURCE_DIR) + "/resources/exporter/";
 
+// The secret files the sample names.
+void WriteSampleSecrets(const std::string& AFolder)
+{
+    ExporterTest::WriteSecretFiles(AFolder, {{"lab.community", "public"},
+                                             {"core.auth", "Core-Auth-1"},
+                                             {"core.priv", "Core-Priv-2"}});
+}
+
 TEST(SampleFiles, ExporterConfigurationLoadsWithCredentialsFromSystemd)
 {
     const TestSupport::TTempDir credentials;
-    ExporterTest::WriteSecretFiles(credentials.Path(), {{"lab.community", "public"},
-                                                        {"core.auth", "Core-Auth-1"},
-                                                        {"core.priv", "Core-Priv-2"}});
+    WriteSampleSecrets(credentials.Path());
     const TScopedEnv systemd("CREDENTIALS_DIRECTORY", credentials.Path());
     const Exporter::TExporterConfig config = Exporter::LoadConfig(kSamples + "tarnwell-exporter.yml");
     EXPECT_TRUE(config.Warnings.empty());
     EXPECT_EQ(config.MaxConcurrentScrapes, 16);
     EXPECT_EQ(config.Auths.at("lab_v2").Settings.Community, "public");
     EXPECT_EQ(config.Auths.at("core_v3").Settings.PrivPassword, "Core-Priv-2");
+    EXPECT_TRUE(config.Auths.at("lab_v2").AllowNonIncreasingOids);
     EXPECT_TRUE(config.AllowedTargets.Admit("core1.example.net").has_value());
+}
+
+// The profile example is commented out; taken in, it must load and do what its comments say.
+TEST(SampleFiles, ProfileExampleLoadsWhenTakenIn)
+{
+    std::string text = TestSupport::ReadTextFile(kSamples + "tarnwell-exporter.yml");
+    const size_t example = text.find("\n#profiles:\n");
+    ASSERT_NE(example, std::string::npos);
+    for (size_t line = example + 1; line < text.size() && text[line] == '#';) {
+        text.erase(line, 1);
+        const size_t end = text.find('\n', line);
+        line = end == std::string::npos ? text.size() : end + 1;
+    }
+    const TestSupport::TTempDir credentials;
+    WriteSampleSecrets(credentials.Path());
+    const Exporter::TExporterConfig config = Exporter::ParseConfig(text, "tarnwell-exporter.yml", credentials.Path());
+    const Exporter::TProfile& profile = config.Profiles.at("default");
+    EXPECT_EQ(profile.Columns, Exporter::ColumnOctets | Exporter::ColumnErrors | Exporter::ColumnDiscards |
+                                   Exporter::ColumnStatus);
+    Exporter::TInterfaceInfo port;
+    port.Name = "Gi0/1";
+    port.Alias = "uplink";
+    port.IfType = 6;
+    port.AdminStatus = 1;
+    EXPECT_TRUE(profile.Interfaces.Admits(port));
+    port.Name = "Gi0/1.100";
+    EXPECT_FALSE(profile.Interfaces.Admits(port));
 }
 
 TEST(SampleFiles, PromtoolAcceptsThePrometheusConfiguration)

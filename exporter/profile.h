@@ -1,0 +1,65 @@
+#pragma once
+
+#include "exporter/device_state.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <regex>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace Exporter {
+
+// The column groups a scrape reads, one bit each.
+enum TColumnGroup : uint32_t { ColumnOctets = 1, ColumnErrors = 2, ColumnDiscards = 4, ColumnStatus = 8, ColumnPackets = 16 };
+
+// The names of the groups in a profile's "columns", in the order of their bits.
+inline constexpr std::array<const char*, 5> ColumnGroupNames = {"octets", "errors", "discards", "status", "packets"};
+// The names of ifAdminStatus (up 1, down 2, testing 3).
+inline constexpr std::array<const char*, 3> AdminStatusNames = {"up", "down", "testing"};
+
+// Names are compared without regard to letter case.
+std::optional<TColumnGroup> ParseColumnGroup(std::string_view AName);
+std::optional<int32_t> ParseAdminStatus(std::string_view AName);
+// An ifType as its number (1..2147483647) or its IANAifType-MIB name; only the common names
+// are known, any other type is given by number.
+std::optional<int32_t> ParseIfType(std::string_view ANameOrNumber);
+
+// One text column's condition. The expressions (ECMAScript) are searched for anywhere in the
+// text, so "Gi" admits "Gi0/1" and "TenGi0/1"; anchors (^...$) ask for the whole text.
+struct TTextFilter {
+    std::optional<std::regex> Match;     // the text must contain a match
+    std::optional<std::regex> Exclude;   // the text must not contain a match
+
+    bool Admits(const std::string& AText) const;
+    bool Empty() const { return !Match && !Exclude; }
+};
+
+// Which interfaces a scrape reports: every condition that is set must hold, and a filter
+// without conditions admits every interface. An interface whose type or admin status the
+// device did not give (0) fails a condition on it: a filter that asks for ethernet ports or
+// for ports that are up reports only the interfaces known to be such.
+struct TInterfaceFilter {
+    std::set<int32_t> IfTypes;   // empty: any type
+    TTextFilter Name;
+    TTextFilter Descr;
+    TTextFilter Alias;
+    int32_t AdminStatus = 0;     // 0: any
+
+    bool Admits(const TInterfaceInfo& AInterface) const;
+    bool Empty() const;
+};
+
+// What a scrape reads and of which interfaces.
+struct TProfile {
+    uint32_t Columns = ColumnOctets | ColumnErrors | ColumnStatus;   // TColumnGroup bits
+    TInterfaceFilter Interfaces;
+};
+
+// The columns of the measurement's cycle (Snmp::TCycleColumns) that read the groups AGroups;
+// status stands for the operational and the administrative state.
+uint32_t CycleColumnsOf(uint32_t AGroups);
+
+} // namespace Exporter

@@ -8,7 +8,7 @@ void TRatioReporter::ReportRuns(const std::vector<Run>& ARuns)
 {
     for (const Run& run : ARuns) {
         if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-            FTimes.emplace_back(run.benchmark_name(), run.GetAdjustedRealTime());
+            FResults[run.benchmark_name()] = {run.GetAdjustedRealTime(), run.counters};
     }
     ConsoleReporter::ReportRuns(ARuns);
 }
@@ -16,21 +16,30 @@ void TRatioReporter::ReportRuns(const std::vector<Run>& ARuns)
 void TRatioReporter::Finalize()
 {
     ConsoleReporter::Finalize();
-    const auto find = [this](const std::string& AName) -> double {
-        for (const auto& [name, time] : FTimes)
-            if (name == AName)
-                return time;
-        return 0.0;
-    };
-    for (const auto& [ours, peer] : FPairs) {
-        const double a = find(ours);
-        const double b = find(peer);
-        if (a > 0 && b > 0)
-            std::printf("ratio %s / %s = %.3f\n", ours.c_str(), peer.c_str(), a / b);
+    for (const TRatioPair& pair : FPairs) {
+        const auto ours = FResults.find(pair.Ours);
+        const auto peer = FResults.find(pair.Peer);
+        if (ours == FResults.end() || peer == FResults.end())
+            continue;
+        if (ours->second.Time > 0 && peer->second.Time > 0)
+            std::printf("ratio %s / %s = %.3f\n", pair.Ours.c_str(), pair.Peer.c_str(),
+                        ours->second.Time / peer->second.Time);
+        for (const TCounterRatio& counter : pair.Counters) {
+            const auto a = ours->second.Counters.find(counter.Counter);
+            const auto b = peer->second.Counters.find(counter.Counter);
+            if (a == ours->second.Counters.end() || b == peer->second.Counters.end() || b->second.value <= 0)
+                continue;
+            const double ratio = a->second.value / b->second.value;
+            std::printf("ratio %s %s / %s = %.3f", counter.Counter.c_str(), pair.Ours.c_str(), pair.Peer.c_str(),
+                        ratio);
+            if (counter.Goal)
+                std::printf(" (goal <= %.2f: %s)", *counter.Goal, ratio <= *counter.Goal ? "met" : "missed");
+            std::printf("\n");
+        }
     }
 }
 
-int RunWithRatios(int argc, char** argv, std::vector<std::pair<std::string, std::string>> APairs)
+int RunWithRatios(int argc, char** argv, std::vector<TRatioPair> APairs)
 {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

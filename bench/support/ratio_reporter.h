@@ -2,26 +2,48 @@
 
 #include <benchmark/benchmark.h>
 
+#include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace BenchSupport {
 
-// Console output plus one line per (ours, peer) pair at the end: ours / peer in real time per
-// iteration, so the comparison comes from one run on one machine.
+// A user counter compared within a pair, and the bound that ours / peer is meant to stay
+// under (none: the ratio is only printed).
+struct TCounterRatio {
+    std::string Counter;
+    std::optional<double> Goal;
+};
+
+// Two benchmarks by full name, ours against the peer's, and the counters compared besides
+// the real time.
+struct TRatioPair {
+    std::string Ours;
+    std::string Peer;
+    std::vector<TCounterRatio> Counters = {};
+};
+
+// Console output plus, at the end, one line per pair: ours / peer in real time per iteration,
+// so the comparison comes from one run on one machine; then one per counter, with its goal.
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
-    explicit TRatioReporter(std::vector<std::pair<std::string, std::string>> APairs) : FPairs(std::move(APairs)) {}
+    explicit TRatioReporter(std::vector<TRatioPair> APairs) : FPairs(std::move(APairs)) {}
     void ReportRuns(const std::vector<Run>& ARuns) override;
     void Finalize() override;
 
 private:
-    std::vector<std::pair<std::string, std::string>> FPairs;
-    std::vector<std::pair<std::string, double>> FTimes;
+    struct TResult {
+        double Time = 0;
+        benchmark::UserCounters Counters;
+    };
+
+    std::vector<TRatioPair> FPairs;
+    std::map<std::string, TResult> FResults;   // by benchmark name
 };
 
 // Runs all registered benchmarks with the reporter; returns the process exit code.
-int RunWithRatios(int argc, char** argv, std::vector<std::pair<std::string, std::string>> APairs);
+int RunWithRatios(int argc, char** argv, std::vector<TRatioPair> APairs);
 
 } // namespace BenchSupport

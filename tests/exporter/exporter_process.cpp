@@ -55,9 +55,9 @@ std::string ScrapePath(const std::string& ATarget, const std::string& AAuth)
     return "/snmp?target=" + UrlEncode(ATarget) + "&auth=" + UrlEncode(AAuth);
 }
 
-std::unique_ptr<TExporterProcess> StartNamespaceDeviceExporter()
+std::unique_ptr<TExporterProcess> StartNamespaceDeviceExporter(const std::string& AGeneral)
 {
-    return std::make_unique<TExporterProcess>("allowed_targets: [\"127.0.0.1\"]\n"
+    return std::make_unique<TExporterProcess>(AGeneral +
                                               "auths:\n"
                                               "  lab_v2:\n"
                                               "    version: 2c\n"

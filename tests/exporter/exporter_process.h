@@ -33,9 +33,11 @@ private:
 // The path of a scrape of one device.
 std::string ScrapePath(const std::string& ATarget, const std::string& AAuth);
 
-// tarnwell-exporter for the agent of a namespace device (127.0.0.1, community "public") under
-// the auth name "lab_v2", its descriptive columns kept for an hour.
-std::unique_ptr<TExporterProcess> StartNamespaceDeviceExporter();
+// tarnwell-exporter for the agent of a namespace device (community "public") under the auth
+// name "lab_v2", its descriptive columns kept for an hour; AGeneral are the configuration's
+// keys besides auths, by default 127.0.0.1 as the only allowed target.
+std::unique_ptr<TExporterProcess> StartNamespaceDeviceExporter(
+    const std::string& AGeneral = "allowed_targets: [\"127.0.0.1\"]\n");
 
 // Writes the secret files of ASecrets (name -> content) into AFolder with mode 0600.
 void WriteSecretFiles(const std::string& AFolder, const std::map<std::string, std::string>& ASecrets);

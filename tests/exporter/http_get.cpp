@@ -1,7 +1,9 @@
 #include "tests/exporter/http_get.h"
 
+#include <algorithm>
 #include <atomic>
 #include <civetweb.h>
+#include <latch>
 #include <thread>
 
 namespace ExporterTest {
@@ -36,17 +38,18 @@ THttpResult HttpGet(uint16_t APort, const std::string& APathAndQuery, const std:
 }
 
 std::vector<THttpResult> ConcurrentGets(uint16_t APort, const std::vector<std::string>& APathsAndQueries,
-                                        const std::map<std::string, std::string>& AHeaders)
+                                        const std::map<std::string, std::string>& AHeaders, size_t AInFlight)
 {
+    const size_t workers = AInFlight == 0 ? APathsAndQueries.size() : std::min(AInFlight, APathsAndQueries.size());
     std::vector<THttpResult> answers(APathsAndQueries.size());
-    std::atomic<size_t> ready{0};
+    std::latch started(static_cast<std::ptrdiff_t>(workers));
+    std::atomic<size_t> next{0};
     std::vector<std::thread> threads;
-    for (size_t i = 0; i < APathsAndQueries.size(); ++i) {
-        threads.emplace_back([&, i] {
-            ++ready;
-            while (ready.load() < APathsAndQueries.size())
-                std::this_thread::yield();
-            answers[i] = HttpGet(APort, APathsAndQueries[i], AHeaders);
+    for (size_t w = 0; w < workers; ++w) {
+        threads.emplace_back([&] {
+            started.arrive_and_wait();
+            for (size_t i; (i = next++) < APathsAndQueries.size();)
+                answers[i] = HttpGet(APort, APathsAndQueries[i], AHeaders);
         });
     }
     for (std::thread& thread : threads)

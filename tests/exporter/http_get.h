@@ -17,10 +17,12 @@ struct THttpResult {
 THttpResult HttpGet(uint16_t APort, const std::string& APathAndQuery,
                     const std::map<std::string, std::string>& AHeaders = {});
 
-// One GET per path, all sent at the same moment from threads of their own; the answers in
-// the order of the paths.
+// One GET per path from AInFlight threads (0: one per path) that start at the same moment,
+// each asking for the next path not yet asked for as soon as its answer came, so that
+// AInFlight requests are in flight at a time; the answers in the order of the paths.
 std::vector<THttpResult> ConcurrentGets(uint16_t APort, const std::vector<std::string>& APathsAndQueries,
-                                        const std::map<std::string, std::string>& AHeaders = {});
+                                        const std::map<std::string, std::string>& AHeaders = {},
+                                        size_t AInFlight = 0);
 
 // Percent-encodes a query value.
 std::string UrlEncode(const std::string& AText);

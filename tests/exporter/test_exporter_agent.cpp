@@ -15,7 +15,7 @@
 #include <thread>
 
 using namespace ExporterTest;
-using TestSupport::ProcessStatusKb;
+using TestSupport::ProcessStatusNumber;
 using TestSupport::TSnmpdAgent;
 
 namespace {
@@ -281,9 +281,9 @@ TEST_F(ExporterAgent, FiftyConcurrentScrapesOfSeveralAgents)
     }
     EXPECT_EQ(ExporterMetric("tarnwell_exporter_scrapes_total", "result=\"busy\""), 0.0);
     EXPECT_EQ(ExporterMetric("tarnwell_exporter_scrapes_total", "result=\"device_down\""), 0.0);
-    const long peakKb = ProcessStatusKb(FExporter->Pid(), "VmHWM");
+    const long peakKb = ProcessStatusNumber(FExporter->Pid(), "VmHWM");
     std::cout << "exporter memory after " << kScrapes << " concurrent scrapes: VmHWM " << peakKb << " kB, VmRSS "
-              << ProcessStatusKb(FExporter->Pid(), "VmRSS") << " kB\n";
+              << ProcessStatusNumber(FExporter->Pid(), "VmRSS") << " kB\n";
     RecordProperty("exporter_peak_kb", static_cast<int>(peakKb));
     EXPECT_LT(peakKb, TARNWELL_EXPORTER_MEMORY_LIMIT_KB);
 }

@@ -89,13 +89,13 @@ std::string TNetnsDevice::Unavailable()
     return {};
 }
 
-TNetnsDevice::TNetnsDevice(int32_t AVethPairs, int32_t ABridges)
+TNetnsDevice::TNetnsDevice(int32_t AVethPairs, int32_t ABridges, TAgentAddresses AAgentAddresses)
     : FName(NamespaceName("dev")), FPeerName(NamespaceName("peer"))
 {
     RemoveStaleNamespaces();
     try {
         Build(AVethPairs, ABridges);
-        StartAgent();
+        StartAgent(AAgentAddresses);
     } catch (...) {
         Remove();
         throw;
@@ -165,15 +165,20 @@ void TNetnsDevice::Build(int32_t AVethPairs, int32_t ABridges)
     Ip({"-n", FPeerName, "-batch", FDir.File("peer.ip")});
 }
 
-void TNetnsDevice::StartAgent()
+void TNetnsDevice::StartAgent(TAgentAddresses AAgentAddresses)
 {
     const std::string conf = FDir.File("snmpd.conf");
     const std::string persist = FDir.File("persist");
     const std::string log = FDir.File("snmpd.log");
     std::filesystem::create_directory(persist);
-    TestSupport::WriteTextFile(conf, "agentAddress udp:127.0.0.1:161\n"
-                                     "rocommunity public 127.0.0.1\n"
-                                     "rwcommunity private 127.0.0.1\n"
+    // Net-SNMP answers a request to 0.0.0.0 from the address it came to (IP_PKTINFO), so that
+    // connected client sockets take the answer.
+    const bool all = AAgentAddresses == TAgentAddresses::All;
+    const std::string listen = all ? "0.0.0.0" : "127.0.0.1";
+    const std::string sources = all ? "127.0.0.0/8" : "127.0.0.1";
+    TestSupport::WriteTextFile(conf, "agentAddress udp:" + listen + ":161\n"
+                                     "rocommunity public " + sources + "\n"
+                                     "rwcommunity private " + sources + "\n"
                                      "sysName tarnwell-netns\n");
     FAgentPid = ::fork();
     if (FAgentPid < 0)
@@ -223,6 +228,15 @@ void TNetnsDevice::SetCounterCacheSeconds(int32_t ASeconds) const
     Check(Run({"snmpset", "-v2c", "-c", "private", Target(), "1.3.6.1.4.1.8072.1.5.3.1.2.1.3.6.1.2.1.2.2", "i",
                std::to_string(ASeconds)}),
           "snmpset nsCacheTimeout");
+}
+
+void TNetnsDevice::RouteIntoSilence(const std::string& APrefix) const
+{
+    // tA's frames to this MAC cross the bridge to the peer namespace, whose port drops them as
+    // meant for another host.
+    constexpr const char* kNobody = "10.200.0.3";
+    Ip({"-n", FName, "neigh", "replace", kNobody, "lladdr", "02:00:00:00:00:03", "nud", "permanent", "dev", "tA"});
+    Ip({"-n", FName, "route", "add", APrefix, "via", kNobody, "dev", "tA"});
 }
 
 TNetnsTraffic::TNetnsTraffic(const TNetnsDevice& ADevice)

@@ -21,7 +21,7 @@ void RemoveStaleNamespaces();
 void Ip(const std::vector<std::string>& AArgs);
 
 // A realistic device for tests and benchmarks: a network namespace with many veth pairs and
-// bridges, IPv4 and IPv6 addresses on some of them, and its own snmpd on 127.0.0.1:161
+// bridges, IPv4 and IPv6 addresses on some of them, and its own snmpd on port 161
 // (communities public and private). A second namespace holds the far end of the traffic
 // link: device port tA is a veth whose peer tB sits on bridge brT, which reaches the peer
 // namespace, so traffic from tA to PeerAddress leaves tA and enters tB.
@@ -31,11 +31,16 @@ public:
     static constexpr const char* SenderAddress = "10.200.0.1";
     static constexpr const char* PeerAddress = "10.200.0.2";
 
+    // Where the agent answers: on 127.0.0.1 only, or on every address of the namespace. In a
+    // namespace all of 127.0.0.0/8 is local, so the latter is a fleet of devices on
+    // 127.1.0.1, 127.1.0.2, …, answered from the address that was asked.
+    enum class TAgentAddresses : uint8_t { Loopback, All };
+
     // Empty when a device can be built here, otherwise the reason.
     static std::string Unavailable();
 
     // 2 × AVethPairs + ABridges interfaces plus lo and the traffic link.
-    TNetnsDevice(int32_t AVethPairs, int32_t ABridges);
+    TNetnsDevice(int32_t AVethPairs, int32_t ABridges, TAgentAddresses AAgentAddresses = TAgentAddresses::Loopback);
     ~TNetnsDevice();
     TNetnsDevice(const TNetnsDevice&) = delete;
     TNetnsDevice& operator=(const TNetnsDevice&) = delete;
@@ -53,10 +58,14 @@ public:
     // Sets the agent's interface counter cache (ifTable, which also serves the ifXTable's
     // counters) to ASeconds; Net-SNMP's default is 3 s.
     void SetCounterCacheSeconds(int32_t ASeconds) const;
+    // Sends APrefix (such as "10.99.0.0/16") out of tA to a neighbour that does not exist:
+    // the datagrams leave and nothing comes back, not even an ICMP error. (A blackhole route
+    // fails the send at once; an address without a listener earns a port-unreachable.)
+    void RouteIntoSilence(const std::string& APrefix) const;
 
 private:
     void Build(int32_t AVethPairs, int32_t ABridges);
-    void StartAgent();
+    void StartAgent(TAgentAddresses AAgentAddresses);
     void Remove();
 
     TestSupport::TTempDir FDir;

@@ -1,16 +1,25 @@
 // A realistic device: a network namespace with some 400 interfaces and its own snmpd.
 // `discover` must agree with snmpbulkwalk, and `watch` must measure real traffic of a known size.
+// A small one serves as a fleet, with a range of addresses that never answer.
+#include "monitor/create_client.h"
 #include "tests/monitor/netns_device.h"
 #include "tests/monitor/reference_interfaces.h"
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <future>
 #include <map>
+#include <netinet/in.h>
 #include <numeric>
+#include <poll.h>
 #include <sstream>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace MonitorTest;
 using namespace std::chrono_literals;
@@ -164,4 +173,42 @@ TEST_F(NetnsDevice, WatchMeasuresTrafficOnBothEndsOfAVethPair)
             EXPECT_EQ(row.at("samples"), 12);
         }
     }
+}
+
+TEST(NetnsFleet, AgentAnswersFromEachAddressAskedAndSilenceEarnsNothing)
+{
+    if (const std::string reason = TNetnsDevice::Unavailable(); !reason.empty())
+        GTEST_SKIP() << reason;
+    const TNetnsDevice device(1, 0, TNetnsDevice::TAgentAddresses::All);
+    device.RouteIntoSilence("10.99.0.0/16");
+    // A thread of its own, so that only its sockets live in the device's namespace.
+    std::thread inside([&] {
+        TNetnsDevice::EnterNamespace(device.Name());
+        // The client's socket is connected: it takes an answer only from the address it asked.
+        for (const char* host : {"127.1.0.1", "127.1.3.250"}) {
+            Snmp::TSnmpSettings settings;
+            settings.Host = host;
+            try {
+                const auto binds = Snmp::CreateClient(settings)->Get({"1.3.6.1.2.1.1.5.0"});
+                EXPECT_EQ(binds.at(0).StrValue, "tarnwell-netns") << host;
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << host << ": " << e.what();
+            }
+        }
+        // A connected socket learns of an ICMP error at its next call; a blackhole route
+        // would fail the send itself.
+        sockaddr_in silent{};
+        silent.sin_family = AF_INET;
+        silent.sin_port = htons(161);
+        inet_pton(AF_INET, "10.99.3.7", &silent.sin_addr);
+        const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&silent), sizeof(silent)), 0);
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(::send(fd, "?", 1, 0), 1) << std::strerror(errno);
+            pollfd entry{fd, POLLIN, 0};
+            EXPECT_EQ(::poll(&entry, 1, 1000), 0) << "revents " << entry.revents;
+        }
+        ::close(fd);
+    });
+    inside.join();
 }

@@ -229,7 +229,7 @@ double ProcessRunSeconds(pid_t APid)
     return nanoseconds * 1e-9;
 }
 
-long ProcessStatusKb(pid_t APid, const std::string& AField)
+long ProcessStatusNumber(pid_t APid, const std::string& AField)
 {
     std::ifstream file("/proc/" + std::to_string(APid) + "/status");
     for (std::string line; std::getline(file, line);) {

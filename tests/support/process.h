@@ -73,7 +73,7 @@ double ProcessCpuSeconds(pid_t APid);
 // The same time to the nanosecond, as the scheduler counts it (its schedstat): stat counts in
 // clock ticks of 10 ms.
 double ProcessRunSeconds(pid_t APid);
-// A field of a process's status in kB, such as "VmHWM"; -1 when missing.
-long ProcessStatusKb(pid_t APid, const std::string& AField);
+// A numeric field of a process's status, such as "VmHWM" (kB) or "Threads"; -1 when missing.
+long ProcessStatusNumber(pid_t APid, const std::string& AField);
 
 } // namespace TestSupport

@@ -53,7 +53,7 @@ public:
             }
         }
         if (const YAML::Node bound = root["max_concurrent_scrapes"])
-            FConfig.MaxConcurrentScrapes = static_cast<int32_t>(Number(bound, "max_concurrent_scrapes", {1, 1024}));
+            FConfig.MaxConcurrentScrapes = static_cast<int32_t>(Number(bound, "max_concurrent_scrapes", {1, 100000}));
         if (const YAML::Node auths = root["auths"]) {
             if (!auths.IsMap())
                 Fail(auths, "auths muss ein Mapping von Namen auf Zugänge sein");

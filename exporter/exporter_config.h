@@ -31,7 +31,7 @@ struct TAuth {
 
 struct TExporterConfig {
     TAllowedTargets AllowedTargets;
-    int32_t MaxConcurrentScrapes = 16;
+    int32_t MaxConcurrentScrapes = 1024;   // a scrape waiting for its device costs a timer
     std::map<std::string, TAuth> Auths;
     // Always holds "default", the profile of scrapes that name none: the file's own, or
     // TProfile{} when the file has none of that name.

@@ -4,6 +4,7 @@
 #include "exporter/exporter_service.h"
 #include "exporter/http_server.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -16,6 +17,8 @@ namespace {
 // Threads of the web server beyond the scrape bound, so that /metrics and scrapes waiting
 // for a slot still find a thread.
 constexpr int32_t kSpareThreads = 8;
+// The web server waits for an answer on the thread that took the request.
+constexpr int32_t kMaxScrapeThreads = 256;
 
 void LogLine(const std::string& ALine)
 {
@@ -70,7 +73,7 @@ int main(int argc, char** argv)
         sigaddset(&stop, SIGTERM);
         pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 
-        const int32_t threads = config.MaxConcurrentScrapes + kSpareThreads;
+        const int32_t threads = std::min(config.MaxConcurrentScrapes, kMaxScrapeThreads) + kSpareThreads;
         Exporter::TExporterService service(std::move(config), LogLine);
         const Exporter::THttpServer server(options.Listen, threads,
                                            [&](const Exporter::THttpRequest& ARequest, Exporter::THttpReply AReply) {

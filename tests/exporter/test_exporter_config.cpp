@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(Mistakes, BadConfig, ::testing::Values(
              "test.yml, Zeile 2: allowed_targets: \"bad host\" ist weder ein Adressbereich (CIDR) noch eine "
              "Adresse noch ein Hostname"},
     TBadCase{"max_concurrent_scrapes: 0\n",
-             "test.yml, Zeile 1: max_concurrent_scrapes muss eine ganze Zahl von 1 bis 1024 sein, nicht \"0\""},
+             "test.yml, Zeile 1: max_concurrent_scrapes muss eine ganze Zahl von 1 bis 100000 sein, nicht \"0\""},
     TBadCase{"auths:\n  a:\n    version: 2c\n    community_file: lab.community\n    timeout_ms: 2s\n",
              "test.yml, Zeile 5: timeout_ms muss eine ganze Zahl von 10 bis 60000 sein, nicht \"2s\""},
     TBadCase{"auths:\n  a:\n    version: 2\n    community_file: lab.community\n",

@@ -28,7 +28,7 @@ TEST(SampleFiles, ExporterConfigurationLoadsWithCredentialsFromSystemd)
     const TScopedEnv systemd("CREDENTIALS_DIRECTORY", credentials.Path());
     const Exporter::TExporterConfig config = Exporter::LoadConfig(kSamples + "tarnwell-exporter.yml");
     EXPECT_TRUE(config.Warnings.empty());
-    EXPECT_EQ(config.MaxConcurrentScrapes, 16);
+    EXPECT_EQ(config.MaxConcurrentScrapes, 1024);
     EXPECT_EQ(config.Auths.at("lab_v2").Settings.Community, "public");
     EXPECT_EQ(config.Auths.at("core_v3").Settings.PrivPassword, "Core-Priv-2");
     EXPECT_TRUE(config.Auths.at("lab_v2").AllowNonIncreasingOids);

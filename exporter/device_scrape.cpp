@@ -206,9 +206,12 @@ Snmp::TSnmpExchange* TDeviceScrape::StartCounters()
     const std::vector<TInterfaceInfo>& interfaces = *FState.Interfaces;
     FReading.Interfaces = FState.Interfaces;
     std::vector<Snmp::TPollTarget> targets;
+    std::vector<int64_t> unread;
     for (size_t i = 0; i < interfaces.size(); ++i) {
-        if (FSpec.Admits && !FSpec.Admits(interfaces[i]))
+        if (FSpec.Admits && !FSpec.Admits(interfaces[i])) {
+            unread.push_back(interfaces[i].IfIndex);
             continue;
+        }
         FReading.Read.push_back(i);
         targets.push_back({interfaces[i].IfIndex, interfaces[i].Use64});
     }
@@ -223,7 +226,7 @@ Snmp::TSnmpExchange* TDeviceScrape::StartCounters()
     options.Columns = FSpec.Columns;
     options.TableWalk = FSpec.Settings.Version != Snmp::TSnmpVersion::snmpV1 && !FSpec.AllowNonIncreasingOids &&
                         Snmp::TableWalkPays(targets.size(), foreign);
-    FPlan = std::make_unique<Snmp::TPollPlan>(targets);
+    FPlan = std::make_unique<Snmp::TPollPlan>(targets, std::move(unread));
     FCycle = std::make_unique<Snmp::TCycleExchange>(*FPlan, options, FCancelled);
     FPhase = TPhase::Counters;
     return FCycle.get();

@@ -83,8 +83,10 @@ TCycleExchange::TReading ReadingOf(const TSnmpReply& AReply)
 
 } // namespace
 
-TPollPlan::TPollPlan(std::span<const TPollTarget> ATargets) : FTargets(ATargets.begin(), ATargets.end())
+TPollPlan::TPollPlan(std::span<const TPollTarget> ATargets, std::vector<int64_t> AUnreadRows)
+    : FTargets(ATargets.begin(), ATargets.end()), FUnread(std::move(AUnreadRows))
 {
+    std::sort(FUnread.begin(), FUnread.end());
     FByIfIndex.resize(FTargets.size());
     for (size_t i = 0; i < FTargets.size(); ++i) {
         FByIfIndex[i] = i;
@@ -92,6 +94,12 @@ TPollPlan::TPollPlan(std::span<const TPollTarget> ATargets) : FTargets(ATargets.
     }
     std::stable_sort(FByIfIndex.begin(), FByIfIndex.end(),
                      [this](size_t A, size_t B) { return FTargets[A].IfIndex < FTargets[B].IfIndex; });
+}
+
+bool TPollPlan::UnreadBetween(int64_t AFrom, int64_t ATo) const
+{
+    const auto next = std::upper_bound(FUnread.begin(), FUnread.end(), AFrom);
+    return next != FUnread.end() && *next < ATo;
 }
 
 std::optional<size_t> TPollPlan::PositionOf(int64_t AIfIndex) const
@@ -132,13 +140,24 @@ TCycleExchange::TCycleExchange(const TPollPlan& APlan, const TCycleOptions& AOpt
         const auto& order = FPlan.ByIfIndex();
         const size_t columns = ColumnsOf(ColumnsFor(order)).size();
         FRowsPerRequest = std::max<size_t>(FOptions.BindingsPerRequest / columns, 1);
-        for (size_t first = 0; first < order.size(); first += FRowsPerRequest) {
-            std::vector<size_t> positions(order.begin() + static_cast<std::ptrdiff_t>(first),
-                                          order.begin() + static_cast<std::ptrdiff_t>(
-                                                              std::min(first + FRowsPerRequest, order.size())));
-            const int64_t after = int64_t{FPlan.Targets()[positions.front()].IfIndex} - 1;
-            QueueTableWalk(std::move(positions), std::max<int64_t>(after, 0), first == 0 && FOptions.Uptime);
+        // A walk never reaches over a row that is not to be read: the agent would read it too.
+        std::vector<size_t> chunk;
+        bool firstChunk = true;
+        const auto queue = [&] {
+            const int64_t after = int64_t{FPlan.Targets()[chunk.front()].IfIndex} - 1;
+            QueueTableWalk(std::move(chunk), std::max<int64_t>(after, 0), firstChunk && FOptions.Uptime);
+            chunk.clear();
+            firstChunk = false;
+        };
+        for (const size_t position : order) {
+            if (!chunk.empty() && (chunk.size() == FRowsPerRequest ||
+                                   FPlan.UnreadBetween(FPlan.Targets()[chunk.back()].IfIndex,
+                                                       FPlan.Targets()[position].IfIndex)))
+                queue();
+            chunk.push_back(position);
         }
+        if (!chunk.empty())
+            queue();
     } else {
         std::vector<size_t> all(FResults.size());
         for (size_t i = 0; i < all.size(); ++i)

@@ -14,21 +14,26 @@
 
 namespace Snmp {
 
-// The targets of a measurement as the requests of a cycle need them.
+// The targets of a measurement as the requests of a cycle need them. AUnreadRows are the
+// ifIndexes of rows the agent has besides the targets, where known: a table walk does not
+// reach over them, so that they cost the agent nothing.
 class TPollPlan {
 public:
-    explicit TPollPlan(std::span<const TPollTarget> ATargets);
+    explicit TPollPlan(std::span<const TPollTarget> ATargets, std::vector<int64_t> AUnreadRows = {});
 
     std::span<const TPollTarget> Targets() const noexcept { return FTargets; }
     // Target positions in ifIndex order.
     const std::vector<size_t>& ByIfIndex() const noexcept { return FByIfIndex; }
     // The position of the target with this ifIndex.
     std::optional<size_t> PositionOf(int64_t AIfIndex) const;
+    // A row not to be read lies between these two ifIndexes.
+    bool UnreadBetween(int64_t AFrom, int64_t ATo) const;
 
 private:
     std::vector<TPollTarget> FTargets;
     std::vector<size_t> FByIfIndex;
     std::unordered_map<int64_t, size_t> FPositions;
+    std::vector<int64_t> FUnread;   // sorted
 };
 
 // The columns a cycle reads, one bit each.

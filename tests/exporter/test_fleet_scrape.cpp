@@ -1,0 +1,253 @@
+// Scrapes through the fleet poller against scripted agents: agents that refuse big answers,
+// return their rows out of order or refuse the 64-bit column once, and the requests that
+// profiles and sparse or dense tables lead to.
+#include "exporter/fleet_poller.h"
+#include "exporter/profile.h"
+#include "monitor/if_mib.h"
+#include "snmp/oid.h"
+#include "tests/monitor/fake_mib_agent.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <set>
+
+using namespace Exporter;
+using namespace MonitorTest;
+using Snmp::TBytes;
+
+namespace {
+
+constexpr int kInterfaces = 10;
+constexpr int kTooBigAbove = 40;   // bindings an agent answers at most
+
+std::string Column(const char* AOid, int AIfIndex)
+{
+    return std::string(AOid) + "." + std::to_string(AIfIndex);
+}
+
+// A switch of ten ports with every column the exporter reads. The 64-bit octet counters
+// differ from the 32-bit ones, so a reading tells which it came from.
+TFakeMibAgent::TTable SwitchTable()
+{
+    namespace M = Snmp::IfMib;
+    TFakeMibAgent::TTable table = {{M::SysUpTime, TimeTicks(500000)}, {M::IfNumber, Int(kInterfaces)}};
+    for (int i = 1; i <= kInterfaces; ++i) {
+        const auto u = static_cast<uint32_t>(i);
+        for (const auto& [oid, value] : std::vector<std::pair<const char*, TBytes>>{
+                 {M::IfDescr, Str("Port " + std::to_string(i))}, {M::IfType, Int(6)},
+                 {M::IfSpeed, Gauge32(1000000000)}, {M::IfAdminStatus, Int(1)}, {M::IfOperStatus, Int(i % 3 == 0 ? 2 : 1)},
+                 {M::IfInOctets, Counter32(1000 + u)}, {M::IfInUcastPkts, Counter32(10 + u)},
+                 {M::IfInDiscards, Counter32(20 + u)}, {M::IfInErrors, Counter32(30 + u)},
+                 {M::IfOutOctets, Counter32(2000 + u)}, {M::IfOutUcastPkts, Counter32(40 + u)},
+                 {M::IfOutDiscards, Counter32(50 + u)}, {M::IfOutErrors, Counter32(60 + u)},
+                 {M::IfName, Str("Gi0/" + std::to_string(i))}, {M::IfInMulticastPkts, Counter32(u)},
+                 {M::IfInBroadcastPkts, Counter32(u)}, {M::IfOutMulticastPkts, Counter32(u)},
+                 {M::IfOutBroadcastPkts, Counter32(u)}, {M::IfHCInOctets, Counter64(1'000'000'000'000 + u)},
+                 {M::IfHCInUcastPkts, Counter64(70 + u)}, {M::IfHCInMulticastPkts, Counter64(71 + u)},
+                 {M::IfHCInBroadcastPkts, Counter64(72 + u)}, {M::IfHCOutOctets, Counter64(2'000'000'000'000 + u)},
+                 {M::IfHCOutUcastPkts, Counter64(73 + u)}, {M::IfHCOutMulticastPkts, Counter64(74 + u)},
+                 {M::IfHCOutBroadcastPkts, Counter64(75 + u)}, {M::IfHighSpeed, Gauge32(1000)},
+                 {M::IfAlias, Str(i == 1 ? "Uplink" : "")}})
+            table[Column(oid, i)] = value;
+    }
+    return table;
+}
+
+const TMibRows& SwitchRows()
+{
+    static const TMibRows rows = MibRows(SwitchTable());
+    return rows;
+}
+
+TFakeMibAgent::TReplies Reply(const Snmp::TParsedPdu& APdu, const TTableAnswer& AAnswer)
+{
+    return {{TestSupport::ResponseV2c(static_cast<int32_t>(APdu.RequestId), AAnswer.Oids, AAnswer.Values,
+                                      AAnswer.ErrorStatus, AAnswer.ErrorIndex)}};
+}
+
+// The interface rows (ifIndex) that the agent read to answer a request.
+std::set<int64_t> RowsRead(const Snmp::TParsedPdu& APdu)
+{
+    std::set<int64_t> rows;
+    for (const std::string& oid : AnswerFromTable(SwitchRows(), APdu, false).Oids) {
+        if (Snmp::OidInSubtree(oid, "1.3.6.1.2.1.2.2.1") || Snmp::OidInSubtree(oid, "1.3.6.1.2.1.31.1.1.1"))
+            rows.insert(Snmp::OidLastArc(oid));
+    }
+    return rows;
+}
+
+class FleetScrape : public ::testing::Test {
+protected:
+    // One scrape of the agent, its state kept under one key between scrapes.
+    TDeviceReading Scrape(const TFakeMibAgent& AAgent, TScrapeSpec ASpec = {})
+    {
+        TScrapeOrder order;
+        order.Key = "switch";
+        std::string error;
+        order.Endpoint = *ResolveEndpoint("127.0.0.1", AAgent.Port(), error);
+        ASpec.Settings = AAgent.Settings();
+        ASpec.Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        order.Spec = std::move(ASpec);
+        std::promise<TScrapeOutcome> outcome;
+        FFleet.Submit(std::move(order), [&](TScrapeOutcome AOutcome) { outcome.set_value(std::move(AOutcome)); });
+        TScrapeOutcome done = outcome.get_future().get();
+        EXPECT_FALSE(done.Busy) << done.Reading.Error;
+        return std::move(done.Reading);
+    }
+
+    // Every interface read, with the 64-bit counters and the values of the table.
+    static void ExpectEveryInterfaceRead(const TDeviceReading& AReading)
+    {
+        ASSERT_TRUE(AReading.Up) << AReading.Error;
+        ASSERT_EQ(AReading.Counters.size(), static_cast<size_t>(kInterfaces));
+        for (int i = 1; i <= kInterfaces; ++i) {
+            const Snmp::TPollResult& r = AReading.Counters[static_cast<size_t>(i - 1)];
+            EXPECT_EQ(r.IfIndex, i);
+            EXPECT_TRUE(r.Valid && r.ErrValid) << i;
+            EXPECT_EQ(r.InOctets, 1'000'000'000'000 + static_cast<uint64_t>(i)) << i;
+            EXPECT_EQ(r.OutErrors, 60 + static_cast<uint64_t>(i)) << i;
+            EXPECT_EQ(r.OperStatus, i % 3 == 0 ? 2 : 1) << i;
+            EXPECT_EQ(r.AdminStatus, 1) << i;
+        }
+    }
+
+    TFleetPoller FFleet{16};
+};
+
+TEST_F(FleetScrape, AgentRefusingMoreThanFortyBindingsIsReadWhole)
+{
+    const TFakeMibAgent agent(SwitchTable(), [](const Snmp::TParsedPdu& APdu, size_t, TFakeMibAgent::TReplies AAnswer) {
+        TTableAnswer answer = AnswerFromTable(SwitchRows(), APdu, false);
+        if (answer.Oids.size() <= kTooBigAbove)
+            return AAnswer;
+        return Reply(APdu, {{}, {}, 1, 0});   // tooBig
+    });
+    for (const uint32_t columns : {Snmp::CycleOctets | Snmp::CycleErrors | Snmp::CycleOper | Snmp::CycleAdmin,
+                                   Snmp::CycleOctets | Snmp::CycleErrors | Snmp::CycleOper | Snmp::CycleAdmin |
+                                       Snmp::CycleDiscards | Snmp::CyclePackets}) {
+        TScrapeSpec spec;
+        spec.Columns = columns;
+        const TDeviceReading reading = Scrape(agent, spec);
+        ExpectEveryInterfaceRead(reading);
+        for (const Snmp::TPollResult& r : reading.Counters)
+            EXPECT_EQ(r.PacketsValid, (columns & Snmp::CyclePackets) != 0) << r.IfIndex;
+    }
+}
+
+// Where the agent's answers start over after their second row.
+enum class TBroken { DescriptiveWalk, CounterWalk };
+
+struct TDisorderCase {
+    TBroken Where;
+    const char* Reason;   // part of the error without allow_nonincreasing_oids
+};
+
+void PrintTo(const TDisorderCase& ACase, std::ostream* AOut)
+{
+    *AOut << (ACase.Where == TBroken::DescriptiveWalk ? "descriptive walk" : "counter walk");
+}
+
+class RowsOutOfOrder : public FleetScrape, public ::testing::WithParamInterface<TDisorderCase> {};
+
+TEST_P(RowsOutOfOrder, DeviceIsDownWithTheReasonUnlessAllowedThenEveryInterfaceIsRead)
+{
+    const TBroken where = GetParam().Where;
+    const TFakeMibAgent agent(SwitchTable(), [where](const Snmp::TParsedPdu& APdu, size_t,
+                                                     TFakeMibAgent::TReplies AAnswer) {
+        // The descriptive columns are walked one column a request, the counters many at once.
+        const bool walk = APdu.Tag == Snmp::PduTag::GetBulkRequest;
+        if (!walk || (APdu.Bindings.size() == 1) != (where == TBroken::DescriptiveWalk))
+            return AAnswer;
+        TTableAnswer answer = AnswerFromTable(SwitchRows(), APdu, false);
+        const size_t columns = APdu.Bindings.size();
+        for (size_t i = 2 * columns; i < answer.Oids.size(); ++i) {
+            answer.Oids[i] = answer.Oids[i % (2 * columns)];
+            answer.Values[i] = answer.Values[i % (2 * columns)];
+        }
+        return Reply(APdu, answer);
+    });
+    const TDeviceReading broken = Scrape(agent);
+    EXPECT_FALSE(broken.Up);
+    EXPECT_NE(broken.Error.find("nicht aufsteigend"), std::string::npos) << broken.Error;
+    EXPECT_NE(broken.Error.find(GetParam().Reason), std::string::npos) << broken.Error;
+
+    TScrapeSpec allowed;
+    allowed.AllowNonIncreasingOids = true;
+    ExpectEveryInterfaceRead(Scrape(agent, allowed));
+}
+
+INSTANTIATE_TEST_SUITE_P(Where, RowsOutOfOrder, ::testing::Values(
+    TDisorderCase{TBroken::DescriptiveWalk, "OID 1.3.6.1.2.1.2.2.1.2.1 folgt auf 1.3.6.1.2.1.2.2.1.2.2"},
+    TDisorderCase{TBroken::CounterWalk, "Spalte 1.3.6.1.2.1.31.1.1.1.6: OID 1.3.6.1.2.1.31.1.1.1.6.1 folgt auf"}));
+
+TEST_F(FleetScrape, RefusedHighCapacityColumnOnARefreshKeepsEveryInterfacesWidth)
+{
+    std::atomic<bool> refuse{false};
+    const TFakeMibAgent agent(SwitchTable(), [&refuse](const Snmp::TParsedPdu& APdu, size_t,
+                                                       TFakeMibAgent::TReplies AAnswer) {
+        const bool highCapacityWalk = APdu.Tag == Snmp::PduTag::GetBulkRequest && APdu.Bindings.size() == 1 &&
+                                      Snmp::OidInSubtree(APdu.Bindings[0].Oid, Snmp::IfMib::IfHCInOctets);
+        if (refuse.load() && highCapacityWalk)
+            return Reply(APdu, {{APdu.Bindings[0].Oid}, {}, 5, 1});   // genErr
+        return AAnswer;
+    });
+    TScrapeSpec everyTime;
+    everyTime.CacheTime = std::chrono::seconds(0);
+    ExpectEveryInterfaceRead(Scrape(agent, everyTime));
+    refuse = true;
+    const TDeviceReading refreshed = Scrape(agent, everyTime);
+    EXPECT_TRUE(refreshed.Refreshed);
+    ExpectEveryInterfaceRead(refreshed);
+    for (const TInterfaceInfo& info : *refreshed.Interfaces)
+        EXPECT_TRUE(info.Use64) << info.IfIndex;
+}
+
+struct TPlanCase {
+    const char* Why;
+    std::set<int32_t> Admitted;
+    bool Gets;                    // the counters are read by Get rather than by walking the table
+    size_t Requests;              // counter requests of a scrape with the cache filled
+};
+
+void PrintTo(const TPlanCase& ACase, std::ostream* AOut)
+{
+    *AOut << '"' << ACase.Why << '"';
+}
+
+class RequestPlan : public FleetScrape, public ::testing::WithParamInterface<TPlanCase> {};
+
+TEST_P(RequestPlan, RowsLeftOutAreNeverReadByTheAgent)
+{
+    const TPlanCase& c = GetParam();
+    const TFakeMibAgent agent(SwitchTable());
+    TScrapeSpec spec;
+    spec.Admits = [&c](const TInterfaceInfo& AInterface) { return c.Admitted.count(AInterface.IfIndex) != 0; };
+    ASSERT_TRUE(Scrape(agent, spec).Up);
+    const size_t before = agent.Requests().size();
+    const TDeviceReading reading = Scrape(agent, spec);
+    ASSERT_TRUE(reading.Up) << reading.Error;
+    ASSERT_EQ(reading.Counters.size(), c.Admitted.size());
+    for (const Snmp::TPollResult& r : reading.Counters) {
+        EXPECT_EQ(c.Admitted.count(r.IfIndex), 1U) << r.IfIndex;
+        EXPECT_TRUE(r.Valid) << r.IfIndex;
+    }
+
+    // The scrape's first request checks sysUpTime and ifNumber; the rest read the counters.
+    const std::vector<Snmp::TParsedPdu> requests = agent.Requests();
+    ASSERT_EQ(requests.size(), before + 1 + c.Requests);
+    for (size_t i = before + 1; i < requests.size(); ++i) {
+        EXPECT_EQ(requests[i].Tag, c.Gets ? Snmp::PduTag::GetRequest : Snmp::PduTag::GetBulkRequest) << i;
+        EXPECT_LE(AnswerFromTable(SwitchRows(), requests[i], false).Oids.size(), 50U) << i;
+        for (const int64_t row : RowsRead(requests[i]))
+            EXPECT_EQ(c.Admitted.count(static_cast<int32_t>(row)), 1U) << "request " << i << " read row " << row;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, RequestPlan, ::testing::Values(
+    TPlanCase{"dense: every row, seven rows of seven columns to a walk", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, false, 2},
+    TPlanCase{"rows 5 and 6 left out: the walk stops before them", {1, 2, 3, 4, 7, 8, 9, 10}, false, 2},
+    TPlanCase{"sparse: two of ten rows, asked by Get", {1, 10}, true, 1},
+    TPlanCase{"none", {}, false, 0}));
+
+} // namespace

@@ -1,5 +1,7 @@
 #include "exporter/exporter_config.h"
 
+#include "exporter/yaml_reader.h"
+
 #include "snmp/protocols.h"
 #include "snmp/snmp_settings.h"
 #include "util/secret_file.h"
@@ -8,12 +10,9 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
-#include <sstream>
-#include <yaml-cpp/yaml.h>
 
 namespace Exporter {
 
@@ -31,25 +30,25 @@ std::string JoinNames(const std::array<const char*, N>& ANames)
 class TConfigParser {
 public:
     TConfigParser(std::string AFileName, std::string ASecretFolder)
-        : FFileName(std::move(AFileName)), FSecretFolder(std::move(ASecretFolder))
+        : FReader(std::move(AFileName)), FSecretFolder(std::move(ASecretFolder))
     {
     }
 
     TExporterConfig Parse(const std::string& AText)
     {
-        const YAML::Node root = Load(AText);
+        const YAML::Node root = FReader.Load(AText);
         if (!root.IsMap())
-            throw EConfigError(FFileName + ": erwartet wird ein YAML-Mapping mit allowed_targets und auths");
-        CheckKeys(root, "", {"allowed_targets", "max_concurrent_scrapes", "auths"});
+            throw EConfigError(FReader.FileName() + ": erwartet wird ein YAML-Mapping mit allowed_targets und auths");
+        FReader.CheckKeys(root, "", {"allowed_targets", "max_concurrent_scrapes", "auths"});
 
         if (const YAML::Node targets = root["allowed_targets"]) {
             if (!targets.IsSequence())
-                Fail(targets, "allowed_targets muss eine Liste sein");
+                FReader.Fail(targets, "allowed_targets muss eine Liste sein");
             for (const YAML::Node& entry : targets) {
                 try {
-                    FConfig.AllowedTargets.Add(Scalar(entry, "allowed_targets"));
+                    FConfig.AllowedTargets.Add(FReader.Scalar(entry, "allowed_targets"));
                 } catch (const std::invalid_argument& e) {
-                    Fail(entry, std::string("allowed_targets: ") + e.what());
+                    FReader.Fail(entry, std::string("allowed_targets: ") + e.what());
                 }
             }
         }
@@ -57,7 +56,7 @@ public:
             FConfig.MaxConcurrentScrapes = static_cast<int32_t>(Number(bound, "max_concurrent_scrapes", {1, 1024}));
         if (const YAML::Node auths = root["auths"]) {
             if (!auths.IsMap())
-                Fail(auths, "auths muss ein Mapping von Namen auf Zugänge sein");
+                FReader.Fail(auths, "auths muss ein Mapping von Namen auf Zugänge sein");
             for (const auto& entry : auths)
                 FConfig.Auths[entry.first.Scalar()] = ParseAuth(entry.first.Scalar(), entry.second);
         }
@@ -65,55 +64,13 @@ public:
     }
 
 private:
-    YAML::Node Load(const std::string& AText) const
-    {
-        try {
-            return YAML::Load(AText);
-        } catch (const YAML::ParserException& e) {
-            throw EConfigError(Where(e.mark) + "ungültiges YAML (" + e.msg + ")");
-        }
-    }
-
-    std::string Where(const YAML::Mark& AMark) const
-    {
-        return FFileName + ", Zeile " + std::to_string(AMark.line + 1) + ": ";
-    }
-
-    [[noreturn]] void Fail(const YAML::Node& ANode, const std::string& AWhat) const
-    {
-        throw EConfigError(Where(ANode.Mark()) + AWhat);
-    }
-
-    // Unknown keys are mistakes (a misspelt key would otherwise be ignored silently), and so
-    // are keys given twice.
-    void CheckKeys(const YAML::Node& AMap, const std::string& AContext, const std::set<std::string>& AAllowed) const
-    {
-        std::set<std::string> seen;
-        for (const auto& entry : AMap) {
-            const std::string key = entry.first.Scalar();
-            if (!AAllowed.contains(key))
-                Fail(entry.first, AContext + "unbekannter Schlüssel \"" + key + "\"");
-            if (!seen.insert(key).second)
-                Fail(entry.first, AContext + "Schlüssel \"" + key + "\" steht doppelt");
-        }
-    }
-
-    std::string Scalar(const YAML::Node& ANode, const std::string& AKey) const
-    {
-        if (ANode.IsNull())
-            return {};
-        if (!ANode.IsScalar())
-            Fail(ANode, AKey + " muss ein einzelner Wert sein");
-        return ANode.Scalar();
-    }
-
     int64_t Number(const YAML::Node& ANode, const std::string& AKey, Snmp::TSettingsRange ARange) const
     {
-        const std::string text = Scalar(ANode, AKey);
+        const std::string text = FReader.Scalar(ANode, AKey);
         const auto value = Util::IntegerInRange(text, ARange.Min, ARange.Max);
         if (!value)
-            Fail(ANode, AKey + " muss eine ganze Zahl von " + std::to_string(ARange.Min) + " bis " +
-                            std::to_string(ARange.Max) + " sein, nicht \"" + text + "\"");
+            FReader.Fail(ANode, AKey + " muss eine ganze Zahl von " + std::to_string(ARange.Min) + " bis " +
+                                    std::to_string(ARange.Max) + " sein, nicht \"" + text + "\"");
         return *value;
     }
 
@@ -121,20 +78,20 @@ private:
     {
         const YAML::Node node = AAuth[AKey];
         if (!node)
-            Fail(AAuth, AContext + AKey + " fehlt");
-        std::filesystem::path path = Scalar(node, AKey);
+            FReader.Fail(AAuth, AContext + AKey + " fehlt");
+        std::filesystem::path path = FReader.Scalar(node, AKey);
         if (path.empty())
-            Fail(node, AContext + AKey + " ist leer");
+            FReader.Fail(node, AContext + AKey + " ist leer");
         if (path.is_relative())
             path = std::filesystem::path(FSecretFolder) / path;
         Util::TSecretFile secret;
         try {
             secret = Util::ReadSecretFile(path.string());
         } catch (const Util::ESecretFileError& e) {
-            Fail(node, AContext + "Geheimnisdatei " + e.Path +
-                           (e.Kind == Util::ESecretFileError::TKind::Empty
-                                ? " ist leer (das Geheimnis steht in der ersten Zeile)"
-                                : " kann nicht gelesen werden: " + e.Reason));
+            FReader.Fail(node, AContext + "Geheimnisdatei " + e.Path +
+                                   (e.Kind == Util::ESecretFileError::TKind::Empty
+                                        ? " ist leer (das Geheimnis steht in der ersten Zeile)"
+                                        : " kann nicht gelesen werden: " + e.Reason));
         }
         if (secret.ReadableByOthers)
             FConfig.Warnings.push_back("Warnung: Geheimnisdatei " + path.string() +
@@ -150,10 +107,10 @@ private:
         const YAML::Node node = AAuth[AKey];
         if (!node)
             return TValue{};
-        const std::string text = Scalar(node, AKey);
+        const std::string text = FReader.Scalar(node, AKey);
         const std::optional<TValue> value = AParse(text);
         if (!value)
-            Fail(node, AContext + AKey + " \"" + text + "\" ist unbekannt (erlaubt: " + JoinNames(ANames) + ")");
+            FReader.Fail(node, AContext + AKey + " \"" + text + "\" ist unbekannt (erlaubt: " + JoinNames(ANames) + ")");
         return *value;
     }
 
@@ -161,29 +118,29 @@ private:
     {
         const std::string context = "Zugang " + AName + ": ";
         if (!ANode.IsMap())
-            Fail(ANode, context + "erwartet wird ein Mapping mit version und den Zugangsdaten");
+            FReader.Fail(ANode, context + "erwartet wird ein Mapping mit version und den Zugangsdaten");
         const YAML::Node versionNode = ANode["version"];
         if (!versionNode)
-            Fail(ANode, context + "version fehlt");
-        const std::string version = Scalar(versionNode, "version");
+            FReader.Fail(ANode, context + "version fehlt");
+        const std::string version = FReader.Scalar(versionNode, "version");
         const std::optional<Snmp::TSnmpVersion> parsed = Snmp::ParseVersion(version);
 
         TAuth auth;
         Snmp::TSnmpSettings& settings = auth.Settings;
         const std::set<std::string> common = {"version", "timeout_ms", "retries", "max_repetitions", "cache_seconds"};
         if (!parsed)
-            Fail(versionNode, context + "version muss 1, 2c oder 3 sein, nicht \"" + version + "\"");
+            FReader.Fail(versionNode, context + "version muss 1, 2c oder 3 sein, nicht \"" + version + "\"");
         settings.Version = *parsed;
         if (settings.Version != Snmp::TSnmpVersion::snmpV3) {
             std::set<std::string> allowed = common;
             allowed.insert("community_file");
-            CheckKeys(ANode, context, allowed);
+            FReader.CheckKeys(ANode, context, allowed);
             settings.Community = Secret(ANode, context, "community_file");
         } else {
             std::set<std::string> allowed = common;
             allowed.insert({"user", "context", "auth_protocol", "auth_password_file", "priv_protocol",
                             "priv_password_file"});
-            CheckKeys(ANode, context, allowed);
+            FReader.CheckKeys(ANode, context, allowed);
             ParseV3(ANode, context, settings);
         }
 
@@ -202,16 +159,16 @@ private:
     void ParseV3(const YAML::Node& ANode, const std::string& AContext, Snmp::TSnmpSettings& ASettings)
     {
         if (const YAML::Node user = ANode["user"])
-            ASettings.UserName = Scalar(user, "user");
+            ASettings.UserName = FReader.Scalar(user, "user");
         if (const YAML::Node context = ANode["context"])
-            ASettings.ContextName = Scalar(context, "context");
+            ASettings.ContextName = FReader.Scalar(context, "context");
         ASettings.AuthProtocol = Protocol(ANode, AContext, "auth_protocol", Snmp::ParseAuthProtocol, Snmp::AuthProtocolNames);
         ASettings.PrivProtocol = Protocol(ANode, AContext, "priv_protocol", Snmp::ParsePrivProtocol, Snmp::PrivProtocolNames);
         const bool auth = ASettings.AuthProtocol != Snmp::TSnmpAuthProtocol::authNone;
         const bool priv = ASettings.PrivProtocol != Snmp::TSnmpPrivProtocol::privNone;
         for (const auto& [key, used] : {std::pair{"auth_password_file", auth}, std::pair{"priv_password_file", priv}}) {
             if (!used && ANode[key])
-                Fail(ANode[key], AContext + std::string(key) + " ohne zugehöriges Protokoll");
+                FReader.Fail(ANode[key], AContext + std::string(key) + " ohne zugehöriges Protokoll");
         }
         if (auth)
             ASettings.AuthPassword = Secret(ANode, AContext, "auth_password_file");
@@ -236,10 +193,10 @@ private:
         };
         const auto key = keys.find(problem.Field);
         const YAML::Node node = key != keys.end() && ANode[key->second] ? ANode[key->second] : ANode;
-        Fail(node, AContext + problem.Message);
+        FReader.Fail(node, AContext + problem.Message);
     }
 
-    std::string FFileName;
+    TYamlReader FReader;
     std::string FSecretFolder;
     TExporterConfig FConfig;
 };
@@ -253,16 +210,12 @@ TExporterConfig ParseConfig(const std::string& AText, const std::string& AFileNa
 
 TExporterConfig LoadConfig(const std::string& APath)
 {
-    std::ifstream file(APath, std::ios::binary);
-    if (!file)
-        throw EConfigError("Konfigurationsdatei " + APath + " kann nicht gelesen werden");
-    std::ostringstream text;
-    text << file.rdbuf();
+    const std::string text = ReadConfigFile(APath, "Konfigurationsdatei");
     const char* credentials = std::getenv("CREDENTIALS_DIRECTORY");
     const std::string folder = credentials != nullptr && *credentials != '\0'
                                    ? std::string(credentials)
                                    : std::filesystem::absolute(APath).parent_path().string();
-    return ParseConfig(text.str(), APath, folder);
+    return ParseConfig(text, APath, folder);
 }
 
 } // namespace Exporter

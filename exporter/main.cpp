@@ -3,6 +3,8 @@
 #include "exporter/exporter_config.h"
 #include "exporter/exporter_service.h"
 #include "exporter/http_server.h"
+#include "exporter/web_config.h"
+#include "exporter/work_queue.h"
 
 #include <csignal>
 #include <cstdio>
@@ -13,8 +15,8 @@
 
 namespace {
 
-// Threads of the web server beyond the scrape bound, so that /metrics and scrapes waiting
-// for a slot still find a thread.
+// Threads beyond the scrape bound, so that /metrics and scrapes waiting for a slot still find
+// a thread.
 constexpr int32_t kSpareThreads = 8;
 
 void LogLine(const std::string& ALine)
@@ -70,13 +72,19 @@ int main(int argc, char** argv)
         sigaddset(&stop, SIGTERM);
         pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 
+        const Exporter::TWebConfig web = options.WebConfigPath.empty() ? Exporter::TWebConfig()
+                                                                       : Exporter::LoadWebConfig(options.WebConfigPath);
         const int32_t threads = config.MaxConcurrentScrapes + kSpareThreads;
         Exporter::TExporterService service(std::move(config), LogLine);
-        const Exporter::THttpServer server(options.Listen, threads,
+        // The service answers on the thread that calls it, waiting for the device: requests go
+        // to threads of their own, so that the web server's one thread never waits.
+        Exporter::TWorkQueue handlers(threads);
+        const Exporter::THttpServer server(options.Listen, web,
                                            [&](const Exporter::THttpRequest& ARequest, Exporter::THttpReply AReply) {
-                                               service.Handle(ARequest, AReply);
+                                               handlers.Post([&service, ARequest, AReply] { service.Handle(ARequest, AReply); });
                                            });
-        LogLine("tarnwell-exporter " TARNWELL_VERSION " lauscht auf http://" + Exporter::HostPortText(options.Listen) + "/");
+        LogLine("tarnwell-exporter " TARNWELL_VERSION " lauscht auf " + std::string(web.Tls ? "https" : "http") +
+                "://" + Exporter::HostPortText(options.Listen) + "/");
         int signal = 0;
         sigwait(&stop, &signal);
         LogLine("tarnwell-exporter beendet (Signal " + std::to_string(signal) + ")");

@@ -110,7 +110,8 @@ private:
         const std::string text = FReader.Scalar(node, AKey);
         const std::optional<TValue> value = AParse(text);
         if (!value)
-            FReader.Fail(node, AContext + AKey + " \"" + text + "\" ist unbekannt (erlaubt: " + JoinNames(ANames) + ")");
+            FReader.Fail(node,
+                         AContext + AKey + " \"" + text + "\" ist unbekannt (erlaubt: " + JoinNames(ANames) + ")");
         return *value;
     }
 

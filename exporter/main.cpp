@@ -79,10 +79,10 @@ int main(int argc, char** argv)
         // The service answers on the thread that calls it, waiting for the device: requests go
         // to threads of their own, so that the web server's one thread never waits.
         Exporter::TWorkQueue handlers(threads);
-        const Exporter::THttpServer server(options.Listen, web,
-                                           [&](const Exporter::THttpRequest& ARequest, Exporter::THttpReply AReply) {
-                                               handlers.Post([&service, ARequest, AReply] { service.Handle(ARequest, AReply); });
-                                           });
+        const Exporter::THttpServer server(
+            options.Listen, web, [&](const Exporter::THttpRequest& ARequest, Exporter::THttpReply AReply) {
+                handlers.Post([&service, ARequest, AReply] { service.Handle(ARequest, AReply); });
+            });
         LogLine("tarnwell-exporter " TARNWELL_VERSION " lauscht auf " + std::string(web.Tls ? "https" : "http") +
                 "://" + Exporter::HostPortText(options.Listen) + "/");
         int signal = 0;

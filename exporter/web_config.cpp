@@ -40,7 +40,8 @@ public:
         if (root.IsNull())
             return config;
         if (!root.IsMap())
-            throw EConfigError(FReader.FileName() + ": erwartet wird ein YAML-Mapping mit tls_server_config und basic_auth_users");
+            throw EConfigError(FReader.FileName() +
+                               ": erwartet wird ein YAML-Mapping mit tls_server_config und basic_auth_users");
         FReader.CheckKeys(root, "", {"tls_server_config", "basic_auth_users"});
         if (const YAML::Node tls = root["tls_server_config"])
             config.Tls = ParseTls(tls);
@@ -59,8 +60,8 @@ private:
         const std::string context = "tls_server_config: ";
         if (!ANode.IsMap())
             FReader.Fail(ANode, context + "erwartet wird ein Mapping mit cert_file und key_file");
-        FReader.CheckKeys(ANode, context,
-                          {"cert_file", "key_file", "client_auth_type", "client_ca_file", "min_version", "max_version"});
+        FReader.CheckKeys(ANode, context, {"cert_file", "key_file", "client_auth_type", "client_ca_file", "min_version",
+                                           "max_version"});
         TTlsConfig tls;
         tls.CertPem = File(ANode, context, "cert_file", "Zertifikatsdatei");
         tls.KeyPem = File(ANode, context, "key_file", "Schlüsseldatei");
@@ -78,7 +79,8 @@ private:
                               tls.ClientAuth == TClientAuth::RequireAndVerifyClientCert;
         if (ANode["client_ca_file"]) {
             if (tls.ClientAuth == TClientAuth::NoClientCert)
-                FReader.Fail(ANode["client_ca_file"], context + "client_ca_file ohne client_auth_type, der Zertifikate anfordert");
+                FReader.Fail(ANode["client_ca_file"],
+                             context + "client_ca_file ohne client_auth_type, der Zertifikate anfordert");
             tls.ClientCaPem = File(ANode, context, "client_ca_file", "CA-Datei");
         } else if (verifies) {
             FReader.Fail(ANode["client_auth_type"], context + "client_auth_type " +

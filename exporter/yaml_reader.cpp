@@ -26,7 +26,8 @@ void TYamlReader::Fail(const YAML::Node& ANode, const std::string& AWhat) const
     throw EConfigError(Where(ANode.Mark()) + AWhat);
 }
 
-void TYamlReader::CheckKeys(const YAML::Node& AMap, const std::string& AContext, const std::set<std::string>& AAllowed) const
+void TYamlReader::CheckKeys(const YAML::Node& AMap, const std::string& AContext,
+                            const std::set<std::string>& AAllowed) const
 {
     std::set<std::string> seen;
     for (const auto& entry : AMap) {

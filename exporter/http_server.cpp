@@ -42,10 +42,11 @@ struct TExchange {
     THttpRequest Request;
     std::shared_ptr<std::atomic<bool>> Gone = std::make_shared<std::atomic<bool>>(false);
     std::optional<THttpResponse> Response;
-    bool Challenge = false;   // the answer asks for a password
-    bool Started = false;     // handed to the password check or the handler
-    bool Suspended = false;   // set aside by MHD until the answer comes
-    bool Finished = false;    // MHD is done with it: an answer that comes now is dropped
+    bool Challenge = false;     // the answer asks for a password
+    bool HeadersRead = false;   // the access handler has seen the headers
+    bool Started = false;       // handed to the password check or the handler
+    bool Suspended = false;     // set aside by MHD until the answer comes
+    bool Finished = false;      // MHD is done with it: an answer that comes now is dropped
 };
 
 using TExchangePtr = std::shared_ptr<TExchange>;
@@ -61,7 +62,8 @@ std::string TlsPriorities(const TTlsConfig& ATls)
 {
     static constexpr const char* kNames[] = {"+VERS-TLS1.0", "+VERS-TLS1.1", "+VERS-TLS1.2", "+VERS-TLS1.3"};
     std::string priorities = "NORMAL:-VERS-ALL";
-    for (auto version = static_cast<size_t>(ATls.MinVersion); version <= static_cast<size_t>(ATls.MaxVersion); ++version)
+    const auto last = static_cast<size_t>(ATls.MaxVersion);
+    for (auto version = static_cast<size_t>(ATls.MinVersion); version <= last; ++version)
         priorities += std::string(":") + kNames[version];
     return priorities;
 }
@@ -132,12 +134,13 @@ void Admit(THttpServerState& AState, const TExchangePtr& AExchange)
         Handle(state, AExchange);
         return;
     }
-    AState.PasswordChecks->Post([state, AExchange, refused, userText = std::move(userText), passwordText = std::move(passwordText)] {
-        if (state->Auth->Check(userText, passwordText))
-            Handle(state, AExchange);
-        else
-            Deliver(*state, AExchange, refused, true);
-    });
+    AState.PasswordChecks->Post(
+        [state, AExchange, refused, user = std::move(userText), password = std::move(passwordText)] {
+            if (state->Auth->Check(user, password))
+                Handle(state, AExchange);
+            else
+                Deliver(*state, AExchange, refused, true);
+        });
 }
 
 MHD_Result Queue(MHD_Connection* AConnection, const TExchange& AExchange)
@@ -182,6 +185,12 @@ MHD_Result Access(void* AState, MHD_Connection* AConnection, const char* AUrl, c
     if (holder == nullptr)
         return MHD_NO;
     const TExchangePtr exchange = *holder;
+    // The first call comes with the headers, before any body: an answer queued this early would
+    // make MHD close the connection afterwards, so the request is taken up at the last call.
+    if (!exchange->HeadersRead) {
+        exchange->HeadersRead = true;
+        return MHD_YES;
+    }
     if (*AUploadSize != 0) {
         *AUploadSize = 0;   // no endpoint reads a body
         return MHD_YES;

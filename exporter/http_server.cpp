@@ -119,28 +119,27 @@ void Admit(THttpServerState& AState, const TExchangePtr& AExchange)
         return;
     }
     const THttpResponse refused{401, kPlainText, "Anmeldung erforderlich.\n"};
-    char* password = nullptr;
-    char* user = MHD_basic_auth_get_username_password(AExchange->Connection, &password);
-    if (user == nullptr) {
+    char* givenPassword = nullptr;
+    char* givenUser = MHD_basic_auth_get_username_password(AExchange->Connection, &givenPassword);
+    if (givenUser == nullptr) {
         Deliver(AState, AExchange, refused, true);
         return;
     }
-    std::string userText = user;
-    std::string passwordText = password != nullptr ? password : "";
-    MHD_free(user);
-    if (password != nullptr)
-        MHD_free(password);
-    if (AState.Auth->Remembered(userText, passwordText)) {
+    std::string user = givenUser;
+    std::string password = givenPassword != nullptr ? givenPassword : "";
+    MHD_free(givenUser);
+    if (givenPassword != nullptr)
+        MHD_free(givenPassword);
+    if (AState.Auth->Remembered(user, password)) {
         Handle(state, AExchange);
         return;
     }
-    AState.PasswordChecks->Post(
-        [state, AExchange, refused, user = std::move(userText), password = std::move(passwordText)] {
-            if (state->Auth->Check(user, password))
-                Handle(state, AExchange);
-            else
-                Deliver(*state, AExchange, refused, true);
-        });
+    AState.PasswordChecks->Post([state, AExchange, refused, user = std::move(user), password = std::move(password)] {
+        if (state->Auth->Check(user, password))
+            Handle(state, AExchange);
+        else
+            Deliver(*state, AExchange, refused, true);
+    });
 }
 
 MHD_Result Queue(MHD_Connection* AConnection, const TExchange& AExchange)

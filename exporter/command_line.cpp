@@ -5,9 +5,11 @@
 namespace Exporter {
 
 const char* const UsageText =
-    "Aufruf: tarnwell-exporter --config DATEI [--listen ADRESSE:PORT]\n"
-    "  --config DATEI          Konfiguration (YAML: allowed_targets, max_concurrent_scrapes, auths)\n"
-    "  --listen ADRESSE:PORT   Adresse des HTTP-Servers (127.0.0.1:9117), IPv6 als [::1]:9117\n"
+    "Aufruf: tarnwell-exporter --config DATEI [--listen ADRESSE:PORT] [--web.config.file DATEI]\n"
+    "  --config DATEI            Konfiguration (YAML: allowed_targets, max_concurrent_scrapes, auths)\n"
+    "  --listen ADRESSE:PORT     Adresse des HTTP-Servers (127.0.0.1:9117), IPv6 als [::1]:9117,\n"
+    "                            [::]:9117 für IPv6 und IPv4\n"
+    "  --web.config.file DATEI   TLS und Anmeldung (YAML: tls_server_config, basic_auth_users)\n"
     "  --help, --version\n"
     "Endpunkte: /snmp?target=HOST[:PORT]&auth=NAME, /metrics, /\n";
 
@@ -29,7 +31,8 @@ THostPort ParseListen(const std::string& AText)
 TCommandLine ParseCommandLine(const std::vector<std::string>& AArgs)
 {
     TCommandLine result;
-    const Util::TOptionNames names = {.Flags = {"--help", "-h", "--version"}, .Valued = {"--config", "--listen"}};
+    const Util::TOptionNames names = {.Flags = {"--help", "-h", "--version"},
+                                      .Valued = {"--config", "--listen", "--web.config.file"}};
     Util::SplitCommandLine(AArgs, names, [&](const Util::TArgument& AArgument) {
         if (AArgument.Kind == Util::TArgument::TKind::Positional)
             throw Util::EUsageError("Unbekanntes Argument: " + AArgument.Text);
@@ -39,6 +42,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& AArgs)
             result.ConfigPath = AArgument.Value;
         else if (AArgument.Name == "--listen")
             result.Listen = ParseListen(AArgument.Value);
+        else if (AArgument.Name == "--web.config.file")
+            result.WebConfigPath = AArgument.Value;
         else if (AArgument.Name == "--version")
             result.ShowVersion = true;
         else

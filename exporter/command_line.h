@@ -14,12 +14,13 @@ struct TCommandLine {
     std::string ConfigPath;
     // Loopback unless the operator says otherwise: the exporter sends SNMP on request.
     THostPort Listen{"127.0.0.1", 9117};
+    std::string WebConfigPath;   // TLS and basic authentication; empty: plain HTTP, no password
     bool ShowHelp = false;
     bool ShowVersion = false;
 };
 
-// --config FILE [--listen ADDR:PORT], --help, --version; "--name=value" works as well.
-// Raises Util::EUsageError for anything else.
+// --config FILE [--listen ADDR:PORT] [--web.config.file FILE], --help, --version; "--name=value"
+// works as well. Raises Util::EUsageError for anything else.
 TCommandLine ParseCommandLine(const std::vector<std::string>& AArgs);
 
 } // namespace Exporter

@@ -1,5 +1,7 @@
 #include "exporter/exporter_config.h"
 
+#include "exporter/yaml_reader.h"
+
 #include "snmp/protocols.h"
 #include "snmp/snmp_settings.h"
 #include "util/secret_file.h"
@@ -8,12 +10,10 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <yaml-cpp/yaml.h>
 
 namespace Exporter {
@@ -32,23 +32,23 @@ std::string JoinNames(const std::array<const char*, N>& ANames)
 class TConfigParser {
 public:
     TConfigParser(std::string AFileName, std::string ASecretFolder)
-        : FFileName(std::move(AFileName)), FSecretFolder(std::move(ASecretFolder))
+        : FReader(std::move(AFileName)), FSecretFolder(std::move(ASecretFolder))
     {
     }
 
     TExporterConfig Parse(const std::string& AText)
     {
-        const YAML::Node root = Load(AText);
+        const YAML::Node root = FReader.Load(AText);
         if (!root.IsMap())
-            throw EConfigError(FFileName + ": erwartet wird ein YAML-Mapping mit allowed_targets und auths");
-        CheckKeys(root, "", {"allowed_targets", "max_concurrent_scrapes", "auths", "profiles"});
+            throw EConfigError(FReader.FileName() + ": erwartet wird ein YAML-Mapping mit allowed_targets und auths");
+        FReader.CheckKeys(root, "", {"allowed_targets", "max_concurrent_scrapes", "auths", "profiles"});
 
         if (const YAML::Node targets = root["allowed_targets"]) {
             for (const YAML::Node& entry : List(targets, "", "allowed_targets")) {
                 try {
-                    FConfig.AllowedTargets.Add(Scalar(entry, "allowed_targets"));
+                    FConfig.AllowedTargets.Add(FReader.Scalar(entry, "allowed_targets"));
                 } catch (const std::invalid_argument& e) {
-                    Fail(entry, std::string("allowed_targets: ") + e.what());
+                    FReader.Fail(entry, std::string("allowed_targets: ") + e.what());
                 }
             }
         }
@@ -56,14 +56,14 @@ public:
             FConfig.MaxConcurrentScrapes = static_cast<int32_t>(Number(bound, "max_concurrent_scrapes", {1, 100000}));
         if (const YAML::Node auths = root["auths"]) {
             if (!auths.IsMap())
-                Fail(auths, "auths muss ein Mapping von Namen auf Zugänge sein");
+                FReader.Fail(auths, "auths muss ein Mapping von Namen auf Zugänge sein");
             EachNamed(auths, "Zugang", [this](const std::string& AName, const YAML::Node& ANode) {
                 FConfig.Auths[AName] = ParseAuth(AName, ANode);
             });
         }
         if (const YAML::Node profiles = root["profiles"]) {
             if (!profiles.IsMap())
-                Fail(profiles, "profiles muss ein Mapping von Namen auf Profile sein");
+                FReader.Fail(profiles, "profiles muss ein Mapping von Namen auf Profile sein");
             EachNamed(profiles, "Profil", [this](const std::string& AName, const YAML::Node& ANode) {
                 FConfig.Profiles[AName] = ParseProfile(AName, ANode);
             });
@@ -73,39 +73,6 @@ public:
     }
 
 private:
-    YAML::Node Load(const std::string& AText) const
-    {
-        try {
-            return YAML::Load(AText);
-        } catch (const YAML::ParserException& e) {
-            throw EConfigError(Where(e.mark) + "ungültiges YAML (" + e.msg + ")");
-        }
-    }
-
-    std::string Where(const YAML::Mark& AMark) const
-    {
-        return FFileName + ", Zeile " + std::to_string(AMark.line + 1) + ": ";
-    }
-
-    [[noreturn]] void Fail(const YAML::Node& ANode, const std::string& AWhat) const
-    {
-        throw EConfigError(Where(ANode.Mark()) + AWhat);
-    }
-
-    // Unknown keys are mistakes (a misspelt key would otherwise be ignored silently), and so
-    // are keys given twice.
-    void CheckKeys(const YAML::Node& AMap, const std::string& AContext, const std::set<std::string>& AAllowed) const
-    {
-        std::set<std::string> seen;
-        for (const auto& entry : AMap) {
-            const std::string key = entry.first.Scalar();
-            if (!AAllowed.contains(key))
-                Fail(entry.first, AContext + "unbekannter Schlüssel \"" + key + "\"");
-            if (!seen.insert(key).second)
-                Fail(entry.first, AContext + "Schlüssel \"" + key + "\" steht doppelt");
-        }
-    }
-
     // Calls AParse(name, value) for each entry of a map of names. yaml-cpp keeps a name given
     // twice (a lookup sees the first), so the second is reported here.
     template <typename TParse>
@@ -116,43 +83,34 @@ private:
             const std::string name = entry.first.Scalar();
             const auto [first, added] = firstLines.try_emplace(name, entry.first.Mark().line + 1);
             if (!added)
-                Fail(entry.first, AKind + " \"" + name + "\" ist doppelt (zuerst in Zeile " +
+                FReader.Fail(entry.first, AKind + " \"" + name + "\" ist doppelt (zuerst in Zeile " +
                                       std::to_string(first->second) + ")");
             AParse(name, entry.second);
         }
     }
 
-    std::string Scalar(const YAML::Node& ANode, const std::string& AKey) const
-    {
-        if (ANode.IsNull())
-            return {};
-        if (!ANode.IsScalar())
-            Fail(ANode, AKey + " muss ein einzelner Wert sein");
-        return ANode.Scalar();
-    }
-
     int64_t Number(const YAML::Node& ANode, const std::string& AKey, Snmp::TSettingsRange ARange) const
     {
-        const std::string text = Scalar(ANode, AKey);
+        const std::string text = FReader.Scalar(ANode, AKey);
         const auto value = Util::IntegerInRange(text, ARange.Min, ARange.Max);
         if (!value)
-            Fail(ANode, AKey + " muss eine ganze Zahl von " + std::to_string(ARange.Min) + " bis " +
+            FReader.Fail(ANode, AKey + " muss eine ganze Zahl von " + std::to_string(ARange.Min) + " bis " +
                             std::to_string(ARange.Max) + " sein, nicht \"" + text + "\"");
         return *value;
     }
 
     bool Boolean(const YAML::Node& ANode, const std::string& AContext, const std::string& AKey) const
     {
-        const std::string text = Scalar(ANode, AKey);
+        const std::string text = FReader.Scalar(ANode, AKey);
         if (text != "true" && text != "false")
-            Fail(ANode, AContext + AKey + " muss true oder false sein, nicht \"" + text + "\"");
+            FReader.Fail(ANode, AContext + AKey + " muss true oder false sein, nicht \"" + text + "\"");
         return text == "true";
     }
 
     const YAML::Node& List(const YAML::Node& ANode, const std::string& AContext, const std::string& AKey) const
     {
         if (!ANode.IsSequence())
-            Fail(ANode, AContext + AKey + " muss eine Liste sein");
+            FReader.Fail(ANode, AContext + AKey + " muss eine Liste sein");
         return ANode;
     }
 
@@ -160,17 +118,17 @@ private:
     {
         const YAML::Node node = AAuth[AKey];
         if (!node)
-            Fail(AAuth, AContext + AKey + " fehlt");
-        std::filesystem::path path = Scalar(node, AKey);
+            FReader.Fail(AAuth, AContext + AKey + " fehlt");
+        std::filesystem::path path = FReader.Scalar(node, AKey);
         if (path.empty())
-            Fail(node, AContext + AKey + " ist leer");
+            FReader.Fail(node, AContext + AKey + " ist leer");
         if (path.is_relative())
             path = std::filesystem::path(FSecretFolder) / path;
         Util::TSecretFile secret;
         try {
             secret = Util::ReadSecretFile(path.string());
         } catch (const Util::ESecretFileError& e) {
-            Fail(node, AContext + "Geheimnisdatei " + e.Path +
+            FReader.Fail(node, AContext + "Geheimnisdatei " + e.Path +
                            (e.Kind == Util::ESecretFileError::TKind::Empty
                                 ? " ist leer (das Geheimnis steht in der ersten Zeile)"
                                 : " kann nicht gelesen werden: " + e.Reason));
@@ -189,10 +147,10 @@ private:
         const YAML::Node node = AAuth[AKey];
         if (!node)
             return TValue{};
-        const std::string text = Scalar(node, AKey);
+        const std::string text = FReader.Scalar(node, AKey);
         const std::optional<TValue> value = AParse(text);
         if (!value)
-            Fail(node, AContext + AKey + " \"" + text + "\" ist unbekannt (erlaubt: " + JoinNames(ANames) + ")");
+            FReader.Fail(node, AContext + AKey + " \"" + text + "\" ist unbekannt (erlaubt: " + JoinNames(ANames) + ")");
         return *value;
     }
 
@@ -200,11 +158,11 @@ private:
     {
         const std::string context = "Zugang " + AName + ": ";
         if (!ANode.IsMap())
-            Fail(ANode, context + "erwartet wird ein Mapping mit version und den Zugangsdaten");
+            FReader.Fail(ANode, context + "erwartet wird ein Mapping mit version und den Zugangsdaten");
         const YAML::Node versionNode = ANode["version"];
         if (!versionNode)
-            Fail(ANode, context + "version fehlt");
-        const std::string version = Scalar(versionNode, "version");
+            FReader.Fail(ANode, context + "version fehlt");
+        const std::string version = FReader.Scalar(versionNode, "version");
         const std::optional<Snmp::TSnmpVersion> parsed = Snmp::ParseVersion(version);
 
         TAuth auth;
@@ -212,18 +170,18 @@ private:
         const std::set<std::string> common = {"version",         "timeout_ms",    "retries",
                                               "max_repetitions", "cache_seconds", "allow_nonincreasing_oids"};
         if (!parsed)
-            Fail(versionNode, context + "version muss 1, 2c oder 3 sein, nicht \"" + version + "\"");
+            FReader.Fail(versionNode, context + "version muss 1, 2c oder 3 sein, nicht \"" + version + "\"");
         settings.Version = *parsed;
         if (settings.Version != Snmp::TSnmpVersion::snmpV3) {
             std::set<std::string> allowed = common;
             allowed.insert("community_file");
-            CheckKeys(ANode, context, allowed);
+            FReader.CheckKeys(ANode, context, allowed);
             settings.Community = Secret(ANode, context, "community_file");
         } else {
             std::set<std::string> allowed = common;
             allowed.insert({"user", "context", "auth_protocol", "auth_password_file", "priv_protocol",
                             "priv_password_file"});
-            CheckKeys(ANode, context, allowed);
+            FReader.CheckKeys(ANode, context, allowed);
             ParseV3(ANode, context, settings);
         }
 
@@ -244,16 +202,16 @@ private:
     void ParseV3(const YAML::Node& ANode, const std::string& AContext, Snmp::TSnmpSettings& ASettings)
     {
         if (const YAML::Node user = ANode["user"])
-            ASettings.UserName = Scalar(user, "user");
+            ASettings.UserName = FReader.Scalar(user, "user");
         if (const YAML::Node context = ANode["context"])
-            ASettings.ContextName = Scalar(context, "context");
+            ASettings.ContextName = FReader.Scalar(context, "context");
         ASettings.AuthProtocol = Protocol(ANode, AContext, "auth_protocol", Snmp::ParseAuthProtocol, Snmp::AuthProtocolNames);
         ASettings.PrivProtocol = Protocol(ANode, AContext, "priv_protocol", Snmp::ParsePrivProtocol, Snmp::PrivProtocolNames);
         const bool auth = ASettings.AuthProtocol != Snmp::TSnmpAuthProtocol::authNone;
         const bool priv = ASettings.PrivProtocol != Snmp::TSnmpPrivProtocol::privNone;
         for (const auto& [key, used] : {std::pair{"auth_password_file", auth}, std::pair{"priv_password_file", priv}}) {
             if (!used && ANode[key])
-                Fail(ANode[key], AContext + std::string(key) + " ohne zugehöriges Protokoll");
+                FReader.Fail(ANode[key], AContext + std::string(key) + " ohne zugehöriges Protokoll");
         }
         if (auth)
             ASettings.AuthPassword = Secret(ANode, AContext, "auth_password_file");
@@ -278,7 +236,7 @@ private:
         };
         const auto key = keys.find(problem.Field);
         const YAML::Node node = key != keys.end() && ANode[key->second] ? ANode[key->second] : ANode;
-        Fail(node, AContext + problem.Message);
+        FReader.Fail(node, AContext + problem.Message);
     }
 
     TProfile ParseProfile(const std::string& AName, const YAML::Node& ANode) const
@@ -288,20 +246,20 @@ private:
         if (ANode.IsNull())
             return profile;
         if (!ANode.IsMap())
-            Fail(ANode, context + "erwartet wird ein Mapping mit columns und interfaces");
-        CheckKeys(ANode, context, {"columns", "interfaces"});
+            FReader.Fail(ANode, context + "erwartet wird ein Mapping mit columns und interfaces");
+        FReader.CheckKeys(ANode, context, {"columns", "interfaces"});
         if (const YAML::Node columns = ANode["columns"]) {
             profile.Columns = 0;
             for (const YAML::Node& entry : List(columns, context, "columns")) {
-                const std::string name = Scalar(entry, "columns");
+                const std::string name = FReader.Scalar(entry, "columns");
                 const std::optional<TColumnGroup> group = ParseColumnGroup(name);
                 if (!group)
-                    Fail(entry, context + "columns: \"" + name + "\" ist unbekannt (erlaubt: " +
+                    FReader.Fail(entry, context + "columns: \"" + name + "\" ist unbekannt (erlaubt: " +
                                     JoinNames(ColumnGroupNames) + ")");
                 profile.Columns |= *group;
             }
             if (profile.Columns == 0)
-                Fail(columns, context + "columns nennt keine Spalte");
+                FReader.Fail(columns, context + "columns nennt keine Spalte");
         }
         if (const YAML::Node interfaces = ANode["interfaces"])
             profile.Interfaces = ParseFilter(interfaces, context);
@@ -314,16 +272,16 @@ private:
         if (ANode.IsNull())
             return filter;
         if (!ANode.IsMap())
-            Fail(ANode, AContext + "interfaces muss ein Mapping von Bedingungen sein");
-        CheckKeys(ANode, AContext,
+            FReader.Fail(ANode, AContext + "interfaces muss ein Mapping von Bedingungen sein");
+        FReader.CheckKeys(ANode, AContext,
                   {"if_type", "if_name", "if_name_exclude", "if_descr", "if_descr_exclude", "if_alias",
                    "if_alias_exclude", "admin_status"});
         if (const YAML::Node types = ANode["if_type"]) {
             for (const YAML::Node& entry : List(types, AContext, "if_type")) {
-                const std::string text = Scalar(entry, "if_type");
+                const std::string text = FReader.Scalar(entry, "if_type");
                 const std::optional<int32_t> type = ParseIfType(text);
                 if (!type)
-                    Fail(entry, AContext + "if_type \"" + text +
+                    FReader.Fail(entry, AContext + "if_type \"" + text +
                                     "\" ist weder ein Name aus IANAifType-MIB noch eine Zahl von 1 bis 2147483647");
                 filter.IfTypes.insert(*type);
             }
@@ -335,10 +293,10 @@ private:
             (filter.*column).Exclude = Pattern(ANode, AContext, key + std::string("_exclude"));
         }
         if (const YAML::Node status = ANode["admin_status"]) {
-            const std::string text = Scalar(status, "admin_status");
+            const std::string text = FReader.Scalar(status, "admin_status");
             const std::optional<int32_t> value = ParseAdminStatus(text);
             if (!value)
-                Fail(status, AContext + "admin_status \"" + text + "\" ist unbekannt (erlaubt: " +
+                FReader.Fail(status, AContext + "admin_status \"" + text + "\" ist unbekannt (erlaubt: " +
                                  JoinNames(AdminStatusNames) + ")");
             filter.AdminStatus = *value;
         }
@@ -352,15 +310,15 @@ private:
         const YAML::Node node = AFilter[AKey];
         if (!node)
             return std::nullopt;
-        const std::string text = Scalar(node, AKey);
+        const std::string text = FReader.Scalar(node, AKey);
         try {
             return std::regex(text, std::regex::ECMAScript);
         } catch (const std::regex_error&) {
-            Fail(node, AContext + AKey + " \"" + text + "\" ist kein gültiger regulärer Ausdruck");
+            FReader.Fail(node, AContext + AKey + " \"" + text + "\" ist kein gültiger regulärer Ausdruck");
         }
     }
 
-    std::string FFileName;
+    TYamlReader FReader;
     std::string FSecretFolder;
     TExporterConfig FConfig;
 };
@@ -374,16 +332,12 @@ TExporterConfig ParseConfig(const std::string& AText, const std::string& AFileNa
 
 TExporterConfig LoadConfig(const std::string& APath)
 {
-    std::ifstream file(APath, std::ios::binary);
-    if (!file)
-        throw EConfigError("Konfigurationsdatei " + APath + " kann nicht gelesen werden");
-    std::ostringstream text;
-    text << file.rdbuf();
+    const std::string text = ReadConfigFile(APath, "Konfigurationsdatei");
     const char* credentials = std::getenv("CREDENTIALS_DIRECTORY");
     const std::string folder = credentials != nullptr && *credentials != '\0'
                                    ? std::string(credentials)
                                    : std::filesystem::absolute(APath).parent_path().string();
-    return ParseConfig(text.str(), APath, folder);
+    return ParseConfig(text, APath, folder);
 }
 
 } // namespace Exporter

@@ -58,7 +58,8 @@ void TExporterService::Handle(const THttpRequest& ARequest, const THttpReply& AR
     if (ARequest.Method != "GET")
         AReply(Text(405, "Nur GET wird unterstützt."));
     else if (ARequest.Path == "/snmp")
-        DeviceMetrics(ARequest, AReply);
+        ARequest.QueryError.empty() ? DeviceMetrics(ARequest, AReply)
+                                    : AReply(Refuse(TScrapeResult::BadRequest, 400, ARequest.QueryError, ARequest.Arrived));
     else if (ARequest.Path == "/metrics")
         AReply(OwnMetrics());
     else if (ARequest.Path == "/")

@@ -1,94 +1,391 @@
 #include "exporter/http_server.h"
 
-#include <array>
-#include <civetweb.h>
-#include <future>
+#include "exporter/basic_auth.h"
+#include "exporter/query_string.h"
+#include "exporter/work_queue.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <condition_variable>
+#include <cstdarg>
+#include <cstdio>
+#include <gnutls/gnutls.h>
+#include <microhttpd.h>
+#include <mutex>
+#include <netinet/in.h>
+#include <optional>
+#include <poll.h>
+#include <set>
 #include <stdexcept>
-#include <string>
+#include <sys/resource.h>
+#include <vector>
 
 namespace Exporter {
 
 namespace {
 
-// Query parameters read per request; the scrape URL has two.
-constexpr unsigned kMaxQueryFields = 16;
+// Connections are cheap for one epoll thread; what bounds them is descriptors, which cached
+// devices need as well: half of them at most. One address may take half of that, so that a
+// single client holding connections open still leaves room for the others.
+constexpr rlim_t kMaxConnections = 4096;
+constexpr rlim_t kMinConnections = 64;
+constexpr unsigned kIdleTimeoutSeconds = 60;
+// How often connections waiting for their answer are looked at for a client that left.
+constexpr auto kGoneCheckInterval = std::chrono::milliseconds(200);
+constexpr const char* kPlainText = "text/plain; charset=utf-8";
+constexpr const char* kChallenge = "Basic realm=\"tarnwell-exporter\"";
 
-THttpRequest ReadRequest(mg_connection* AConnection)
+// One request, from its request line to its answer.
+struct TExchange {
+    MHD_Connection* Connection = nullptr;
+    int Socket = -1;
+    THttpRequest Request;
+    std::shared_ptr<std::atomic<bool>> Gone = std::make_shared<std::atomic<bool>>(false);
+    std::optional<THttpResponse> Response;
+    bool Challenge = false;     // the answer asks for a password
+    bool HeadersRead = false;   // the access handler has seen the headers
+    bool Started = false;       // handed to the password check or the handler
+    bool Suspended = false;     // set aside by MHD until the answer comes
+    bool Finished = false;      // MHD is done with it: an answer that comes now is dropped
+};
+
+using TExchangePtr = std::shared_ptr<TExchange>;
+
+unsigned ConnectionLimit()
 {
-    const mg_request_info* info = mg_get_request_info(AConnection);
-    THttpRequest request;
-    request.Method = info->request_method != nullptr ? info->request_method : "";
-    request.Path = info->local_uri != nullptr ? info->local_uri : "";
-    if (info->query_string != nullptr) {
-        std::string query = info->query_string;   // decoded in place
-        std::array<mg_header, kMaxQueryFields> fields{};
-        const int count = mg_split_form_urlencoded(query.data(), fields.data(), kMaxQueryFields);
-        for (int i = 0; i < count; ++i) {
-            const auto& field = fields[static_cast<size_t>(i)];
-            request.Query.emplace(field.name, field.value != nullptr ? field.value : "");
-        }
-    }
-    if (const char* timeout = mg_get_header(AConnection, "X-Prometheus-Scrape-Timeout-Seconds"))
-        request.ScrapeTimeout = timeout;
-    return request;
+    rlimit files{};
+    const rlim_t descriptors = ::getrlimit(RLIMIT_NOFILE, &files) == 0 ? files.rlim_cur : 1024;
+    return static_cast<unsigned>(std::clamp(descriptors / 2, kMinConnections, kMaxConnections));
 }
 
-void WriteResponse(mg_connection* AConnection, const THttpResponse& AResponse)
+std::string TlsPriorities(const TTlsConfig& ATls)
 {
-    const std::string length = std::to_string(AResponse.Body.size());
-    mg_response_header_start(AConnection, AResponse.Status);
-    mg_response_header_add(AConnection, "Content-Type", AResponse.ContentType.c_str(), -1);
-    mg_response_header_add(AConnection, "Content-Length", length.c_str(), -1);
-    mg_response_header_add(AConnection, "X-Content-Type-Options", "nosniff", -1);
-    mg_response_header_send(AConnection);
-    mg_write(AConnection, AResponse.Body.data(), AResponse.Body.size());
-}
-
-int HandleRequest(mg_connection* AConnection, void* AServer)
-{
-    const auto& handler = *static_cast<const THttpHandler*>(AServer);
-    // civetweb answers on the thread that took the request: it waits here for the answer.
-    std::promise<THttpResponse> answer;
-    std::future<THttpResponse> answered = answer.get_future();
-    THttpResponse response;
-    try {
-        handler(ReadRequest(AConnection), [&answer](THttpResponse AResponse) { answer.set_value(std::move(AResponse)); });
-        response = answered.get();
-    } catch (const std::exception&) {
-        response = {500, "text/plain; charset=utf-8", "Interner Fehler des Exporters.\n"};
-    }
-    WriteResponse(AConnection, response);
-    return response.Status;
+    static constexpr const char* kNames[] = {"+VERS-TLS1.0", "+VERS-TLS1.1", "+VERS-TLS1.2", "+VERS-TLS1.3"};
+    std::string priorities = "NORMAL:-VERS-ALL";
+    const auto last = static_cast<size_t>(ATls.MaxVersion);
+    for (auto version = static_cast<size_t>(ATls.MinVersion); version <= last; ++version)
+        priorities += std::string(":") + kNames[version];
+    return priorities;
 }
 
 } // namespace
 
-THttpServer::THttpServer(const THostPort& AListen, int32_t AThreads, THttpHandler AHandler)
-    : FHandler(std::move(AHandler))
+struct THttpServerState : std::enable_shared_from_this<THttpServerState> {
+    THttpHandler Handler;
+    std::optional<TTlsConfig> Tls;        // kept: MHD reads the PEM texts by pointer
+    std::unique_ptr<TBasicAuth> Auth;     // null when no password is needed
+    TWorkQueue* PasswordChecks = nullptr;
+    std::mutex Lock;
+    std::condition_variable Wake;
+    bool Stopping = false;
+    std::set<TExchangePtr> Waiting;       // suspended until their answer comes
+    std::string LastError;                // MHD's last message, for a start that failed
+};
+
+namespace {
+
+void Deliver(THttpServerState& AState, const TExchangePtr& AExchange, THttpResponse AResponse, bool AChallenge = false)
 {
-    mg_init_library(0);
-    const std::string ports = HostPortText(AListen);
-    const std::string threads = std::to_string(AThreads);
-    const char* options[] = {"listening_ports", ports.c_str(), "num_threads", threads.c_str(),
-                             "enable_keep_alive", "yes", nullptr};
-    mg_callbacks callbacks{};
-    mg_init_data init{&callbacks, nullptr, options};
-    char errorText[256] = {};
-    unsigned errorCode = 0;
-    mg_error_data error{&errorCode, errorText, sizeof(errorText)};
-    FContext = mg_start2(&init, &error);
-    if (FContext == nullptr) {
-        mg_exit_library();
-        throw std::runtime_error("Kann nicht auf " + ports + " lauschen: " + errorText);
+    const std::lock_guard guard(AState.Lock);
+    if (AState.Stopping || AExchange->Finished || AExchange->Response)
+        return;
+    AExchange->Response = std::move(AResponse);
+    AExchange->Challenge = AChallenge;
+    if (AExchange->Suspended) {
+        AExchange->Suspended = false;
+        AState.Waiting.erase(AExchange);
+        MHD_resume_connection(AExchange->Connection);
     }
-    // One handler for every path: the service decides, so unknown paths get its German answer.
-    mg_set_request_handler(FContext, "/", HandleRequest, &FHandler);
+}
+
+void Handle(const std::shared_ptr<THttpServerState>& AState, const TExchangePtr& AExchange)
+{
+    try {
+        AState->Handler(AExchange->Request, [AState, AExchange](THttpResponse AResponse) {
+            Deliver(*AState, AExchange, std::move(AResponse));
+        });
+    } catch (const std::exception&) {
+        Deliver(*AState, AExchange, {500, kPlainText, "Interner Fehler des Exporters.\n"});
+    }
+}
+
+// The password first when one is needed. A bcrypt takes tens of milliseconds: a pair not
+// seen before is checked on a thread of its own, so that guessing does not stall the server.
+void Admit(THttpServerState& AState, const TExchangePtr& AExchange)
+{
+    const std::shared_ptr<THttpServerState> state = AState.shared_from_this();
+    if (!AState.Auth) {
+        Handle(state, AExchange);
+        return;
+    }
+    const THttpResponse refused{401, kPlainText, "Anmeldung erforderlich.\n"};
+    char* givenPassword = nullptr;
+    char* givenUser = MHD_basic_auth_get_username_password(AExchange->Connection, &givenPassword);
+    if (givenUser == nullptr) {
+        Deliver(AState, AExchange, refused, true);
+        return;
+    }
+    std::string user = givenUser;
+    std::string password = givenPassword != nullptr ? givenPassword : "";
+    MHD_free(givenUser);
+    if (givenPassword != nullptr)
+        MHD_free(givenPassword);
+    if (AState.Auth->Remembered(user, password)) {
+        Handle(state, AExchange);
+        return;
+    }
+    AState.PasswordChecks->Post([state, AExchange, refused, user = std::move(user), password = std::move(password)] {
+        if (state->Auth->Check(user, password))
+            Handle(state, AExchange);
+        else
+            Deliver(*state, AExchange, refused, true);
+    });
+}
+
+MHD_Result Queue(MHD_Connection* AConnection, const TExchange& AExchange)
+{
+    const THttpResponse& answer = *AExchange.Response;
+    MHD_Response* response = MHD_create_response_from_buffer(answer.Body.size(), const_cast<char*>(answer.Body.data()),
+                                                              MHD_RESPMEM_MUST_COPY);
+    if (response == nullptr)
+        return MHD_NO;
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, answer.ContentType.c_str());
+    MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
+    if (AExchange.Challenge)
+        MHD_add_response_header(response, MHD_HTTP_HEADER_WWW_AUTHENTICATE, kChallenge);
+    const MHD_Result queued = MHD_queue_response(AConnection, static_cast<unsigned>(answer.Status), response);
+    MHD_destroy_response(response);
+    return queued;
+}
+
+// The first call of the request: the raw URI, so that the query is read by our own rules, and
+// the moment the request arrived.
+void* StartExchange(void*, const char* AUri, MHD_Connection* AConnection)
+{
+    auto exchange = std::make_shared<TExchange>();
+    exchange->Connection = AConnection;
+    if (const MHD_ConnectionInfo* info = MHD_get_connection_info(AConnection, MHD_CONNECTION_INFO_CONNECTION_FD))
+        exchange->Socket = info->connect_fd;
+    exchange->Request.ClientGone = exchange->Gone;
+    const std::string_view uri(AUri);
+    if (const size_t question = uri.find('?'); question != std::string_view::npos) {
+        TQueryString query = ParseQueryString(uri.substr(question + 1));
+        exchange->Request.Query = std::move(query.Values);
+        exchange->Request.QueryError = std::move(query.Error);
+    }
+    return new TExchangePtr(std::move(exchange));
+}
+
+MHD_Result Access(void* AState, MHD_Connection* AConnection, const char* AUrl, const char* AMethod, const char*,
+                  const char*, size_t* AUploadSize, void** AContext)
+{
+    auto& state = *static_cast<THttpServerState*>(AState);
+    const auto* holder = static_cast<const TExchangePtr*>(*AContext);
+    if (holder == nullptr)
+        return MHD_NO;
+    const TExchangePtr exchange = *holder;
+    // The first call comes with the headers, before any body: an answer queued this early would
+    // make MHD close the connection afterwards, so the request is taken up at the last call.
+    if (!exchange->HeadersRead) {
+        exchange->HeadersRead = true;
+        return MHD_YES;
+    }
+    if (*AUploadSize != 0) {
+        *AUploadSize = 0;   // no endpoint reads a body
+        return MHD_YES;
+    }
+    std::unique_lock lock(state.Lock);
+    if (state.Stopping)
+        return MHD_NO;
+    if (!exchange->Started) {
+        exchange->Started = true;
+        lock.unlock();
+        exchange->Request.Method = AMethod;
+        exchange->Request.Path = AUrl;
+        if (const char* timeout =
+                MHD_lookup_connection_value(AConnection, MHD_HEADER_KIND, "X-Prometheus-Scrape-Timeout-Seconds"))
+            exchange->Request.ScrapeTimeout = timeout;
+        Admit(state, exchange);
+        lock.lock();
+        if (state.Stopping)
+            return MHD_NO;
+    }
+    if (exchange->Response)
+        return Queue(AConnection, *exchange);
+    MHD_suspend_connection(AConnection);
+    exchange->Suspended = true;
+    state.Waiting.insert(exchange);
+    return MHD_YES;
+}
+
+void FinishExchange(void* AState, MHD_Connection*, void** AContext, MHD_RequestTerminationCode ACode)
+{
+    auto& state = *static_cast<THttpServerState*>(AState);
+    const auto* holder = static_cast<const TExchangePtr*>(*AContext);
+    if (holder == nullptr)
+        return;
+    {
+        const std::lock_guard guard(state.Lock);
+        (*holder)->Finished = true;
+        if (ACode != MHD_REQUEST_TERMINATED_COMPLETED_OK)
+            *(*holder)->Gone = true;
+    }
+    delete holder;
+    *AContext = nullptr;
+}
+
+// Checks a client certificate against the authorities of client_ca_file; a client that sent
+// none passes here (whether one is needed is the session's certificate request).
+int VerifyClientCertificate(gnutls_session_t ASession)
+{
+    unsigned count = 0;
+    if (gnutls_certificate_get_peers(ASession, &count) == nullptr || count == 0)
+        return 0;
+    unsigned status = 0;
+    return gnutls_certificate_verify_peers2(ASession, &status) == GNUTLS_E_SUCCESS && status == 0 ? 0 : -1;
+}
+
+// MHD asks for client certificates only when it has authorities for them, and never checks
+// them: both are set on each session before its handshake.
+void StartTls(void* AState, MHD_Connection* AConnection, void**, MHD_ConnectionNotificationCode ACode)
+{
+    const auto& state = *static_cast<THttpServerState*>(AState);
+    if (ACode != MHD_CONNECTION_NOTIFY_STARTED)
+        return;
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(AConnection, MHD_CONNECTION_INFO_GNUTLS_SESSION);
+    if (info == nullptr || info->tls_session == nullptr)
+        return;
+    auto* session = static_cast<gnutls_session_t>(info->tls_session);
+    const TClientAuth mode = state.Tls->ClientAuth;
+    const bool required = mode == TClientAuth::RequireAnyClientCert || mode == TClientAuth::RequireAndVerifyClientCert;
+    gnutls_certificate_server_set_request(session, mode == TClientAuth::NoClientCert ? GNUTLS_CERT_IGNORE
+                                                   : required                        ? GNUTLS_CERT_REQUIRE
+                                                                                     : GNUTLS_CERT_REQUEST);
+    if (mode == TClientAuth::VerifyClientCertIfGiven || mode == TClientAuth::RequireAndVerifyClientCert)
+        gnutls_session_set_verify_function(session, VerifyClientCertificate);
+}
+
+void KeepMessage(void* AState, const char* AFormat, va_list AArguments)
+{
+    auto& state = *static_cast<THttpServerState*>(AState);
+    char text[512];
+    std::vsnprintf(text, sizeof(text), AFormat, AArguments);
+    std::string message = text;
+    while (!message.empty() && (message.back() == '\n' || message.back() == '.'))
+        message.pop_back();
+    const std::lock_guard guard(state.Lock);
+    state.LastError = std::move(message);
+}
+
+// MHD does not watch a suspended connection: a client that leaves before its answer is found
+// here, so that the work for it may stop.
+void WatchWaiting(THttpServerState& AState)
+{
+    std::unique_lock lock(AState.Lock);
+    while (!AState.Stopping) {
+        AState.Wake.wait_for(lock, kGoneCheckInterval);
+        std::vector<pollfd> sockets;
+        std::vector<TExchange*> owners;
+        for (const TExchangePtr& exchange : AState.Waiting) {
+            if (exchange->Socket >= 0 && !*exchange->Gone) {
+                sockets.push_back({exchange->Socket, POLLRDHUP, 0});
+                owners.push_back(exchange.get());
+            }
+        }
+        if (sockets.empty() || ::poll(sockets.data(), sockets.size(), 0) <= 0)
+            continue;
+        for (size_t i = 0; i < sockets.size(); ++i) {
+            if ((sockets[i].revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0)
+                *owners[i]->Gone = true;
+        }
+    }
+}
+
+template <typename TFunction>
+intptr_t Callback(TFunction* AFunction)
+{
+    return reinterpret_cast<intptr_t>(AFunction);
+}
+
+} // namespace
+
+THttpServer::THttpServer(const THostPort& AListen, const TWebConfig& AWebConfig, THttpHandler AHandler)
+    : FState(std::make_shared<THttpServerState>())
+{
+    FState->Handler = std::move(AHandler);
+    FState->Tls = AWebConfig.Tls;
+    if (!AWebConfig.Users.empty()) {
+        FState->Auth = std::make_unique<TBasicAuth>(AWebConfig.Users);
+        FPasswordChecks = std::make_unique<TWorkQueue>(1);
+        FState->PasswordChecks = FPasswordChecks.get();
+    }
+
+    unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG;
+    sockaddr_in v4{};
+    sockaddr_in6 v6{};
+    const sockaddr* address = nullptr;
+    if (IsIpv6Literal(AListen.Host)) {
+        v6.sin6_family = AF_INET6;
+        v6.sin6_port = htons(AListen.Port);
+        ::inet_pton(AF_INET6, AListen.Host.c_str(), &v6.sin6_addr);
+        // "::" takes IPv4 as well; any other IPv6 address only itself.
+        flags |= IN6_IS_ADDR_UNSPECIFIED(&v6.sin6_addr) ? MHD_USE_DUAL_STACK : MHD_USE_IPv6;
+        address = reinterpret_cast<const sockaddr*>(&v6);
+    } else {
+        v4.sin_family = AF_INET;
+        v4.sin_port = htons(AListen.Port);
+        if (::inet_pton(AF_INET, AListen.Host.c_str(), &v4.sin_addr) != 1)
+            throw std::runtime_error("Kann nicht auf " + HostPortText(AListen) + " lauschen: keine IP-Adresse");
+        address = reinterpret_cast<const sockaddr*>(&v4);
+    }
+
+    const unsigned connections = ConnectionLimit();
+    std::vector<MHD_OptionItem> options = {
+        {MHD_OPTION_SOCK_ADDR, 0, const_cast<sockaddr*>(address)},
+        {MHD_OPTION_CONNECTION_LIMIT, connections, nullptr},
+        {MHD_OPTION_PER_IP_CONNECTION_LIMIT, connections / 2, nullptr},
+        {MHD_OPTION_CONNECTION_TIMEOUT, kIdleTimeoutSeconds, nullptr},
+        {MHD_OPTION_URI_LOG_CALLBACK, Callback(StartExchange), FState.get()},
+        {MHD_OPTION_NOTIFY_COMPLETED, Callback(FinishExchange), FState.get()},
+        {MHD_OPTION_EXTERNAL_LOGGER, Callback(KeepMessage), FState.get()},
+    };
+    std::string priorities;
+    if (FState->Tls) {
+        const TTlsConfig& tls = *FState->Tls;
+        flags |= MHD_USE_TLS;
+        priorities = TlsPriorities(tls);
+        options.push_back({MHD_OPTION_HTTPS_MEM_CERT, 0, const_cast<char*>(tls.CertPem.c_str())});
+        options.push_back({MHD_OPTION_HTTPS_MEM_KEY, 0, const_cast<char*>(tls.KeyPem.c_str())});
+        options.push_back({MHD_OPTION_HTTPS_PRIORITIES, 0, priorities.data()});
+        if (!tls.ClientCaPem.empty())
+            options.push_back({MHD_OPTION_HTTPS_MEM_TRUST, 0, const_cast<char*>(tls.ClientCaPem.c_str())});
+        options.push_back({MHD_OPTION_NOTIFY_CONNECTION, Callback(StartTls), FState.get()});
+    }
+    options.push_back({MHD_OPTION_END, 0, nullptr});
+
+    FDaemon = MHD_start_daemon(flags, AListen.Port, nullptr, nullptr, Access, FState.get(), MHD_OPTION_ARRAY,
+                               options.data(), MHD_OPTION_END);
+    if (FDaemon == nullptr)
+        throw std::runtime_error("Kann nicht auf " + HostPortText(AListen) + " lauschen: " + FState->LastError);
+    FWatcher = std::thread([state = FState] { WatchWaiting(*state); });
 }
 
 THttpServer::~THttpServer()
 {
-    mg_stop(FContext);
-    mg_exit_library();
+    {
+        const std::lock_guard guard(FState->Lock);
+        FState->Stopping = true;
+        // MHD must not be stopped while it holds connections set aside.
+        for (const TExchangePtr& exchange : FState->Waiting) {
+            exchange->Suspended = false;
+            MHD_resume_connection(exchange->Connection);
+        }
+        FState->Waiting.clear();
+    }
+    FState->Wake.notify_all();
+    FWatcher.join();
+    MHD_stop_daemon(FDaemon);
+    FPasswordChecks.reset();
 }
 
 } // namespace Exporter

@@ -2,26 +2,36 @@
 
 #include "exporter/host_port.h"
 #include "exporter/http_types.h"
+#include "exporter/web_config.h"
 
-#include <cstdint>
+#include <memory>
+#include <thread>
 
-struct mg_context;
+struct MHD_Daemon;
 
 namespace Exporter {
 
-// The embedded web server (civetweb): every request goes to one handler on one of the
-// server's threads. Listens from construction until destruction.
+class TWorkQueue;
+struct THttpServerState;
+
+// The embedded web server (GNU libmicrohttpd). One thread waits on every connection (epoll)
+// and hands each request to the handler, which answers at once or later from any thread; a
+// connection waiting for its answer is set aside meanwhile, and a client that leaves before
+// the answer is noticed (ClientGone). TLS and basic authentication as the web configuration
+// says. Listens from construction until destruction.
 class THttpServer {
 public:
     // Throws std::runtime_error (German) when the address cannot be listened on.
-    THttpServer(const THostPort& AListen, int32_t AThreads, THttpHandler AHandler);
+    THttpServer(const THostPort& AListen, const TWebConfig& AWebConfig, THttpHandler AHandler);
     ~THttpServer();
     THttpServer(const THttpServer&) = delete;
     THttpServer& operator=(const THttpServer&) = delete;
 
 private:
-    THttpHandler FHandler;
-    mg_context* FContext = nullptr;
+    std::shared_ptr<THttpServerState> FState;    // shared with answers still under way
+    std::unique_ptr<TWorkQueue> FPasswordChecks;
+    MHD_Daemon* FDaemon = nullptr;
+    std::thread FWatcher;
 };
 
 } // namespace Exporter

@@ -12,7 +12,10 @@ namespace Exporter {
 struct THttpRequest {
     std::string Method;
     std::string Path;                             // decoded, without the query
-    std::map<std::string, std::string> Query;     // decoded; the first value of each name
+    std::map<std::string, std::string> Query;     // decoded
+    // Set (German, one line) when the query cannot be trusted: a name given twice, a NUL byte
+    // or a broken percent escape. Query then holds what was read before.
+    std::string QueryError;
     std::string ScrapeTimeout;                    // X-Prometheus-Scrape-Timeout-Seconds, or empty
     // When the request arrived: budgets count from here, not from when it was taken up.
     std::chrono::steady_clock::time_point Arrived = std::chrono::steady_clock::now();

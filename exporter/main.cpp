@@ -3,8 +3,8 @@
 #include "exporter/exporter_config.h"
 #include "exporter/exporter_service.h"
 #include "exporter/http_server.h"
+#include "exporter/web_config.h"
 
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -14,11 +14,6 @@
 
 namespace {
 
-// Threads of the web server beyond the scrape bound, so that /metrics and scrapes waiting
-// for a slot still find a thread.
-constexpr int32_t kSpareThreads = 8;
-// The web server waits for an answer on the thread that took the request.
-constexpr int32_t kMaxScrapeThreads = 256;
 
 void LogLine(const std::string& ALine)
 {
@@ -73,13 +68,15 @@ int main(int argc, char** argv)
         sigaddset(&stop, SIGTERM);
         pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 
-        const int32_t threads = std::min(config.MaxConcurrentScrapes, kMaxScrapeThreads) + kSpareThreads;
+        const Exporter::TWebConfig web = options.WebConfigPath.empty() ? Exporter::TWebConfig()
+                                                                       : Exporter::LoadWebConfig(options.WebConfigPath);
         Exporter::TExporterService service(std::move(config), LogLine);
-        const Exporter::THttpServer server(options.Listen, threads,
-                                           [&](const Exporter::THttpRequest& ARequest, Exporter::THttpReply AReply) {
-                                               service.Handle(ARequest, AReply);
-                                           });
-        LogLine("tarnwell-exporter " TARNWELL_VERSION " lauscht auf http://" + Exporter::HostPortText(options.Listen) + "/");
+        const Exporter::THttpServer server(
+            options.Listen, web, [&](const Exporter::THttpRequest& ARequest, Exporter::THttpReply AReply) {
+                service.Handle(ARequest, AReply);
+            });
+        LogLine("tarnwell-exporter " TARNWELL_VERSION " lauscht auf " + std::string(web.Tls ? "https" : "http") +
+                "://" + Exporter::HostPortText(options.Listen) + "/");
         int signal = 0;
         sigwait(&stop, &signal);
         LogLine("tarnwell-exporter beendet (Signal " + std::to_string(signal) + ")");

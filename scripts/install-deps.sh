@@ -10,7 +10,8 @@ packages=(
   snmpd snmp
   xvfb xauth fonts-dejavu-core
   iproute2 procps libnss-wrapper
-  prometheus prometheus-snmp-exporter prometheus-cpp-dev libcivetweb-dev libyaml-cpp-dev
+  prometheus prometheus-snmp-exporter prometheus-cpp-dev libyaml-cpp-dev
+  libmicrohttpd-dev libgnutls28-dev libcrypt-dev curl openssl whois
   qt6-translations-l10n libqt6svg6
   desktop-file-utils appstream dpkg-dev file
 )

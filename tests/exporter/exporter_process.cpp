@@ -18,21 +18,24 @@ void WriteSecretFiles(const std::string& AFolder, const std::map<std::string, st
     }
 }
 
-TExporterProcess::TExporterProcess(const std::string& AConfigYaml, const std::map<std::string, std::string>& ASecrets)
+TExporterProcess::TExporterProcess(const std::string& AConfigYaml, const std::map<std::string, std::string>& ASecrets,
+                                   const std::vector<std::string>& AExtraArgs, const std::string& AListenHost)
 {
     WriteSecretFiles(FDir.Path(), ASecrets);
     TestSupport::WriteTextFile(FDir.File("tarnwell-exporter.yml"), AConfigYaml);
+    const std::string host = AListenHost.find(':') != std::string::npos ? "[" + AListenHost + "]" : AListenHost;
     // A port that was free a moment ago may be taken by a test running in parallel: then the
-    // exporter ends at once, and another port is tried.
+    // exporter ends at once, and another port is tried. It listens once it says so (plain GETs
+    // cannot tell with TLS or a password).
     for (int attempt = 0; attempt < 5; ++attempt) {
         FPort = TestSupport::FreeTcpPort();
-        FProcess = std::make_unique<TestSupport::TChildProcess>(
-            std::vector<std::string>{TARNWELL_EXPORTER, "--config", FDir.File("tarnwell-exporter.yml"), "--listen",
-                                     "127.0.0.1:" + std::to_string(FPort)},
-            FDir.File("exporter.log"));
+        std::vector<std::string> argv = {TARNWELL_EXPORTER, "--config", FDir.File("tarnwell-exporter.yml"), "--listen",
+                                         host + ":" + std::to_string(FPort)};
+        argv.insert(argv.end(), AExtraArgs.begin(), AExtraArgs.end());
+        FProcess = std::make_unique<TestSupport::TChildProcess>(argv, FDir.File("exporter.log"));
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!FProcess->Wait(std::chrono::milliseconds(0)) && std::chrono::steady_clock::now() < deadline) {
-            if (Get("/").Status == 200)
+            if (Log().find(" lauscht auf ") != std::string::npos)
                 return;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }

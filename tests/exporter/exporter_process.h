@@ -7,15 +7,17 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ExporterTest {
 
-// tarnwell-exporter as a program on 127.0.0.1 and a free port, with its configuration and
-// secret files (mode 0600) in its own temporary folder; secret names in the YAML are
-// relative to that folder.
+// tarnwell-exporter as a program on a free port of 127.0.0.1 (or of AListenHost), with its
+// configuration and secret files (mode 0600) in its own temporary folder; secret names in the
+// YAML are relative to that folder. AExtraArgs go on its command line.
 class TExporterProcess {
 public:
-    TExporterProcess(const std::string& AConfigYaml, const std::map<std::string, std::string>& ASecrets);
+    TExporterProcess(const std::string& AConfigYaml, const std::map<std::string, std::string>& ASecrets,
+                     const std::vector<std::string>& AExtraArgs = {}, const std::string& AListenHost = "127.0.0.1");
 
     uint16_t Port() const { return FPort; }
     pid_t Pid() const { return FProcess->Pid(); }

@@ -1,40 +1,151 @@
 #include "tests/exporter/http_get.h"
 
+#include "util/text_util.h"
+
 #include <algorithm>
 #include <atomic>
-#include <civetweb.h>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <latch>
+#include <netdb.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <thread>
+#include <unistd.h>
 
 namespace ExporterTest {
 
+namespace {
+
+std::string HeaderValue(std::string_view AHead, std::string_view AName)
+{
+    for (std::string_view line : Util::SplitText(AHead, "\n")) {
+        const size_t colon = line.find(':');
+        if (colon != std::string_view::npos && Util::SameTextAscii(line.substr(0, colon), AName))
+            return std::string(Util::TrimBlanks(line.substr(colon + 1)));
+    }
+    return {};
+}
+
+} // namespace
+
+THttpConnection::THttpConnection(const std::string& AHost, uint16_t APort, std::chrono::seconds ATimeout)
+{
+    addrinfo hints{};
+    hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(AHost.c_str(), std::to_string(APort).c_str(), &hints, &found) != 0) {
+        FError = "no address: " + AHost;
+        return;
+    }
+    FSocket = ::socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const timeval timeout{static_cast<time_t>(ATimeout.count()), 0};
+    ::setsockopt(FSocket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+    if (::connect(FSocket, found->ai_addr, found->ai_addrlen) != 0) {
+        FError = "connect: " + std::string(std::strerror(errno));
+        ::close(FSocket);
+        FSocket = -1;
+    }
+    ::freeaddrinfo(found);
+}
+
+THttpConnection::~THttpConnection()
+{
+    if (FSocket >= 0)
+        ::close(FSocket);
+}
+
+bool THttpConnection::Send(const std::string& AText)
+{
+    for (size_t sent = 0; FSocket >= 0 && sent < AText.size();) {
+        const ssize_t count = ::send(FSocket, AText.data() + sent, AText.size() - sent, MSG_NOSIGNAL);
+        if (count <= 0) {
+            FError = "send: " + std::string(std::strerror(errno));
+            return false;
+        }
+        sent += static_cast<size_t>(count);
+    }
+    return FSocket >= 0;
+}
+
+void THttpConnection::SendGet(const std::string& APathAndQuery)
+{
+    Send("GET " + APathAndQuery + " HTTP/1.1\r\nHost: test\r\n\r\n");
+}
+
+THttpResult THttpConnection::Get(const std::string& APathAndQuery, const std::map<std::string, std::string>& AHeaders,
+                                 bool AKeepOpen)
+{
+    std::string request = "GET " + APathAndQuery + " HTTP/1.1\r\nHost: test\r\n";
+    if (!AKeepOpen)
+        request += "Connection: close\r\n";
+    for (const auto& [name, value] : AHeaders)
+        request += name + ": " + value + "\r\n";
+    if (!Send(request + "\r\n"))
+        return {0, {}, FError};
+    return ReadAnswer();
+}
+
+bool THttpConnection::Fill(size_t ASize)
+{
+    char chunk[65536];
+    while (FBuffer.size() < ASize) {
+        const ssize_t count = ::recv(FSocket, chunk, sizeof(chunk), 0);
+        if (count <= 0)
+            return false;
+        FBuffer.append(chunk, static_cast<size_t>(count));
+    }
+    return true;
+}
+
+THttpResult THttpConnection::ReadAnswer()
+{
+    size_t headEnd = std::string::npos;
+    while ((headEnd = FBuffer.find("\r\n\r\n")) == std::string::npos) {
+        if (!Fill(FBuffer.size() + 1))
+            return {0, {}, "no answer (" + (FError.empty() ? std::string("closed") : FError) + ")"};
+    }
+    const std::string head = FBuffer.substr(0, headEnd);
+    FBuffer.erase(0, headEnd + 4);
+    THttpResult result;
+    result.Status = head.starts_with("HTTP/1.") && head.size() >= 12 ? Util::IntOrZero(head.substr(9, 3)) : 0;
+    result.ContentType = HeaderValue(head, "Content-Type");
+    const std::string length = HeaderValue(head, "Content-Length");
+    if (!length.empty()) {
+        const auto size = static_cast<size_t>(std::stoull(length));
+        Fill(size);
+        result.Body = FBuffer.substr(0, size);
+        FBuffer.erase(0, result.Body.size());
+    } else if (Util::SameTextAscii(HeaderValue(head, "Transfer-Encoding"), "chunked")) {
+        for (;;) {
+            size_t lineEnd = 0;
+            while ((lineEnd = FBuffer.find("\r\n")) == std::string::npos && Fill(FBuffer.size() + 1)) {
+            }
+            if (lineEnd == std::string::npos)
+                break;
+            const size_t size = std::stoul(FBuffer.substr(0, lineEnd), nullptr, 16);
+            // Every chunk ends with CRLF, the last (empty) one after its trailers, of which there are none here.
+            if (!Fill(lineEnd + 2 + size + 2))
+                break;
+            result.Body += FBuffer.substr(lineEnd + 2, size);
+            FBuffer.erase(0, lineEnd + 2 + size + 2);
+            if (size == 0)
+                break;
+        }
+    } else {
+        while (Fill(FBuffer.size() + 1)) {
+        }
+        result.Body = std::move(FBuffer);
+        FBuffer.clear();
+    }
+    return result;
+}
+
 THttpResult HttpGet(uint16_t APort, const std::string& APathAndQuery, const std::map<std::string, std::string>& AHeaders)
 {
-    static const unsigned initialised = mg_init_library(0);
-    (void)initialised;
-    std::string headers;
-    for (const auto& [name, value] : AHeaders)
-        headers += name + ": " + value + "\r\n";
-    char error[256] = {};
-    mg_connection* connection = mg_download("127.0.0.1", APort, 0, error, sizeof(error),
-                                            "GET %s HTTP/1.1\r\nHost: 127.0.0.1:%u\r\nConnection: close\r\n%s\r\n",
-                                            APathAndQuery.c_str(), unsigned{APort}, headers.c_str());
-    THttpResult result;
-    if (connection == nullptr) {
-        result.Body = error;
-        return result;
-    }
-    const mg_response_info* info = mg_get_response_info(connection);
-    result.Status = info->status_code;
-    for (int i = 0; i < info->num_headers; ++i) {
-        if (mg_strcasecmp(info->http_headers[i].name, "Content-Type") == 0)
-            result.ContentType = info->http_headers[i].value;
-    }
-    char buffer[65536];
-    for (int got; (got = mg_read(connection, buffer, sizeof(buffer))) > 0;)
-        result.Body.append(buffer, static_cast<size_t>(got));
-    mg_close_connection(connection);
-    return result;
+    return THttpConnection("127.0.0.1", APort).Get(APathAndQuery, AHeaders, false);
 }
 
 std::vector<THttpResult> ConcurrentGets(uint16_t APort, const std::vector<std::string>& APathsAndQueries,
@@ -59,9 +170,18 @@ std::vector<THttpResult> ConcurrentGets(uint16_t APort, const std::vector<std::s
 
 std::string UrlEncode(const std::string& AText)
 {
-    std::string encoded(AText.size() * 3 + 1, '\0');
-    const int length = mg_url_encode(AText.c_str(), encoded.data(), encoded.size());
-    encoded.resize(length > 0 ? static_cast<size_t>(length) : 0);
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (const char c : AText) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) != 0 || c == '-' || c == '.' || c == '_' || c == '~') {
+            encoded += c;
+        } else {
+            encoded += '%';
+            encoded += kHex[byte >> 4];
+            encoded += kHex[byte & 15];
+        }
+    }
     return encoded;
 }
 

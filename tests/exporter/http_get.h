@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -13,7 +14,34 @@ struct THttpResult {
     std::string Body;
 };
 
-// One GET to 127.0.0.1 through civetweb's client, with extra request headers.
+// One HTTP/1.1 connection over plain TCP to a numeric address; requests go one after the other.
+class THttpConnection {
+public:
+    // Connects at once; when that fails, every answer has Status 0, and so has an answer that
+    // does not come within ATimeout.
+    THttpConnection(const std::string& AHost, uint16_t APort, std::chrono::seconds ATimeout = std::chrono::seconds(60));
+    ~THttpConnection();
+    THttpConnection(const THttpConnection&) = delete;
+    THttpConnection& operator=(const THttpConnection&) = delete;
+
+    // A GET and its answer; with AKeepOpen false the server is asked to close afterwards.
+    THttpResult Get(const std::string& APathAndQuery, const std::map<std::string, std::string>& AHeaders = {},
+                    bool AKeepOpen = true);
+    // Only the request, for a client that leaves before the answer.
+    void SendGet(const std::string& APathAndQuery);
+
+private:
+    bool Send(const std::string& AText);
+    THttpResult ReadAnswer();
+    // Reads until FBuffer holds ASize bytes or the peer closes; false when it closed first.
+    bool Fill(size_t ASize);
+
+    int FSocket = -1;
+    std::string FError;    // why the connection failed
+    std::string FBuffer;   // received, not yet taken
+};
+
+// One GET to 127.0.0.1 on a connection of its own, with extra request headers.
 THttpResult HttpGet(uint16_t APort, const std::string& APathAndQuery,
                     const std::map<std::string, std::string>& AHeaders = {});
 

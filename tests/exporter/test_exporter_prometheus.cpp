@@ -1,8 +1,10 @@
 // End to end: Debian's Prometheus scrapes two snmpd agents (v2c and SNMPv3 authPriv) every
 // second through two exporter replicas sharded with hashmod, as the README shows. The rate
-// Prometheus computes for lo must match the kernel's own counter.
+// Prometheus computes for lo must match the kernel's own counter. And Prometheus scrapes an
+// exporter behind TLS and a password, as the README's web configuration shows.
 #include "tests/exporter/exporter_process.h"
 #include "tests/exporter/http_get.h"
+#include "tests/exporter/tls_material.h"
 #include "tests/support/loopback_socket.h"
 #include "tests/support/process.h"
 #include "tests/support/snmpd_agent.h"
@@ -244,6 +246,45 @@ TEST(ExporterPrometheus, RatesOfLoopbackAgreeWithTheKernel)
                   << kernel << " B/s\n";
         EXPECT_NEAR(Value(rate), kernel, kernel * 0.15);
     }
+}
+
+// One job with the right password, one with a wrong one: only the first is up.
+std::string TlsPrometheusConfig(const std::string& ACaFile, uint16_t APort)
+{
+    std::string config = "global:\n  scrape_interval: 1s\n  scrape_timeout: 1s\nscrape_configs:\n";
+    const std::pair<const char*, const char*> jobs[] = {{"right_password", "Geheim-1"}, {"wrong_password", "Geheim-2"}};
+    for (const auto& [job, password] : jobs) {
+        config += std::string("  - job_name: ") + job + "\n    scheme: https\n" +
+                  "    tls_config:\n      ca_file: " + ACaFile + "\n" +
+                  "    basic_auth:\n      username: prom\n      password: " + password + "\n" +
+                  "    static_configs:\n      - targets: [\"127.0.0.1:" + std::to_string(APort) + "\"]\n";
+    }
+    return config;
+}
+
+TEST(ExporterPrometheus, ScrapesOverTlsWithBasicAuth)
+{
+    if (!std::filesystem::exists(kPrometheus))
+        GTEST_SKIP() << "prometheus is not installed (scripts/install-deps.sh installs it)";
+    const TestSupport::TTempDir dir;
+    const TTlsMaterial tls(dir.Path());
+    TestSupport::WriteTextFile(dir.File("web.yml"),
+                               "tls_server_config:\n  cert_file: server.pem\n  key_file: server.key\n"
+                               "basic_auth_users:\n  prom: '" + BcryptHash("Geheim-1") + "'\n");
+    const TExporterProcess exporter("allowed_targets: []\n", {}, {"--web.config.file", dir.File("web.yml")});
+    const TPrometheus prometheus(TlsPrometheusConfig(tls.CaFile, exporter.Port()));
+
+    std::map<std::string, double> up;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!(up.contains("wrong_password") && up.contains("right_password") && up.at("right_password") == 1.0) &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        for (const auto& sample : prometheus.Query("up", UnixNow()))
+            up[sample.at("metric").at("job").get<std::string>()] = Value(sample);
+    }
+    ASSERT_EQ(up.size(), 2U) << prometheus.Log();
+    EXPECT_EQ(up.at("right_password"), 1.0) << prometheus.Log() << exporter.Log();
+    EXPECT_EQ(up.at("wrong_password"), 0.0);
 }
 
 } // namespace

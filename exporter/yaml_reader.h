@@ -1,0 +1,34 @@
+#pragma once
+
+#include <set>
+#include <string>
+#include <yaml-cpp/yaml.h>
+
+namespace Exporter {
+
+// The pieces every configuration file of the exporter is read with. Mistakes raise
+// EConfigError with a German text naming the file and the line.
+class TYamlReader {
+public:
+    explicit TYamlReader(std::string AFileName) : FFileName(std::move(AFileName)) {}
+
+    const std::string& FileName() const { return FFileName; }
+    YAML::Node Load(const std::string& AText) const;
+    [[noreturn]] void Fail(const YAML::Node& ANode, const std::string& AWhat) const;
+    // Unknown keys are mistakes (a misspelt key would otherwise be ignored silently), and so
+    // are keys given twice. AContext goes before the message.
+    void CheckKeys(const YAML::Node& AMap, const std::string& AContext, const std::set<std::string>& AAllowed) const;
+    // A single value; empty for a null.
+    std::string Scalar(const YAML::Node& ANode, const std::string& AKey) const;
+
+private:
+    std::string Where(const YAML::Mark& AMark) const;
+
+    std::string FFileName;
+};
+
+// The whole content of a file; raises EConfigError (German, naming the file) when it cannot
+// be read.
+std::string ReadConfigFile(const std::string& APath, const std::string& AWhat);
+
+} // namespace Exporter

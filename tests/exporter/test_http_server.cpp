@@ -1,0 +1,96 @@
+// The web server in the test's own process: an answer that comes later from another thread,
+// and a client that leaves before its answer.
+#include "exporter/http_server.h"
+#include "tests/exporter/http_get.h"
+#include "tests/support/loopback_socket.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+using namespace Exporter;
+using ExporterTest::THttpConnection;
+using ExporterTest::THttpResult;
+
+namespace {
+
+// A server whose handler keeps every request and its reply for the test to answer.
+class HttpServer : public ::testing::Test {
+protected:
+    struct TPending {
+        THttpRequest Request;
+        THttpReply Reply;
+    };
+
+    HttpServer()
+        : FPort(TestSupport::FreeTcpPort()),
+          FServer({"127.0.0.1", FPort}, TWebConfig(), [this](const THttpRequest& ARequest, THttpReply AReply) {
+              const std::lock_guard guard(FLock);
+              FPending.push_back({ARequest, std::move(AReply)});
+              FArrived.notify_all();
+          })
+    {
+    }
+
+    // The next request the handler took, waiting for it up to five seconds.
+    TPending Next()
+    {
+        std::unique_lock lock(FLock);
+        if (!FArrived.wait_for(lock, std::chrono::seconds(5), [this] { return !FPending.empty(); }))
+            throw std::runtime_error("no request arrived");
+        TPending pending = std::move(FPending.front());
+        FPending.pop_front();
+        return pending;
+    }
+
+    const uint16_t FPort;
+    std::mutex FLock;
+    std::condition_variable FArrived;
+    std::deque<TPending> FPending;
+    const THttpServer FServer;
+};
+
+TEST_F(HttpServer, AnswerFromAnotherThreadAfterTheHandlerReturned)
+{
+    THttpResult answer;
+    std::thread client([&] { answer = ExporterTest::HttpGet(FPort, "/snmp?target=10.0.0.1&auth=lab%5Fv2"); });
+    const TPending pending = Next();
+    EXPECT_EQ(pending.Request.Method, "GET");
+    EXPECT_EQ(pending.Request.Path, "/snmp");
+    EXPECT_EQ(pending.Request.Query, (std::map<std::string, std::string>{{"target", "10.0.0.1"}, {"auth", "lab_v2"}}));
+    EXPECT_EQ(pending.Request.QueryError, "");
+    // Later than the handler's return, when the connection has been set aside.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    pending.Reply({200, "text/plain; charset=utf-8", "später\n"});
+    client.join();
+    EXPECT_EQ(answer.Status, 200);
+    EXPECT_EQ(answer.ContentType, "text/plain; charset=utf-8");
+    EXPECT_EQ(answer.Body, "später\n");
+}
+
+TEST_F(HttpServer, ClientThatLeavesIsNoticedAndItsLateAnswerDropped)
+{
+    std::optional<TPending> pending;
+    {
+        THttpConnection client("127.0.0.1", FPort);
+        client.SendGet("/snmp?target=10.0.0.1&auth=lab");
+        pending = Next();
+        EXPECT_FALSE(*pending->Request.ClientGone);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!*pending->Request.ClientGone && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(*pending->Request.ClientGone);
+    pending->Reply({200, "text/plain; charset=utf-8", "zu spät\n"});
+
+    THttpResult next;
+    std::thread client([&] { next = ExporterTest::HttpGet(FPort, "/metrics"); });
+    Next().Reply({200, "text/plain; charset=utf-8", "da\n"});
+    client.join();
+    EXPECT_EQ(next.Body, "da\n");
+}
+
+} // namespace

@@ -5,9 +5,11 @@
 namespace Exporter {
 
 const char* const UsageText =
-    "Aufruf: tarnwell-exporter --config DATEI [--listen ADRESSE:PORT]\n"
+    "Aufruf: tarnwell-exporter --config DATEI [--listen ADRESSE:PORT] [--log.level STUFE] [--log.format FORMAT]\n"
     "  --config DATEI          Konfiguration (YAML: allowed_targets, max_concurrent_scrapes, auths)\n"
     "  --listen ADRESSE:PORT   Adresse des HTTP-Servers (127.0.0.1:9117), IPv6 als [::1]:9117\n"
+    "  --log.level STUFE       kleinste Stufe im Log: debug, info (Vorgabe), warn oder error\n"
+    "  --log.format FORMAT     Zeilen des Logs (stderr): logfmt (Vorgabe) oder json\n"
     "  --help, --version\n"
     "Endpunkte: /snmp?target=HOST[:PORT]&auth=NAME, /metrics, /\n";
 
@@ -24,12 +26,23 @@ THostPort ParseListen(const std::string& AText)
     return *listen;
 }
 
+template <typename TValue>
+TValue ParseNamed(std::optional<TValue> (*ANamed)(std::string_view), const std::string& AOption,
+                  const std::string& AText, const char* AChoices)
+{
+    const std::optional<TValue> value = ANamed(AText);
+    if (!value)
+        throw Util::EUsageError(AOption + " braucht " + AChoices + ", nicht \"" + AText + "\"");
+    return *value;
+}
+
 } // namespace
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& AArgs)
 {
     TCommandLine result;
-    const Util::TOptionNames names = {.Flags = {"--help", "-h", "--version"}, .Valued = {"--config", "--listen"}};
+    const Util::TOptionNames names = {.Flags = {"--help", "-h", "--version"},
+                                      .Valued = {"--config", "--listen", "--log.level", "--log.format"}};
     Util::SplitCommandLine(AArgs, names, [&](const Util::TArgument& AArgument) {
         if (AArgument.Kind == Util::TArgument::TKind::Positional)
             throw Util::EUsageError("Unbekanntes Argument: " + AArgument.Text);
@@ -39,6 +52,10 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& AArgs)
             result.ConfigPath = AArgument.Value;
         else if (AArgument.Name == "--listen")
             result.Listen = ParseListen(AArgument.Value);
+        else if (AArgument.Name == "--log.level")
+            result.LogLevel = ParseNamed(LogLevelNamed, AArgument.Name, AArgument.Value, "debug, info, warn oder error");
+        else if (AArgument.Name == "--log.format")
+            result.LogFormat = ParseNamed(LogFormatNamed, AArgument.Name, AArgument.Value, "logfmt oder json");
         else if (AArgument.Name == "--version")
             result.ShowVersion = true;
         else

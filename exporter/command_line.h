@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exporter/host_port.h"
+#include "exporter/log.h"
 #include "util/command_line.h"
 
 #include <string>
@@ -14,11 +15,14 @@ struct TCommandLine {
     std::string ConfigPath;
     // Loopback unless the operator says otherwise: the exporter sends SNMP on request.
     THostPort Listen{"127.0.0.1", 9117};
+    TLogLevel LogLevel = TLogLevel::Info;
+    TLogFormat LogFormat = TLogFormat::Logfmt;
     bool ShowHelp = false;
     bool ShowVersion = false;
 };
 
-// --config FILE [--listen ADDR:PORT], --help, --version; "--name=value" works as well.
+// --config FILE [--listen ADDR:PORT] [--log.level LEVEL] [--log.format FORMAT], --help,
+// --version; "--name=value" works as well.
 // Raises Util::EUsageError for anything else.
 TCommandLine ParseCommandLine(const std::vector<std::string>& AArgs);
 

@@ -49,8 +49,8 @@ std::chrono::milliseconds ScrapeBudget(const std::string& ATimeoutHeader)
     return std::chrono::milliseconds(static_cast<int64_t>((seconds - margin) * 1000));
 }
 
-TExporterService::TExporterService(TExporterConfig AConfig, TLogSink ALog)
-    : FConfig(std::move(AConfig)), FLog(std::move(ALog)), FSlots(FConfig.MaxConcurrentScrapes)
+TExporterService::TExporterService(TExporterConfig AConfig, TLogger& ALog)
+    : FConfig(std::move(AConfig)), FLog(ALog), FSlots(FConfig.MaxConcurrentScrapes)
 {
 }
 
@@ -99,7 +99,8 @@ THttpResponse TExporterService::DeviceMetrics(const THttpRequest& ARequest)
                       "Unbekannter Zugang: auth muss ein Name aus auths der Konfiguration sein.", started);
     const auto address = FConfig.AllowedTargets.Admit(target->Host);
     if (!address) {
-        FLog("Abgewiesen: Ziel " + HostPortText(*target) + " ist nicht in allowed_targets freigegeben");
+        FLog.LogLimited(TLogLevel::Warn, "Abgewiesen: Ziel ist nicht in allowed_targets freigegeben",
+                        {{"target", HostPortText(*target)}, {"auth", authName}}, {"target"});
         return Refuse(TScrapeResult::Forbidden, 403, "Ziel ist nicht in allowed_targets freigegeben.", started);
     }
 
@@ -123,7 +124,8 @@ THttpResponse TExporterService::DeviceMetrics(const THttpRequest& ARequest)
     deviceLock.unlock();
 
     if (!reading.Up)
-        FLog("Gerät " + device + " (Zugang " + authName + ") antwortet nicht: " + reading.Error);
+        FLog.LogLimited(TLogLevel::Warn, "Gerät antwortet nicht",
+                        {{"target", device}, {"auth", authName}, {"reason", reading.Error}}, {"target", "auth"});
     const double seconds = SecondsSince(started);
     FMetrics.CountDevice(reading.Requests, reading.Refreshed);
     FMetrics.CountScrape(reading.Up ? TScrapeResult::Ok : TScrapeResult::DeviceDown, seconds);

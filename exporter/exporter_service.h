@@ -4,16 +4,13 @@
 #include "exporter/exporter_config.h"
 #include "exporter/exporter_metrics.h"
 #include "exporter/http_types.h"
+#include "exporter/log.h"
 #include "exporter/scrape_slots.h"
 
 #include <chrono>
-#include <functional>
 #include <string>
 
 namespace Exporter {
-
-// Writes one line to the log; called from every scrape thread.
-using TLogSink = std::function<void(const std::string& ALine)>;
 
 // The exporter's endpoints, independent of the web server:
 //   /snmp?target=HOST[:PORT]&auth=NAME   the device's metrics
@@ -21,7 +18,8 @@ using TLogSink = std::function<void(const std::string& ALine)>;
 //   /                                     a page with the version and links
 class TExporterService {
 public:
-    TExporterService(TExporterConfig AConfig, TLogSink ALog);
+    // ALog must outlive the service.
+    TExporterService(TExporterConfig AConfig, TLogger& ALog);
 
     void Handle(const THttpRequest& ARequest, const THttpReply& AReply);
 
@@ -36,7 +34,7 @@ private:
                          std::chrono::steady_clock::time_point AStarted);
 
     const TExporterConfig FConfig;
-    const TLogSink FLog;
+    TLogger& FLog;
     TDeviceCache FCache;
     TScrapeSlots FSlots;
     TExporterMetrics FMetrics;

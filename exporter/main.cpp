@@ -3,11 +3,10 @@
 #include "exporter/exporter_config.h"
 #include "exporter/exporter_service.h"
 #include "exporter/http_server.h"
+#include "exporter/log.h"
 
 #include <csignal>
-#include <cstdio>
 #include <iostream>
-#include <mutex>
 #include <pthread.h>
 #include <sys/resource.h>
 
@@ -16,14 +15,6 @@ namespace {
 // Threads of the web server beyond the scrape bound, so that /metrics and scrapes waiting
 // for a slot still find a thread.
 constexpr int32_t kSpareThreads = 8;
-
-void LogLine(const std::string& ALine)
-{
-    static std::mutex lock;
-    const std::lock_guard guard(lock);
-    std::fprintf(stderr, "%s\n", ALine.c_str());
-    std::fflush(stderr);
-}
 
 // Each cached device holds a socket; many devices need more descriptors than the usual soft
 // limit of 1024, and the hard limit is there to be used.
@@ -56,12 +47,14 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    using Exporter::TLogLevel;
+    Exporter::TLogger log(options.LogLevel, options.LogFormat);
     try {
         Exporter::TExporterConfig config = Exporter::LoadConfig(options.ConfigPath);
         for (const std::string& warning : config.Warnings)
-            LogLine(warning);
+            log.Log(TLogLevel::Warn, warning);
         if (config.AllowedTargets.Empty())
-            LogLine("Hinweis: allowed_targets ist leer, jede Abfrage wird abgewiesen");
+            log.Log(TLogLevel::Warn, "allowed_targets ist leer, jede Abfrage wird abgewiesen");
         RaiseFileLimit();
         // Every thread started from here on inherits the mask, so only sigwait sees the signals.
         sigset_t stop;
@@ -71,18 +64,19 @@ int main(int argc, char** argv)
         pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 
         const int32_t threads = config.MaxConcurrentScrapes + kSpareThreads;
-        Exporter::TExporterService service(std::move(config), LogLine);
+        Exporter::TExporterService service(std::move(config), log);
         const Exporter::THttpServer server(options.Listen, threads,
                                            [&](const Exporter::THttpRequest& ARequest, Exporter::THttpReply AReply) {
                                                service.Handle(ARequest, AReply);
                                            });
-        LogLine("tarnwell-exporter " TARNWELL_VERSION " lauscht auf http://" + Exporter::HostPortText(options.Listen) + "/");
+        log.Log(TLogLevel::Info, "tarnwell-exporter lauscht",
+                {{"version", TARNWELL_VERSION}, {"address", "http://" + Exporter::HostPortText(options.Listen) + "/"}});
         int signal = 0;
         sigwait(&stop, &signal);
-        LogLine("tarnwell-exporter beendet (Signal " + std::to_string(signal) + ")");
+        log.Log(TLogLevel::Info, "tarnwell-exporter beendet", {{"signal", std::to_string(signal)}});
         return 0;
     } catch (const std::exception& error) {
-        LogLine(error.what());
+        log.Log(TLogLevel::Error, error.what());
         return 1;
     }
 }

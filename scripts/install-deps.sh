@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   snmpd snmp
   xvfb xauth fonts-dejavu-core
-  iproute2 procps libnss-wrapper
+  iproute2 procps libnss-wrapper systemd
   prometheus prometheus-snmp-exporter prometheus-cpp-dev libcivetweb-dev libyaml-cpp-dev
   qt6-translations-l10n libqt6svg6
   desktop-file-utils appstream dpkg-dev file

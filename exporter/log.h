@@ -64,7 +64,7 @@ private:
     const TWrite FWrite;
     const TClock FClock;
     std::mutex FLock;   // over the repeats and the writing, so lines keep their order
-    std::map<std::string, TRepeat, std::less<>> FRepeats;
+    std::map<std::string, TRepeat> FRepeats;   // by level, message and the values limited by
     std::chrono::system_clock::time_point FLastForget;
 };
 

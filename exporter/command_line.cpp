@@ -6,10 +6,13 @@ namespace Exporter {
 
 const char* const UsageText =
     "Aufruf: tarnwell-exporter --config DATEI [--listen ADRESSE:PORT] [--web.config.file DATEI]\n"
-    "  --config DATEI            Konfiguration (YAML: allowed_targets, max_concurrent_scrapes, auths)\n"
+    "                          [--log.level STUFE] [--log.format FORMAT]\n"
+    "  --config DATEI            Konfiguration (YAML: allowed_targets, max_concurrent_scrapes, auths, profiles)\n"
     "  --listen ADRESSE:PORT     Adresse des HTTP-Servers (127.0.0.1:9117), IPv6 als [::1]:9117,\n"
     "                            [::]:9117 für IPv6 und IPv4\n"
     "  --web.config.file DATEI   TLS und Anmeldung (YAML: tls_server_config, basic_auth_users)\n"
+    "  --log.level STUFE         kleinste Stufe im Log: debug, info (Vorgabe), warn oder error\n"
+    "  --log.format FORMAT       Zeilen des Logs (stderr): logfmt (Vorgabe) oder json\n"
     "  --help, --version\n"
     "Endpunkte: /snmp?target=HOST[:PORT]&auth=NAME, /metrics, /\n";
 
@@ -26,13 +29,24 @@ THostPort ParseListen(const std::string& AText)
     return *listen;
 }
 
+template <typename TValue>
+TValue ParseNamed(std::optional<TValue> (*ANamed)(std::string_view), const std::string& AOption,
+                  const std::string& AText, const char* AChoices)
+{
+    const std::optional<TValue> value = ANamed(AText);
+    if (!value)
+        throw Util::EUsageError(AOption + " braucht " + AChoices + ", nicht \"" + AText + "\"");
+    return *value;
+}
+
 } // namespace
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& AArgs)
 {
     TCommandLine result;
     const Util::TOptionNames names = {.Flags = {"--help", "-h", "--version"},
-                                      .Valued = {"--config", "--listen", "--web.config.file"}};
+                                      .Valued = {"--config", "--listen", "--web.config.file", "--log.level",
+                                                 "--log.format"}};
     Util::SplitCommandLine(AArgs, names, [&](const Util::TArgument& AArgument) {
         if (AArgument.Kind == Util::TArgument::TKind::Positional)
             throw Util::EUsageError("Unbekanntes Argument: " + AArgument.Text);
@@ -44,6 +58,10 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& AArgs)
             result.Listen = ParseListen(AArgument.Value);
         else if (AArgument.Name == "--web.config.file")
             result.WebConfigPath = AArgument.Value;
+        else if (AArgument.Name == "--log.level")
+            result.LogLevel = ParseNamed(LogLevelNamed, AArgument.Name, AArgument.Value, "debug, info, warn oder error");
+        else if (AArgument.Name == "--log.format")
+            result.LogFormat = ParseNamed(LogFormatNamed, AArgument.Name, AArgument.Value, "logfmt oder json");
         else if (AArgument.Name == "--version")
             result.ShowVersion = true;
         else

@@ -27,6 +27,8 @@ struct TAuth {
     // Some agents answer a walk with OIDs that do not increase; with this set such a table is
     // read row by row with Get instead of failing the scrape.
     bool AllowNonIncreasingOids = false;
+
+    bool operator==(const TAuth&) const = default;
 };
 
 struct TExporterConfig {

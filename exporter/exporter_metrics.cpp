@@ -1,5 +1,6 @@
 #include "exporter/exporter_metrics.h"
 
+#include "exporter/metric_sample.h"
 #include "exporter/process_metrics.h"
 
 namespace Exporter {
@@ -41,6 +42,16 @@ TExporterMetrics::TExporterMetrics()
                        .Help("Abfragen, die gerade mit ihrem Gerät sprechen (höchstens max_concurrent_scrapes)")
                        .Register(FRegistry)
                        .Add({});
+    FReloadSuccessful = &prometheus::BuildGauge()
+                             .Name("tarnwell_exporter_config_last_reload_successful")
+                             .Help("1, wenn die Konfiguration zuletzt fehlerfrei (neu) geladen wurde, sonst 0")
+                             .Register(FRegistry)
+                             .Add({});
+    FReloadSuccessTime = &prometheus::BuildGauge()
+                              .Name("tarnwell_exporter_config_last_reload_success_timestamp_seconds")
+                              .Help("Zeitpunkt des letzten erfolgreichen Ladens der Konfiguration (Unix-Zeit)")
+                              .Register(FRegistry)
+                              .Add({});
     prometheus::BuildGauge()
         .Name("tarnwell_exporter_build_info")
         .Help("Version des Exporters")
@@ -62,10 +73,31 @@ void TExporterMetrics::CountDevice(uint64_t ARequests, bool ARefreshed)
         FRefreshes->Increment();
 }
 
-std::vector<prometheus::MetricFamily> TExporterMetrics::Collect(size_t ACachedDevices)
+void TExporterMetrics::CountReload(bool ASucceeded)
 {
-    FCachedDevices->Set(static_cast<double>(ACachedDevices));
+    FReloadSuccessful->Set(ASucceeded ? 1 : 0);
+    if (ASucceeded)
+        FReloadSuccessTime->SetToCurrentTime();
+}
+
+std::vector<prometheus::MetricFamily> TExporterMetrics::Collect(const TFleetPoller::TCounts& AFleet)
+{
+    using prometheus::MetricType;
+    FCachedDevices->Set(static_cast<double>(AFleet.CachedDevices));
     std::vector<prometheus::MetricFamily> families = FRegistry.Collect();
+    families.push_back(SingleSampleFamily("tarnwell_exporter_snmp_conversations",
+                                          "Abfragen, die gerade mit ihrem Gerät sprechen (Gespräche der Abfrage-Schleife)",
+                                          MetricType::Gauge, static_cast<double>(AFleet.ActiveScrapes)));
+    families.push_back(SingleSampleFamily("tarnwell_exporter_snmp_retries_total",
+                                          "Nach einer Zeitüberschreitung erneut gesendete SNMP-Anfragen",
+                                          MetricType::Counter, static_cast<double>(AFleet.Retries)));
+    families.push_back(SingleSampleFamily("tarnwell_exporter_snmp_timeouts_total",
+                                          "SNMP-Anfragen, die in keinem Versuch eine Antwort bekamen",
+                                          MetricType::Counter, static_cast<double>(AFleet.Timeouts)));
+    families.push_back(SingleSampleFamily("tarnwell_exporter_snmp_rejected_datagrams_total",
+                                          "Datagramme von abgefragten Geräten, die keine Anfrage beantworteten "
+                                          "(beschädigt, gefälscht oder verspätet)",
+                                          MetricType::Counter, static_cast<double>(AFleet.Rejected)));
     for (prometheus::MetricFamily& family : ProcessMetricFamilies())
         families.push_back(std::move(family));
     return families;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "exporter/fleet_poller.h"
+
 #include <prometheus/counter.h>
 #include <prometheus/family.h>
 #include <prometheus/gauge.h>
@@ -35,8 +37,10 @@ public:
         prometheus::Gauge& FGauge;
     };
     void CountDevice(uint64_t ARequests, bool ARefreshed);
-    // The exporter's families, then the process's; ACachedDevices is the cache's size now.
-    std::vector<prometheus::MetricFamily> Collect(size_t ACachedDevices);
+    // A reload of the configuration (the first load counts as one).
+    void CountReload(bool ASucceeded);
+    // The exporter's families, the fleet poller's figures, then the process's.
+    std::vector<prometheus::MetricFamily> Collect(const TFleetPoller::TCounts& AFleet);
 
 private:
     prometheus::Registry FRegistry;
@@ -46,6 +50,8 @@ private:
     prometheus::Counter* FRefreshes = nullptr;
     prometheus::Gauge* FCachedDevices = nullptr;
     prometheus::Gauge* FInProgress = nullptr;
+    prometheus::Gauge* FReloadSuccessful = nullptr;
+    prometheus::Gauge* FReloadSuccessTime = nullptr;
 };
 
 } // namespace Exporter

@@ -48,14 +48,70 @@ std::chrono::milliseconds ScrapeBudget(const std::string& ATimeoutHeader)
     return std::chrono::milliseconds(static_cast<int64_t>((seconds - margin) * 1000));
 }
 
-TExporterService::TExporterService(TExporterConfig AConfig, TLogSink ALog)
-    : FConfig(std::move(AConfig)), FLog(std::move(ALog)), FFleet(FConfig.MaxConcurrentScrapes)
+TExporterService::TExporterService(TExporterConfig AConfig, TLogger& ALog, TConfigLoader ALoader)
+    : FLog(ALog), FLoader(std::move(ALoader)), FFleet(AConfig.MaxConcurrentScrapes)
 {
+    Apply(std::move(AConfig));
+    FMetrics.CountReload(true);
+}
+
+std::shared_ptr<const TExporterService::TInForce> TExporterService::InForce() const
+{
+    const std::lock_guard guard(FConfigLock);
+    return FInForce;
+}
+
+void TExporterService::Apply(TExporterConfig AConfig)
+{
+    auto inForce = std::make_shared<TInForce>();
+    const std::lock_guard guard(FConfigLock);
+    for (const auto& [name, auth] : AConfig.Auths) {
+        const bool unchanged = FInForce && FInForce->Config.Auths.count(name) != 0 &&
+                               FInForce->Config.Auths.at(name) == auth;
+        inForce->Generations[name] = unchanged ? FInForce->Generations.at(name) : ++FLastGeneration;
+    }
+    FFleet.SetMaxConcurrent(AConfig.MaxConcurrentScrapes);
+    inForce->Config = std::move(AConfig);
+    FInForce = std::move(inForce);
+}
+
+bool TExporterService::Reload()
+{
+    const std::lock_guard guard(FReloadLock);
+    try {
+        TExporterConfig config = FLoader();
+        for (const std::string& warning : config.Warnings)
+            FLog.Log(TLogLevel::Warn, warning);
+        Apply(std::move(config));
+        FMetrics.CountReload(true);
+        FLog.Log(TLogLevel::Info, "Konfiguration neu geladen");
+        return true;
+    } catch (const std::exception& e) {
+        FMetrics.CountReload(false);
+        FLog.Log(TLogLevel::Error, "Konfiguration nicht neu geladen, die bisherige gilt weiter", {{"reason", e.what()}});
+        return false;
+    }
+}
+
+void TExporterService::Shutdown(std::chrono::milliseconds AGrace)
+{
+    FStopping = true;
+    FFleet.Stop(AGrace);
+}
+
+THttpResponse TExporterService::ReloadAnswer()
+{
+    if (!FLoader)
+        return Text(500, "Diese Instanz kann ihre Konfiguration nicht neu laden.");
+    return Reload() ? Text(200, "Konfiguration neu geladen.")
+                    : Text(500, "Konfiguration nicht neu geladen, die bisherige gilt weiter (Grund im Log).");
 }
 
 void TExporterService::Handle(const THttpRequest& ARequest, const THttpReply& AReply)
 {
-    if (ARequest.Method != "GET")
+    if (ARequest.Path == "/-/reload")
+        AReply(ARequest.Method == "POST" ? ReloadAnswer() : Text(405, "Neu laden nur mit POST."));
+    else if (ARequest.Method != "GET")
         AReply(Text(405, "Nur GET wird unterstützt."));
     else if (ARequest.Path == "/snmp")
         ARequest.QueryError.empty() ? DeviceMetrics(ARequest, AReply)
@@ -86,6 +142,10 @@ void TExporterService::DeviceMetrics(const THttpRequest& ARequest, const THttpRe
     const auto refuse = [&](TScrapeResult AResult, int AStatus, const std::string& AText) {
         AReply(Refuse(AResult, AStatus, AText, started));
     };
+    if (FStopping.load())
+        return refuse(TScrapeResult::Busy, 503, "Der Exporter wird beendet.");
+    const std::shared_ptr<const TInForce> inForce = InForce();
+    const TExporterConfig& config = inForce->Config;
     const std::string targetText = parameter("target");
     const std::string authName = parameter("auth");
     const std::string profileName = ARequest.Query.count("profile") != 0 ? parameter("profile") : "default";
@@ -97,17 +157,18 @@ void TExporterService::DeviceMetrics(const THttpRequest& ARequest, const THttpRe
     if (!target)
         return refuse(TScrapeResult::BadRequest, 400,
                       "Ungültiges Ziel: erwartet HOST, HOST:PORT oder [IPv6-Adresse]:PORT.");
-    const auto auth = FConfig.Auths.find(authName);
-    if (auth == FConfig.Auths.end())
+    const auto auth = config.Auths.find(authName);
+    if (auth == config.Auths.end())
         return refuse(TScrapeResult::BadRequest, 400,
                       "Unbekannter Zugang: auth muss ein Name aus auths der Konfiguration sein.");
-    const auto profile = FConfig.Profiles.find(profileName);
-    if (profile == FConfig.Profiles.end())
+    const auto profile = config.Profiles.find(profileName);
+    if (profile == config.Profiles.end())
         return refuse(TScrapeResult::BadRequest, 400,
                       "Unbekanntes Profil: profile muss ein Name aus profiles der Konfiguration sein.");
-    const auto address = FConfig.AllowedTargets.Admit(target->Host);
+    const auto address = config.AllowedTargets.Admit(target->Host);
     if (!address) {
-        FLog("Abgewiesen: Ziel " + HostPortText(*target) + " ist nicht in allowed_targets freigegeben");
+        FLog.LogLimited(TLogLevel::Warn, "Abgewiesen: Ziel ist nicht in allowed_targets freigegeben",
+                        {{"target", HostPortText(*target)}, {"auth", authName}}, {"target"});
         return refuse(TScrapeResult::Forbidden, 403, "Ziel ist nicht in allowed_targets freigegeben.");
     }
 
@@ -118,11 +179,11 @@ void TExporterService::DeviceMetrics(const THttpRequest& ARequest, const THttpRe
     order.Spec.CacheTime = auth->second.CacheTime;
     order.Spec.Columns = CycleColumnsOf(profile->second.Columns);
     if (const TInterfaceFilter& filter = profile->second.Interfaces; !filter.Empty())
-        order.Spec.Admits = [&filter](const TInterfaceInfo& AInterface) { return filter.Admits(AInterface); };
+        order.Spec.Admits = [inForce, &filter](const TInterfaceInfo& AInterface) { return filter.Admits(AInterface); };
     order.Spec.AllowNonIncreasingOids = auth->second.AllowNonIncreasingOids;
     order.Spec.Deadline = deadline;
     const std::string device = HostPortText({*address, target->Port});
-    order.Key = device + " " + authName;
+    order.Key = device + " " + authName + " " + std::to_string(inForce->Generations.at(authName));
     order.KeepFor = std::max<std::chrono::seconds>(auth->second.CacheTime, kKeepBeyondCache);
     order.Cancelled = ARequest.ClientGone;
     std::string unresolved;
@@ -133,7 +194,8 @@ void TExporterService::DeviceMetrics(const THttpRequest& ARequest, const THttpRe
         if (AOutcome.Busy)
             return AReply(Refuse(TScrapeResult::Busy, 503, reading.Error, started));
         if (!reading.Up)
-            FLog("Gerät " + device + " (Zugang " + authName + ") antwortet nicht: " + reading.Error);
+            FLog.LogLimited(TLogLevel::Warn, "Gerät antwortet nicht",
+                            {{"target", device}, {"auth", authName}, {"reason", reading.Error}}, {"target", "auth"});
         const double seconds = SecondsSince(started);
         FMetrics.CountDevice(reading.Requests, reading.Refreshed);
         FMetrics.CountScrape(reading.Up ? TScrapeResult::Ok : TScrapeResult::DeviceDown, seconds);
@@ -150,7 +212,7 @@ void TExporterService::DeviceMetrics(const THttpRequest& ARequest, const THttpRe
 
 THttpResponse TExporterService::OwnMetrics()
 {
-    return {200, kMetricsText, prometheus::TextSerializer().Serialize(FMetrics.Collect(FFleet.CachedDevices()))};
+    return {200, kMetricsText, prometheus::TextSerializer().Serialize(FMetrics.Collect(FFleet.Counts()))};
 }
 
 THttpResponse TExporterService::IndexPage()

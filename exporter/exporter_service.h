@@ -4,25 +4,39 @@
 #include "exporter/exporter_metrics.h"
 #include "exporter/fleet_poller.h"
 #include "exporter/http_types.h"
+#include "exporter/log.h"
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 
 namespace Exporter {
 
-// Writes one line to the log; called from the web server's threads and the fleet poller's.
-using TLogSink = std::function<void(const std::string& ALine)>;
+// Reads the configuration file again.
+using TConfigLoader = std::function<TExporterConfig()>;
 
 // The exporter's endpoints, independent of the web server:
-//   /snmp?target=HOST[:PORT]&auth=NAME   the device's metrics
-//   /metrics                              the exporter's own metrics
-//   /                                     a page with the version and links
+//   /snmp?target=HOST[:PORT]&auth=NAME[&profile=NAME]   the device's metrics
+//   /metrics                                             the exporter's own metrics
+//   POST /-/reload                                       reads the configuration again
+//   /                                                    a page with the version and links
 class TExporterService {
 public:
-    TExporterService(TExporterConfig AConfig, TLogSink ALog);
+    // ALog must outlive the service; ALoader reads the configuration on a reload.
+    TExporterService(TExporterConfig AConfig, TLogger& ALog, TConfigLoader ALoader = {});
 
     void Handle(const THttpRequest& ARequest, const THttpReply& AReply);
+    // Reads the configuration again. A file that cannot be used leaves the one in force, and
+    // the log says why. Devices keep their state under auths that did not change.
+    bool Reload();
+    // Takes no more scrapes; those in progress get AGrace to end, then they are answered 503.
+    // Returns when every scrape has its answer.
+    void Shutdown(std::chrono::milliseconds AGrace);
 
     // Without the header Prometheus sends, a scrape may take this long.
     static constexpr std::chrono::seconds DefaultScrapeTimeout{10};
@@ -33,11 +47,26 @@ private:
     void DeviceMetrics(const THttpRequest& ARequest, const THttpReply& AReply);
     THttpResponse OwnMetrics();
     static THttpResponse IndexPage();
+    THttpResponse ReloadAnswer();
     THttpResponse Refuse(TScrapeResult AResult, int AStatus, const std::string& AText,
                          std::chrono::steady_clock::time_point AStarted);
 
-    const TExporterConfig FConfig;
-    const TLogSink FLog;
+    // A configuration in force, and per auth the generation of its settings: a device's kept
+    // state belongs to one generation, so that changed settings start afresh.
+    struct TInForce {
+        TExporterConfig Config;
+        std::map<std::string, uint64_t> Generations;
+    };
+    std::shared_ptr<const TInForce> InForce() const;
+    void Apply(TExporterConfig AConfig);
+
+    TLogger& FLog;
+    const TConfigLoader FLoader;
+    mutable std::mutex FConfigLock;
+    std::shared_ptr<const TInForce> FInForce;   // guarded by FConfigLock
+    uint64_t FLastGeneration = 0;               // guarded by FConfigLock
+    std::mutex FReloadLock;                     // one reload at a time
+    std::atomic<bool> FStopping{false};
     TExporterMetrics FMetrics;
     TFleetPoller FFleet;   // last: its thread ends before what its callbacks use
 };

@@ -104,8 +104,13 @@ public:
     ~TLoop();
 
     void Submit(TScrapeOrder AOrder, TScrapeDone ADone);
+    void Stop(std::chrono::milliseconds AGrace);
     std::atomic<size_t> Cached{0};
     std::atomic<size_t> Active{0};
+    std::atomic<size_t> MaxConcurrent{1};
+    std::atomic<uint64_t> Retries{0};
+    std::atomic<uint64_t> Timeouts{0};
+    std::atomic<uint64_t> Rejected{0};
 
 private:
     struct TPending {
@@ -124,6 +129,7 @@ private:
         std::string Sender;
         std::unique_ptr<TDeviceScrape> Machine;
         std::unique_ptr<Snmp::TSnmpConversation> Conversation;
+        uint32_t Rejected = 0;   // datagrams from the device that answered no request
         bool Finished = false;
     };
 
@@ -133,6 +139,8 @@ private:
     void Begin(TPending APending);
     // Runs the scrape's exchanges on until one waits for the agent, or the scrape ends.
     void Advance(TScrape& AScrape);
+    // Counts what the scrape's conversation did, and lets it go.
+    void EndConversation(TScrape& AScrape);
     void Finish(TScrape& AScrape);
     void Expire(Clock::time_point ANow);
     void StartWaiting(Clock::time_point ANow);
@@ -141,14 +149,14 @@ private:
     void Send(const TScrape& AScrape, Snmp::TByteView ADatagram) const;
     static void Refuse(TPending& APending, const std::string& AReason);
 
-    const size_t FMaxConcurrent;
     int FEpoll = -1;
     int FWake = -1;
     int FSocket4 = -1;
     int FSocket6 = -1;
     std::mutex FLock;
     std::deque<TPending> FSubmitted;   // guarded by FLock
-    bool FStop = false;                // guarded by FLock
+    bool FStopping = false;            // guarded by FLock: no more scrapes are taken
+    Clock::time_point FStopAt;         // guarded by FLock: when scrapes in progress are given up
     std::deque<TPending> FWaiting;     // for a slot or for their device
     std::unordered_map<std::string, TDevice> FDevices;
     std::list<TScrape> FScrapes;
@@ -158,8 +166,7 @@ private:
     std::thread FThread;
 };
 
-TFleetPoller::TLoop::TLoop(int32_t AMaxConcurrent)
-    : FMaxConcurrent(static_cast<size_t>(std::max(AMaxConcurrent, 1))), FBuffer(kMaxDatagram)
+TFleetPoller::TLoop::TLoop(int32_t AMaxConcurrent) : MaxConcurrent(static_cast<size_t>(std::max(AMaxConcurrent, 1))), FBuffer(kMaxDatagram)
 {
     FEpoll = ::epoll_create1(EPOLL_CLOEXEC);
     FWake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -180,13 +187,7 @@ TFleetPoller::TLoop::TLoop(int32_t AMaxConcurrent)
 
 TFleetPoller::TLoop::~TLoop()
 {
-    {
-        const std::lock_guard guard(FLock);
-        FStop = true;
-    }
-    const uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = ::write(FWake, &one, sizeof(one));
-    FThread.join();
+    Stop(std::chrono::milliseconds(0));
     for (const int fd : {FEpoll, FWake, FSocket4, FSocket6}) {
         if (fd >= 0)
             ::close(fd);
@@ -195,12 +196,32 @@ TFleetPoller::TLoop::~TLoop()
 
 void TFleetPoller::TLoop::Submit(TScrapeOrder AOrder, TScrapeDone ADone)
 {
+    TPending pending{std::move(AOrder), std::move(ADone)};
     {
         const std::lock_guard guard(FLock);
-        FSubmitted.push_back({std::move(AOrder), std::move(ADone)});
+        if (!FStopping) {
+            FSubmitted.push_back(std::move(pending));
+            const uint64_t one = 1;
+            [[maybe_unused]] const ssize_t written = ::write(FWake, &one, sizeof(one));
+            return;
+        }
+    }
+    Refuse(pending, "Der Exporter wird beendet.");
+}
+
+void TFleetPoller::TLoop::Stop(std::chrono::milliseconds AGrace)
+{
+    {
+        const std::lock_guard guard(FLock);
+        if (!FStopping) {
+            FStopping = true;
+            FStopAt = Clock::now() + AGrace;
+        }
     }
     const uint64_t one = 1;
     [[maybe_unused]] const ssize_t written = ::write(FWake, &one, sizeof(one));
+    if (FThread.joinable())
+        FThread.join();
 }
 
 void TFleetPoller::TLoop::Refuse(TPending& APending, const std::string& AReason)
@@ -231,24 +252,34 @@ void TFleetPoller::TLoop::Run()
                 Receive(fd);
             }
         }
-        {
-            const std::lock_guard guard(FLock);
-            if (FStop)
-                break;
-        }
         TakeSubmissions();
         const auto after = Clock::now();
         Expire(after);
+        bool stopping = false;
+        Clock::time_point stopAt;
+        {
+            const std::lock_guard guard(FLock);
+            stopping = FStopping;
+            stopAt = FStopAt;
+        }
+        if (stopping) {
+            // Whoever waits for a slot hears at once that nothing comes; scrapes in progress
+            // may end within the grace.
+            for (TPending& pending : FWaiting)
+                Refuse(pending, "Der Exporter wird beendet.");
+            FWaiting.clear();
+            if (FScrapes.empty() || after >= stopAt)
+                break;
+            continue;
+        }
         StartWaiting(after);
         if (after - FLastSweep >= kSweepInterval)
             Sweep(after);
     }
-    // Whoever still waits hears that nothing comes.
-    TakeSubmissions();
     for (TScrape& scrape : FScrapes)
         Refuse(scrape.Pending, "Der Exporter wird beendet.");
-    for (TPending& pending : FWaiting)
-        Refuse(pending, "Der Exporter wird beendet.");
+    FScrapes.clear();
+    Active.store(0);
 }
 
 void TFleetPoller::TLoop::TakeSubmissions()
@@ -273,7 +304,7 @@ void TFleetPoller::TLoop::StartWaiting(Clock::time_point ANow)
             Refuse(*it, deviceBusy ? "Die vorige Abfrage dieses Geräts läuft noch."
                                    : "Zu viele gleichzeitige Abfragen (max_concurrent_scrapes).");
             it = FWaiting.erase(it);
-        } else if (!deviceBusy && FScrapes.size() < FMaxConcurrent) {
+        } else if (!deviceBusy && FScrapes.size() < MaxConcurrent.load()) {
             TPending pending = std::move(*it);
             it = FWaiting.erase(it);
             Begin(std::move(pending));
@@ -314,10 +345,19 @@ void TFleetPoller::TLoop::Send(const TScrape& AScrape, Snmp::TByteView ADatagram
              reinterpret_cast<const sockaddr*>(&endpoint.Address), endpoint.Length);
 }
 
+void TFleetPoller::TLoop::EndConversation(TScrape& AScrape)
+{
+    if (!AScrape.Conversation)
+        return;
+    Retries += AScrape.Conversation->Retries();
+    Timeouts += AScrape.Conversation->Timeouts();
+    AScrape.Conversation.reset();
+}
+
 void TFleetPoller::TLoop::Advance(TScrape& AScrape)
 {
     while (!AScrape.Conversation || AScrape.Conversation->Ended()) {
-        AScrape.Conversation.reset();
+        EndConversation(AScrape);
         Snmp::TSnmpExchange* exchange = AScrape.Machine->Next();
         if (exchange == nullptr) {
             AScrape.Finished = true;
@@ -346,6 +386,9 @@ void TFleetPoller::TLoop::Finish(TScrape& AScrape)
     AScrape.Device->LastUsed = Clock::now();
     TScrapeOutcome outcome;
     outcome.Reading = AScrape.Machine->Take();
+    if (outcome.Reading.TimedOut && AScrape.Rejected > 0)
+        outcome.Reading.Error += " (" + std::to_string(AScrape.Rejected) +
+                                 " Antworten des Geräts waren beschädigt oder passten zu keiner Anfrage)";
     TScrapeDone done = std::move(AScrape.Pending.Done);
     FScrapes.remove_if([&](const TScrape& AOther) { return &AOther == &AScrape; });
     Active.store(FScrapes.size());
@@ -376,15 +419,21 @@ void TFleetPoller::TLoop::Receive(int ASocket)
                     answered = &scrape;
             } catch (const std::exception& e) {
                 scrape.Machine->Fail(e);
-                scrape.Conversation.reset();
+                EndConversation(scrape);
                 answered = &scrape;
             }
         }
-        if (answered != nullptr) {
-            Advance(*answered);
-            if (answered->Finished)
-                Finish(*answered);
+        if (answered == nullptr) {
+            // From a device being scraped, yet no answer to any of its requests.
+            for (auto it = range.first; it != range.second; ++it)
+                ++it->second->Rejected;
+            if (range.first != range.second)
+                ++Rejected;
+            continue;
         }
+        Advance(*answered);
+        if (answered->Finished)
+            Finish(*answered);
     }
 }
 
@@ -397,15 +446,15 @@ void TFleetPoller::TLoop::Expire(Clock::time_point ANow)
                 scrape.Conversation->Expire(ANow);
         } catch (const std::exception& e) {
             scrape.Machine->Fail(e);
-            scrape.Conversation.reset();
+            EndConversation(scrape);
         }
         // The deadline is a promise to the client: whatever still runs then is given up.
         if (scrape.Conversation && scrape.Pending.Order.Spec.Deadline <= ANow) {
             scrape.Machine->Fail(Snmp::ESnmpTimeout("Zeitbudget der Abfrage aufgebraucht"));
-            scrape.Conversation.reset();
+            EndConversation(scrape);
         }
         if (scrape.Pending.Order.Cancelled->load() && scrape.Conversation)
-            scrape.Conversation.reset();
+            EndConversation(scrape);
         Advance(scrape);
         if (scrape.Finished)
             ended.push_back(&scrape);
@@ -446,14 +495,20 @@ void TFleetPoller::Submit(TScrapeOrder AOrder, TScrapeDone ADone)
     FLoop->Submit(std::move(AOrder), std::move(ADone));
 }
 
-size_t TFleetPoller::CachedDevices() const noexcept
+void TFleetPoller::SetMaxConcurrent(int32_t AMaxConcurrent)
 {
-    return FLoop->Cached.load();
+    FLoop->MaxConcurrent.store(static_cast<size_t>(std::max(AMaxConcurrent, 1)));
 }
 
-size_t TFleetPoller::ActiveScrapes() const noexcept
+void TFleetPoller::Stop(std::chrono::milliseconds AGrace)
 {
-    return FLoop->Active.load();
+    FLoop->Stop(AGrace);
+}
+
+TFleetPoller::TCounts TFleetPoller::Counts() const noexcept
+{
+    return {FLoop->Cached.load(), FLoop->Active.load(), FLoop->Retries.load(), FLoop->Timeouts.load(),
+            FLoop->Rejected.load()};
 }
 
 } // namespace Exporter

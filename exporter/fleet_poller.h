@@ -56,13 +56,22 @@ public:
     TFleetPoller& operator=(const TFleetPoller&) = delete;
 
     // Takes a scrape from any thread; ADone gets its outcome on the poller's thread, exactly
-    // once (at the latest when the poller is destroyed).
+    // once (at the latest when the poller stops; after that at once, on the caller's thread).
     void Submit(TScrapeOrder AOrder, TScrapeDone ADone);
+    void SetMaxConcurrent(int32_t AMaxConcurrent);
+    // Takes no more scrapes and refuses those waiting; those talking to their devices get
+    // until AGrace has passed, then they are refused too. Returns when all have their answer.
+    void Stop(std::chrono::milliseconds AGrace);
 
-    // Devices whose state is kept.
-    size_t CachedDevices() const noexcept;
-    // Scrapes talking to their devices now.
-    size_t ActiveScrapes() const noexcept;
+    // What the fleet has done so far, for the exporter's own metrics.
+    struct TCounts {
+        size_t CachedDevices = 0;    // devices whose state is kept
+        size_t ActiveScrapes = 0;    // scrapes talking to their devices now
+        uint64_t Retries = 0;        // tries sent again after a time-out
+        uint64_t Timeouts = 0;       // requests that got no answer in all their tries
+        uint64_t Rejected = 0;       // datagrams from a device that answered no request (corrupt, forged or late)
+    };
+    TCounts Counts() const noexcept;
 
 private:
     class TLoop;

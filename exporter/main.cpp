@@ -3,25 +3,22 @@
 #include "exporter/exporter_config.h"
 #include "exporter/exporter_service.h"
 #include "exporter/http_server.h"
+#include "exporter/log.h"
 #include "exporter/web_config.h"
 
 #include <csignal>
-#include <cstdio>
 #include <iostream>
-#include <mutex>
 #include <pthread.h>
 #include <sys/resource.h>
+#include <thread>
 
 namespace {
 
+// How long scrapes in progress may go on after SIGTERM, and how long the server then has to
+// send the last answers: systemd waits 90 s, an operator far less.
+constexpr std::chrono::milliseconds kShutdownGrace{3000};
+constexpr std::chrono::milliseconds kAnswerFlush{200};
 
-void LogLine(const std::string& ALine)
-{
-    static std::mutex lock;
-    const std::lock_guard guard(lock);
-    std::fprintf(stderr, "%s\n", ALine.c_str());
-    std::fflush(stderr);
-}
 
 // Each cached device holds a socket; many devices need more descriptors than the usual soft
 // limit of 1024, and the hard limit is there to be used.
@@ -54,35 +51,49 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    using Exporter::TLogLevel;
+    Exporter::TLogger log(options.LogLevel, options.LogFormat);
     try {
         Exporter::TExporterConfig config = Exporter::LoadConfig(options.ConfigPath);
         for (const std::string& warning : config.Warnings)
-            LogLine(warning);
+            log.Log(TLogLevel::Warn, warning);
         if (config.AllowedTargets.Empty())
-            LogLine("Hinweis: allowed_targets ist leer, jede Abfrage wird abgewiesen");
+            log.Log(TLogLevel::Warn, "allowed_targets ist leer, jede Abfrage wird abgewiesen");
         RaiseFileLimit();
         // Every thread started from here on inherits the mask, so only sigwait sees the signals.
-        sigset_t stop;
-        sigemptyset(&stop);
-        sigaddset(&stop, SIGINT);
-        sigaddset(&stop, SIGTERM);
-        pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+        sigset_t signals;
+        sigemptyset(&signals);
+        for (const int handled : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2})
+            sigaddset(&signals, handled);
+        pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
         const Exporter::TWebConfig web = options.WebConfigPath.empty() ? Exporter::TWebConfig()
                                                                        : Exporter::LoadWebConfig(options.WebConfigPath);
-        Exporter::TExporterService service(std::move(config), LogLine);
+        Exporter::TExporterService service(std::move(config), log,
+                                           [&options] { return Exporter::LoadConfig(options.ConfigPath); });
         const Exporter::THttpServer server(
             options.Listen, web, [&](const Exporter::THttpRequest& ARequest, Exporter::THttpReply AReply) {
                 service.Handle(ARequest, AReply);
             });
-        LogLine("tarnwell-exporter " TARNWELL_VERSION " lauscht auf " + std::string(web.Tls ? "https" : "http") +
-                "://" + Exporter::HostPortText(options.Listen) + "/");
+        log.Log(TLogLevel::Info,
+                "tarnwell-exporter lauscht auf " + std::string(web.Tls ? "https" : "http") + "://" +
+                    Exporter::HostPortText(options.Listen) + "/",
+                {{"version", TARNWELL_VERSION}});
         int signal = 0;
-        sigwait(&stop, &signal);
-        LogLine("tarnwell-exporter beendet (Signal " + std::to_string(signal) + ")");
+        // SIGHUP reads the configuration again; SIGUSR1 and SIGUSR2, which other daemons use
+        // for their logs, change nothing here.
+        while (sigwait(&signals, &signal) == 0 && signal != SIGINT && signal != SIGTERM) {
+            if (signal == SIGHUP)
+                service.Reload();
+        }
+        // Scrapes in progress get a moment to end; every client has its answer before the
+        // server goes.
+        service.Shutdown(kShutdownGrace);
+        std::this_thread::sleep_for(kAnswerFlush);
+        log.Log(TLogLevel::Info, "tarnwell-exporter beendet", {{"signal", std::to_string(signal)}});
         return 0;
     } catch (const std::exception& error) {
-        LogLine(error.what());
+        log.Log(TLogLevel::Error, error.what());
         return 1;
     }
 }

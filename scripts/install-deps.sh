@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   snmpd snmp
   xvfb xauth fonts-dejavu-core
-  iproute2 procps libnss-wrapper
+  iproute2 procps libnss-wrapper systemd
   prometheus prometheus-snmp-exporter prometheus-cpp-dev libyaml-cpp-dev
   libmicrohttpd-dev libgnutls28-dev libcrypt-dev curl openssl whois
   qt6-translations-l10n libqt6svg6

@@ -109,9 +109,11 @@ void TSnmpConversation::Expire(steady_clock::time_point ANow)
             ++i;
         } else if (entry.Attempt < FClient.Retries()) {
             ++entry.Attempt;
+            ++FRetries;
             SendTry(entry);
             ++i;
         } else {
+            ++FTimeouts;
             TSnmpReply reply;
             reply.Tag = entry.Request.Tag;
             reply.Sent = entry.Tries.back().Sent;

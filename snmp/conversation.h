@@ -49,6 +49,9 @@ public:
     // When the earliest try in flight times out; max() when none is in flight.
     std::chrono::steady_clock::time_point Deadline() const;
     bool Ended() const;
+    // Tries sent again after a time-out, and requests that ended in one.
+    uint32_t Retries() const noexcept { return FRetries; }
+    uint32_t Timeouts() const noexcept { return FTimeouts; }
 
 private:
     // Hands out requests while the window has room.
@@ -62,6 +65,8 @@ private:
     std::vector<TSnmpInFlight> FFlight;
     bool FMore = false;      // the exchange may have further requests
     bool FProbing = false;   // the engine probe is in flight
+    uint32_t FRetries = 0;
+    uint32_t FTimeouts = 0;
 };
 
 } // namespace Snmp

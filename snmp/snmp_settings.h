@@ -47,6 +47,8 @@ struct TSnmpSettings {
     std::string ContextName;
     int32_t MaxRepetitions = DefaultMaxRepetitions;
     int32_t Window = DefaultWindow;
+
+    bool operator==(const TSnmpSettings&) const = default;
 };
 
 // The setting a refusal of CheckSettings is about, so that a form can point to its field.

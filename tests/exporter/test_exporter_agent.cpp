@@ -3,6 +3,7 @@
 // and many scrapes at once.
 #include "monitor/create_client.h"
 #include "tests/exporter/exporter_process.h"
+#include "tests/exporter/log_records.h"
 #include "tests/exporter/metrics_text.h"
 #include "tests/exporter/promtool.h"
 #include "tests/support/snmpd_agent.h"
@@ -178,9 +179,10 @@ TEST_F(ExporterAgent, StoppedAgentIsDownWithinTheTimeoutThenUpAgain)
     EXPECT_EQ(RunPromtoolCheckMetrics(down.Body), "");
     // Prometheus drops an answer that comes after its time-out.
     EXPECT_LT(seconds, timeout);
-    EXPECT_NE(FExporter->Log().find("Gerät " + FAgent->Target() + " (Zugang lab_v2) antwortet nicht: Zeitüberschreitung"),
-              std::string::npos)
-        << FExporter->Log();
+    const std::vector<TLogRecord> log = ParseLogfmt(FExporter->Log());
+    const TLogRecord* logged = FindLogRecord(
+        log, {{"level", "warn"}, {"msg", "Gerät antwortet nicht"}, {"target", FAgent->Target()}, {"auth", "lab_v2"}});
+    EXPECT_TRUE(logged && logged->at("reason").starts_with("Zeitüberschreitung")) << FExporter->Log();
 
     const THttpResult up = ScrapeAgent("lab_v2");
     EXPECT_EQ(SampleValue(up.Body, "tarnwell_device_up"), 1.0) << FExporter->Log();
@@ -192,8 +194,9 @@ TEST_F(ExporterAgent, WrongPasswordIsDownWithTheReasonInTheLogAndNoSecretAnywher
     const THttpResult wrong = ScrapeAgent("wrong_v3");
     EXPECT_EQ(SampleValue(wrong.Body, "tarnwell_device_up"), 0.0);
     const std::string log = FExporter->Log();
-    EXPECT_NE(log.find("(Zugang wrong_v3) antwortet nicht: SNMPv3: Authentifizierung fehlgeschlagen"), std::string::npos)
-        << log;
+    const std::vector<TLogRecord> records = ParseLogfmt(log);
+    const TLogRecord* logged = FindLogRecord(records, {{"msg", "Gerät antwortet nicht"}, {"auth", "wrong_v3"}});
+    EXPECT_TRUE(logged && logged->at("reason").starts_with("SNMPv3: Authentifizierung fehlgeschlagen")) << log;
     const THttpResult good = ScrapeAgent("core_v3");
     for (const auto& [file, secret] : kSecrets) {
         EXPECT_EQ(log.find(secret), std::string::npos) << file;

@@ -1,12 +1,14 @@
 // The program's start: usage, and a configuration it cannot use ends it with a German message
-// that names the file and the line.
+// that names the file and the line, as the one line of the log.
 #include "tests/exporter/exporter_process.h"
+#include "tests/exporter/log_records.h"
 #include "tests/support/process.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
+using ExporterTest::ParseJsonLines;
+using ExporterTest::ParseLogfmt;
+using ExporterTest::TLogRecord;
 using TestSupport::RunProcess;
 using TestSupport::TTempDir;
 
@@ -15,7 +17,7 @@ namespace {
 struct TStartCase {
     const char* Yaml;
     int ExitCode;
-    const char* Message;   // how the one line on stderr goes on after the configuration's path
+    const char* Message;   // how the message of the one log line goes on after the configuration's path
 };
 
 void PrintTo(const TStartCase& ACase, std::ostream* AOut)
@@ -33,8 +35,10 @@ TEST_P(ProgramStart, EndsWithMessageNamingFileAndLine)
     TestSupport::WriteTextFile(file, GetParam().Yaml);
     const auto result = RunProcess({TARNWELL_EXPORTER, "--config", file, "--listen", "127.0.0.1:1"});
     EXPECT_EQ(result.ExitCode, GetParam().ExitCode);
-    EXPECT_TRUE(result.Stderr.starts_with(file + GetParam().Message)) << result.Stderr;
-    EXPECT_EQ(std::count(result.Stderr.begin(), result.Stderr.end(), '\n'), 1) << result.Stderr;
+    const std::vector<TLogRecord> log = ParseLogfmt(result.Stderr);
+    ASSERT_EQ(log.size(), 1u) << result.Stderr;
+    EXPECT_EQ(log[0].at("level"), "error");
+    EXPECT_TRUE(log[0].at("msg").starts_with(file + GetParam().Message)) << result.Stderr;
 }
 
 INSTANTIATE_TEST_SUITE_P(Configurations, ProgramStart, ::testing::Values(
@@ -45,15 +49,22 @@ INSTANTIATE_TEST_SUITE_P(Configurations, ProgramStart, ::testing::Values(
     TStartCase{"allowed_targets: [\"127.0.0.0/33\"]\n", 1,
                ", Zeile 1: allowed_targets: \"127.0.0.0/33\": Präfixlänge muss zwischen 0 und 32 liegen"}));
 
-TEST(ProgramStart, MissingSecretFileIsNamedWithTheLine)
+TEST(ProgramStart, MissingSecretFileIsNamedWithTheLineInEitherLogFormat)
 {
     const TTempDir dir;
     const std::string file = dir.File("tarnwell-exporter.yml");
     TestSupport::WriteTextFile(file, "auths:\n  lab:\n    version: 2c\n    community_file: missing.community\n");
-    const auto result = RunProcess({TARNWELL_EXPORTER, "--config", file});
-    EXPECT_EQ(result.ExitCode, 1);
-    EXPECT_EQ(result.Stderr, file + ", Zeile 4: Zugang lab: Geheimnisdatei " + dir.File("missing.community") +
-                                 " kann nicht gelesen werden: Datei nicht gefunden\n");
+    for (const char* format : {"logfmt", "json"}) {
+        SCOPED_TRACE(format);
+        const auto result = RunProcess({TARNWELL_EXPORTER, "--config", file, "--log.format", format});
+        EXPECT_EQ(result.ExitCode, 1);
+        const std::vector<TLogRecord> log =
+            std::string(format) == "json" ? ParseJsonLines(result.Stderr) : ParseLogfmt(result.Stderr);
+        ASSERT_EQ(log.size(), 1u) << result.Stderr;
+        EXPECT_EQ(log[0].at("level"), "error");
+        EXPECT_EQ(log[0].at("msg"), file + ", Zeile 4: Zugang lab: Geheimnisdatei " + dir.File("missing.community") +
+                                        " kann nicht gelesen werden: Datei nicht gefunden");
+    }
 }
 
 TEST(ProgramStart, UsageAndVersion)

@@ -69,6 +69,11 @@ TEST(CommandLine, ListensOnLoopbackUnlessTold)
     EXPECT_EQ(HostPortText(plain.Listen), "127.0.0.1:9117");
     EXPECT_EQ(HostPortText(ParseCommandLine({"--config=x.yml", "--listen", "0.0.0.0:9200"}).Listen), "0.0.0.0:9200");
     EXPECT_EQ(HostPortText(ParseCommandLine({"--listen=[::1]:9117", "--config", "x.yml"}).Listen), "[::1]:9117");
+    EXPECT_EQ(plain.LogLevel, TLogLevel::Info);
+    EXPECT_EQ(plain.LogFormat, TLogFormat::Logfmt);
+    const TCommandLine logged = ParseCommandLine({"--config", "x.yml", "--log.level", "debug", "--log.format=json"});
+    EXPECT_EQ(logged.LogLevel, TLogLevel::Debug);
+    EXPECT_EQ(logged.LogFormat, TLogFormat::Json);
     EXPECT_TRUE(ParseCommandLine({"--help"}).ShowHelp);
     EXPECT_TRUE(ParseCommandLine({"--version"}).ShowVersion);
 }
@@ -84,6 +89,9 @@ TEST(CommandLine, Mistakes)
          "--listen braucht eine IP-Adresse und einen Port, etwa 127.0.0.1:9117 oder [::1]:9117, nicht \"localhost:9117\""},
         {{"--config", "x.yml", "--listen", "127.0.0.1"},
          "--listen braucht eine IP-Adresse und einen Port, etwa 127.0.0.1:9117 oder [::1]:9117, nicht \"127.0.0.1\""},
+        {{"--config", "x.yml", "--log.level", "warning"},
+         "--log.level braucht debug, info, warn oder error, nicht \"warning\""},
+        {{"--config", "x.yml", "--log.format=text"}, "--log.format braucht logfmt oder json, nicht \"text\""},
     };
     for (const auto& [args, message] : cases) {
         try {

@@ -45,8 +45,8 @@ bool IsTimeout(const Snmp::TSnmpFailure& AFailure)
 
 } // namespace
 
-TDeviceScrape::TDeviceScrape(TDeviceState& AState, TScrapeSpec ASpec, const std::atomic<bool>& ACancelled)
-    : FState(AState), FSpec(std::move(ASpec)), FCancelled(ACancelled)
+TDeviceScrape::TDeviceScrape(TDeviceState& AState, const TScrapeSpec& ASpec, const std::atomic<bool>& ACancelled)
+    : FState(AState), FSpec(ASpec), FCancelled(ACancelled)
 {
     if (!FState.Client)
         FState.Client = Snmp::CreateClient(FSpec.Settings);

@@ -50,7 +50,8 @@ struct TDeviceReading {
 // missing or ending early makes the device down, with the column and OID in Error.
 class TDeviceScrape {
 public:
-    TDeviceScrape(TDeviceState& AState, TScrapeSpec ASpec, const std::atomic<bool>& ACancelled);
+    // ASpec and ACancelled must outlive the scrape.
+    TDeviceScrape(TDeviceState& AState, const TScrapeSpec& ASpec, const std::atomic<bool>& ACancelled);
 
     // The client that the exchanges run over (the state's, made on first use).
     Snmp::TSnmpClient& Client() { return *FState.Client; }
@@ -74,7 +75,7 @@ private:
     Snmp::TSnmpExchange* AfterCounters();
 
     TDeviceState& FState;
-    const TScrapeSpec FSpec;
+    const TScrapeSpec& FSpec;
     const std::atomic<bool>& FCancelled;
     TPhase FPhase = TPhase::Start;
     uint64_t FSentBefore = 0;

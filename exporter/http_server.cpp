@@ -30,6 +30,10 @@ namespace {
 constexpr rlim_t kMaxConnections = 4096;
 constexpr rlim_t kMinConnections = 64;
 constexpr unsigned kIdleTimeoutSeconds = 60;
+// What a connection may hold of its request (line, headers) and the answer's headers: a scrape
+// needs well under 2 KiB, and thousands of scrapes waiting for silent devices at once should
+// not cost 32 KiB each, libmicrohttpd's default.
+constexpr size_t kConnectionMemory = 4 * 1024;
 // How often connections waiting for their answer are looked at for a client that left.
 constexpr auto kGoneCheckInterval = std::chrono::milliseconds(200);
 constexpr const char* kPlainText = "text/plain; charset=utf-8";
@@ -345,6 +349,7 @@ THttpServer::THttpServer(const THostPort& AListen, const TWebConfig& AWebConfig,
         {MHD_OPTION_CONNECTION_LIMIT, connections, nullptr},
         {MHD_OPTION_PER_IP_CONNECTION_LIMIT, connections / 2, nullptr},
         {MHD_OPTION_CONNECTION_TIMEOUT, kIdleTimeoutSeconds, nullptr},
+        {MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory, nullptr},
         {MHD_OPTION_URI_LOG_CALLBACK, Callback(StartExchange), FState.get()},
         {MHD_OPTION_NOTIFY_COMPLETED, Callback(FinishExchange), FState.get()},
         {MHD_OPTION_EXTERNAL_LOGGER, Callback(KeepMessage), FState.get()},

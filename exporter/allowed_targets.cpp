@@ -98,7 +98,7 @@ bool TAllowedTargets::Contains(const TAddress& AAddress) const
     });
 }
 
-std::optional<std::string> TAllowedTargets::Admit(const std::string& AHost) const
+std::optional<std::string> TAllowedTargets::Admit(const std::string& AHost, std::string* AUnresolved) const
 {
     if (const auto literal = ParseAddress(AHost))
         return Contains(*literal) ? std::optional<std::string>(AHost) : std::nullopt;
@@ -111,8 +111,11 @@ std::optional<std::string> TAllowedTargets::Admit(const std::string& AHost) cons
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_DGRAM;
     addrinfo* found = nullptr;
-    if (::getaddrinfo(AHost.c_str(), nullptr, &hints, &found) != 0 || found == nullptr)
+    if (const int rc = ::getaddrinfo(AHost.c_str(), nullptr, &hints, &found); rc != 0 || found == nullptr) {
+        if (AUnresolved != nullptr)
+            *AUnresolved = "Host \"" + AHost + "\" kann nicht aufgelöst werden: " + ::gai_strerror(rc);
         return std::nullopt;
+    }
     const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> list(found, &::freeaddrinfo);
     std::optional<std::string> chosen;
     for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {

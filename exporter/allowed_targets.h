@@ -26,8 +26,9 @@ public:
     void Add(const std::string& AEntry);
     bool Empty() const noexcept { return FRanges.empty() && FNames.empty(); }
 
-    // The host that the engine is to send to when AHost may be scraped.
-    std::optional<std::string> Admit(const std::string& AHost) const;
+    // The host that the engine is to send to when AHost may be scraped. A name that had to be
+    // resolved and did not resolve is not admitted, and AUnresolved (when given) says why.
+    std::optional<std::string> Admit(const std::string& AHost, std::string* AUnresolved = nullptr) const;
 
 private:
     struct TRange {

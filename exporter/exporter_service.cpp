@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <arpa/inet.h>
 #include <memory>
 
 namespace Exporter {
@@ -20,6 +21,9 @@ constexpr const char* kMetricsText = "text/plain; version=0.0.4; charset=utf-8";
 // keys survive between scrapes even with a short cache time.
 constexpr std::chrono::minutes kKeepBeyondCache{10};
 constexpr double kMaxTimeoutSeconds = 300;
+// Host names are looked up on these threads; a name server that does not answer holds one of
+// them, never the web server.
+constexpr int32_t kResolverThreads = 8;
 constexpr double kMaxMarginSeconds = 0.5;
 
 using Clock = std::chrono::steady_clock;
@@ -32,6 +36,12 @@ double SecondsSince(Clock::time_point AStart)
 THttpResponse Text(int AStatus, const std::string& ALine)
 {
     return {AStatus, kPlainText, ALine + "\n"};
+}
+
+bool IsAddressLiteral(const std::string& AHost)
+{
+    in6_addr address{};
+    return ::inet_pton(AF_INET, AHost.c_str(), &address) == 1 || ::inet_pton(AF_INET6, AHost.c_str(), &address) == 1;
 }
 
 } // namespace
@@ -49,7 +59,7 @@ std::chrono::milliseconds ScrapeBudget(const std::string& ATimeoutHeader)
 }
 
 TExporterService::TExporterService(TExporterConfig AConfig, TLogger& ALog, TConfigLoader ALoader)
-    : FLog(ALog), FLoader(std::move(ALoader)), FFleet(AConfig.MaxConcurrentScrapes)
+    : FLog(ALog), FLoader(std::move(ALoader)), FFleet(AConfig.MaxConcurrentScrapes), FResolvers(kResolverThreads)
 {
     Apply(std::move(AConfig));
     FMetrics.CountReload(true);
@@ -134,7 +144,6 @@ THttpResponse TExporterService::Refuse(TScrapeResult AResult, int AStatus, const
 void TExporterService::DeviceMetrics(const THttpRequest& ARequest, const THttpReply& AReply)
 {
     const auto started = ARequest.Arrived;
-    const auto deadline = started + ScrapeBudget(ARequest.ScrapeTimeout);
     const auto parameter = [&](const char* AName) {
         const auto found = ARequest.Query.find(AName);
         return found == ARequest.Query.end() ? std::string() : found->second;
@@ -144,70 +153,106 @@ void TExporterService::DeviceMetrics(const THttpRequest& ARequest, const THttpRe
     };
     if (FStopping.load())
         return refuse(TScrapeResult::Busy, 503, "Der Exporter wird beendet.");
-    const std::shared_ptr<const TInForce> inForce = InForce();
-    const TExporterConfig& config = inForce->Config;
+    TScrapeRequest request;
+    request.InForce = InForce();
+    const TExporterConfig& config = request.InForce->Config;
     const std::string targetText = parameter("target");
-    const std::string authName = parameter("auth");
+    request.AuthName = parameter("auth");
     const std::string profileName = ARequest.Query.count("profile") != 0 ? parameter("profile") : "default";
     if (targetText.empty())
         return refuse(TScrapeResult::BadRequest, 400, "Parameter target fehlt.");
-    if (authName.empty())
+    if (request.AuthName.empty())
         return refuse(TScrapeResult::BadRequest, 400, "Parameter auth fehlt.");
     const auto target = ParseHostPort(targetText, Snmp::DefaultPort);
     if (!target)
         return refuse(TScrapeResult::BadRequest, 400,
                       "Ungültiges Ziel: erwartet HOST, HOST:PORT oder [IPv6-Adresse]:PORT.");
-    const auto auth = config.Auths.find(authName);
-    if (auth == config.Auths.end())
+    request.Auth = config.Auths.find(request.AuthName);
+    if (request.Auth == config.Auths.end())
         return refuse(TScrapeResult::BadRequest, 400,
                       "Unbekannter Zugang: auth muss ein Name aus auths der Konfiguration sein.");
-    const auto profile = config.Profiles.find(profileName);
-    if (profile == config.Profiles.end())
+    request.Profile = config.Profiles.find(profileName);
+    if (request.Profile == config.Profiles.end())
         return refuse(TScrapeResult::BadRequest, 400,
                       "Unbekanntes Profil: profile muss ein Name aus profiles der Konfiguration sein.");
-    const auto address = config.AllowedTargets.Admit(target->Host);
-    if (!address) {
-        FLog.LogLimited(TLogLevel::Warn, "Abgewiesen: Ziel ist nicht in allowed_targets freigegeben",
-                        {{"target", HostPortText(*target)}, {"auth", authName}}, {"target"});
-        return refuse(TScrapeResult::Forbidden, 403, "Ziel ist nicht in allowed_targets freigegeben.");
-    }
+    request.Target = *target;
+    request.Started = started;
+    request.Deadline = started + ScrapeBudget(ARequest.ScrapeTimeout);
+    request.Cancelled = ARequest.ClientGone;
+    request.Answer = std::make_shared<TAnswerOnce>(AReply);
+    if (IsAddressLiteral(target->Host))
+        return Dispatch(std::move(request));
+    // A name is looked up away from the web server's thread. Should the lookup outlast the
+    // budget, the client hears at the budget's end that the device is down.
+    FFleet.At(request.Deadline, [this, request] {
+        TScrapeOutcome late;
+        late.Reading.Error = "Name " + request.Target.Host + " nicht rechtzeitig aufgelöst (Namensdienst antwortet nicht)";
+        Answer(request, HostPortText(request.Target), std::move(late));
+    });
+    FResolvers.Post([this, request] {
+        if (!request.Answer->Answered())
+            Dispatch(request);
+    });
+}
 
-    TScrapeOrder order;
-    order.Spec.Settings = auth->second.Settings;
-    order.Spec.Settings.Host = *address;
-    order.Spec.Settings.Port = target->Port;
-    order.Spec.CacheTime = auth->second.CacheTime;
-    order.Spec.Columns = CycleColumnsOf(profile->second.Columns);
-    if (const TInterfaceFilter& filter = profile->second.Interfaces; !filter.Empty())
-        order.Spec.Admits = [inForce, &filter](const TInterfaceInfo& AInterface) { return filter.Admits(AInterface); };
-    order.Spec.AllowNonIncreasingOids = auth->second.AllowNonIncreasingOids;
-    order.Spec.Deadline = deadline;
-    const std::string device = HostPortText({*address, target->Port});
-    order.Key = device + " " + authName + " " + std::to_string(inForce->Generations.at(authName));
-    order.KeepFor = std::max<std::chrono::seconds>(auth->second.CacheTime, kKeepBeyondCache);
-    order.Cancelled = ARequest.ClientGone;
+void TExporterService::Dispatch(TScrapeRequest ARequest)
+{
     std::string unresolved;
-    const auto endpoint = ResolveEndpoint(*address, target->Port, unresolved);
-    const auto inProgress = std::make_shared<TExporterMetrics::TInProgress>(FMetrics);
-    const auto finish = [this, AReply, device, authName, started, inProgress](TScrapeOutcome AOutcome) {
-        const TDeviceReading& reading = AOutcome.Reading;
-        if (AOutcome.Busy)
-            return AReply(Refuse(TScrapeResult::Busy, 503, reading.Error, started));
-        if (!reading.Up)
-            FLog.LogLimited(TLogLevel::Warn, "Gerät antwortet nicht",
-                            {{"target", device}, {"auth", authName}, {"reason", reading.Error}}, {"target", "auth"});
-        const double seconds = SecondsSince(started);
-        FMetrics.CountDevice(reading.Requests, reading.Refreshed);
-        FMetrics.CountScrape(reading.Up ? TScrapeResult::Ok : TScrapeResult::DeviceDown, seconds);
-        AReply({200, kMetricsText, prometheus::TextSerializer().Serialize(DeviceMetricFamilies(reading, seconds))});
-    };
+    const auto address = ARequest.InForce->Config.AllowedTargets.Admit(ARequest.Target.Host, &unresolved);
+    if (!address && unresolved.empty()) {
+        FLog.LogLimited(TLogLevel::Warn, "Abgewiesen: Ziel ist nicht in allowed_targets freigegeben",
+                        {{"target", HostPortText(ARequest.Target)}, {"auth", ARequest.AuthName}}, {"target"});
+        (*ARequest.Answer)(Refuse(TScrapeResult::Forbidden, 403, "Ziel ist nicht in allowed_targets freigegeben.",
+                                  ARequest.Started));
+        return;
+    }
+    const std::optional<TEndpoint> endpoint =
+        address ? ResolveEndpoint(*address, ARequest.Target.Port, unresolved) : std::nullopt;
+    const std::string device = HostPortText({address.value_or(ARequest.Target.Host), ARequest.Target.Port});
     if (!endpoint) {
+        // A name that does not resolve is a device that cannot be reached.
         TScrapeOutcome down;
         down.Reading.Error = unresolved;
-        return finish(std::move(down));
+        return Answer(ARequest, device, std::move(down));
     }
+    const TAuth& auth = ARequest.Auth->second;
+    TScrapeOrder order;
     order.Endpoint = *endpoint;
-    FFleet.Submit(std::move(order), finish);
+    order.Spec.Settings = auth.Settings;
+    order.Spec.Settings.Host = *address;
+    order.Spec.Settings.Port = ARequest.Target.Port;
+    order.Spec.CacheTime = auth.CacheTime;
+    order.Spec.Columns = CycleColumnsOf(ARequest.Profile->second.Columns);
+    if (const TInterfaceFilter& filter = ARequest.Profile->second.Interfaces; !filter.Empty())
+        order.Spec.Admits = [inForce = ARequest.InForce, &filter](const TInterfaceInfo& AInterface) {
+            return filter.Admits(AInterface);
+        };
+    order.Spec.AllowNonIncreasingOids = auth.AllowNonIncreasingOids;
+    order.Spec.Deadline = ARequest.Deadline;
+    order.Key = device + " " + ARequest.AuthName + " " + std::to_string(ARequest.InForce->Generations.at(ARequest.AuthName));
+    order.KeepFor = std::max<std::chrono::seconds>(auth.CacheTime, kKeepBeyondCache);
+    order.Cancelled = ARequest.Cancelled;
+    const auto inProgress = std::make_shared<TExporterMetrics::TInProgress>(FMetrics);
+    FFleet.Submit(std::move(order), [this, request = std::move(ARequest), device, inProgress](TScrapeOutcome AOutcome) {
+        Answer(request, device, std::move(AOutcome));
+    });
+}
+
+void TExporterService::Answer(const TScrapeRequest& ARequest, const std::string& ADevice, TScrapeOutcome AOutcome)
+{
+    if (ARequest.Answer->Answered())
+        return;
+    const TDeviceReading& reading = AOutcome.Reading;
+    if (AOutcome.Busy)
+        return (*ARequest.Answer)(Refuse(TScrapeResult::Busy, 503, reading.Error, ARequest.Started));
+    if (!reading.Up)
+        FLog.LogLimited(TLogLevel::Warn, "Gerät antwortet nicht",
+                        {{"target", ADevice}, {"auth", ARequest.AuthName}, {"reason", reading.Error}},
+                        {"target", "auth"});
+    const double seconds = SecondsSince(ARequest.Started);
+    FMetrics.CountDevice(reading.Requests, reading.Refreshed);
+    FMetrics.CountScrape(reading.Up ? TScrapeResult::Ok : TScrapeResult::DeviceDown, seconds);
+    (*ARequest.Answer)({200, kMetricsText, prometheus::TextSerializer().Serialize(DeviceMetricFamilies(reading, seconds))});
 }
 
 THttpResponse TExporterService::OwnMetrics()

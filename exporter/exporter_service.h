@@ -4,7 +4,9 @@
 #include "exporter/exporter_metrics.h"
 #include "exporter/fleet_poller.h"
 #include "exporter/http_types.h"
+#include "exporter/host_port.h"
 #include "exporter/log.h"
+#include "exporter/work_queue.h"
 
 #include <atomic>
 #include <chrono>
@@ -47,6 +49,36 @@ private:
     void DeviceMetrics(const THttpRequest& ARequest, const THttpReply& AReply);
     THttpResponse OwnMetrics();
     static THttpResponse IndexPage();
+    // A scrape on its way: what the web server's thread checked, and how to answer it once.
+    class TAnswerOnce {
+    public:
+        explicit TAnswerOnce(THttpReply AReply) : FReply(std::move(AReply)) {}
+        void operator()(THttpResponse AResponse)
+        {
+            if (!FAnswered.exchange(true))
+                FReply(std::move(AResponse));
+        }
+        bool Answered() const noexcept { return FAnswered.load(); }
+
+    private:
+        THttpReply FReply;
+        std::atomic<bool> FAnswered{false};
+    };
+    struct TInForce;
+    struct TScrapeRequest {
+        std::shared_ptr<const TInForce> InForce;
+        std::map<std::string, TAuth>::const_iterator Auth;
+        std::map<std::string, TProfile>::const_iterator Profile;
+        std::string AuthName;
+        THostPort Target;
+        std::chrono::steady_clock::time_point Started;
+        std::chrono::steady_clock::time_point Deadline;
+        std::shared_ptr<const std::atomic<bool>> Cancelled;
+        std::shared_ptr<TAnswerOnce> Answer;
+    };
+    // Admits the target, finds its address and hands the scrape to the fleet poller.
+    void Dispatch(TScrapeRequest ARequest);
+    void Answer(const TScrapeRequest& ARequest, const std::string& ADevice, TScrapeOutcome AOutcome);
     THttpResponse ReloadAnswer();
     THttpResponse Refuse(TScrapeResult AResult, int AStatus, const std::string& AText,
                          std::chrono::steady_clock::time_point AStarted);
@@ -68,7 +100,8 @@ private:
     std::mutex FReloadLock;                     // one reload at a time
     std::atomic<bool> FStopping{false};
     TExporterMetrics FMetrics;
-    TFleetPoller FFleet;   // last: its thread ends before what its callbacks use
+    TFleetPoller FFleet;      // its thread ends before what its callbacks use
+    TWorkQueue FResolvers;    // last: its jobs hand scrapes to the fleet poller
 };
 
 // The time a scrape may take: the time-out Prometheus announced (seconds as text, or empty),

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <deque>
 #include <list>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <netdb.h>
@@ -105,6 +106,7 @@ public:
 
     void Submit(TScrapeOrder AOrder, TScrapeDone ADone);
     void Stop(std::chrono::milliseconds AGrace);
+    void At(Clock::time_point ATime, std::function<void()> AJob);
     std::atomic<size_t> Cached{0};
     std::atomic<size_t> Active{0};
     std::atomic<size_t> MaxConcurrent{1};
@@ -145,7 +147,8 @@ private:
     void Expire(Clock::time_point ANow);
     void StartWaiting(Clock::time_point ANow);
     void Sweep(Clock::time_point ANow);
-    Clock::time_point NextWake(Clock::time_point ANow) const;
+    void RunTimers(Clock::time_point ANow);
+    Clock::time_point NextWake(Clock::time_point ANow);
     void Send(const TScrape& AScrape, Snmp::TByteView ADatagram) const;
     static void Refuse(TPending& APending, const std::string& AReason);
 
@@ -157,6 +160,7 @@ private:
     std::deque<TPending> FSubmitted;   // guarded by FLock
     bool FStopping = false;            // guarded by FLock: no more scrapes are taken
     Clock::time_point FStopAt;         // guarded by FLock: when scrapes in progress are given up
+    std::multimap<Clock::time_point, std::function<void()>> FTimers;   // guarded by FLock
     std::deque<TPending> FWaiting;     // for a slot or for their device
     std::unordered_map<std::string, TDevice> FDevices;
     std::list<TScrape> FScrapes;
@@ -209,6 +213,35 @@ void TFleetPoller::TLoop::Submit(TScrapeOrder AOrder, TScrapeDone ADone)
     Refuse(pending, "Der Exporter wird beendet.");
 }
 
+void TFleetPoller::TLoop::At(Clock::time_point ATime, std::function<void()> AJob)
+{
+    {
+        std::unique_lock guard(FLock);
+        if (FStopping) {
+            guard.unlock();
+            AJob();
+            return;
+        }
+        FTimers.emplace(ATime, std::move(AJob));
+    }
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(FWake, &one, sizeof(one));
+}
+
+void TFleetPoller::TLoop::RunTimers(Clock::time_point ANow)
+{
+    std::vector<std::function<void()>> due;
+    {
+        const std::lock_guard guard(FLock);
+        const auto end = FTimers.upper_bound(ANow);
+        for (auto it = FTimers.begin(); it != end; ++it)
+            due.push_back(std::move(it->second));
+        FTimers.erase(FTimers.begin(), end);
+    }
+    for (const auto& job : due)
+        job();
+}
+
 void TFleetPoller::TLoop::Stop(std::chrono::milliseconds AGrace)
 {
     {
@@ -254,6 +287,7 @@ void TFleetPoller::TLoop::Run()
         }
         TakeSubmissions();
         const auto after = Clock::now();
+        RunTimers(after);
         Expire(after);
         bool stopping = false;
         Clock::time_point stopAt;
@@ -280,6 +314,7 @@ void TFleetPoller::TLoop::Run()
         Refuse(scrape.Pending, "Der Exporter wird beendet.");
     FScrapes.clear();
     Active.store(0);
+    RunTimers(Clock::time_point::max());
 }
 
 void TFleetPoller::TLoop::TakeSubmissions()
@@ -463,9 +498,14 @@ void TFleetPoller::TLoop::Expire(Clock::time_point ANow)
         Finish(*scrape);
 }
 
-Clock::time_point TFleetPoller::TLoop::NextWake(Clock::time_point ANow) const
+Clock::time_point TFleetPoller::TLoop::NextWake(Clock::time_point ANow)
 {
     auto wake = FLastSweep + kSweepInterval;
+    {
+        const std::lock_guard guard(FLock);
+        if (!FTimers.empty())
+            wake = std::min(wake, FTimers.begin()->first);
+    }
     for (const TScrape& scrape : FScrapes) {
         if (scrape.Conversation)
             wake = std::min(wake, scrape.Conversation->Deadline());
@@ -498,6 +538,11 @@ void TFleetPoller::Submit(TScrapeOrder AOrder, TScrapeDone ADone)
 void TFleetPoller::SetMaxConcurrent(int32_t AMaxConcurrent)
 {
     FLoop->MaxConcurrent.store(static_cast<size_t>(std::max(AMaxConcurrent, 1)));
+}
+
+void TFleetPoller::At(std::chrono::steady_clock::time_point ATime, std::function<void()> AJob)
+{
+    FLoop->At(ATime, std::move(AJob));
 }
 
 void TFleetPoller::Stop(std::chrono::milliseconds AGrace)

@@ -107,7 +107,6 @@ TEST_F(ExporterAgent, RefusalsHaveStatusAndOneGermanLine)
         {"/snmp?target=127.0.0.1&auth=nobody", 400, "Unbekannter Zugang: auth muss ein Name aus auths der Konfiguration sein."},
         {"/snmp?target=10.1.2.3&auth=lab_v2", 403, "Ziel ist nicht in allowed_targets freigegeben."},
         {"/snmp?target=%5B%3A%3A1%5D%3A161&auth=lab_v2", 403, "Ziel ist nicht in allowed_targets freigegeben."},
-        {"/snmp?target=no-such-host.invalid&auth=lab_v2", 403, "Ziel ist nicht in allowed_targets freigegeben."},
         {"/snmpx", 404, "Nicht gefunden: es gibt /, /snmp und /metrics."},
     };
     for (const TAnswerCase& c : cases) {
@@ -118,7 +117,18 @@ TEST_F(ExporterAgent, RefusalsHaveStatusAndOneGermanLine)
         EXPECT_EQ(answer.ContentType, "text/plain; charset=utf-8");
     }
     EXPECT_EQ(ExporterMetric("tarnwell_exporter_scrapes_total", "result=\"bad_request\""), 7.0);
-    EXPECT_EQ(ExporterMetric("tarnwell_exporter_scrapes_total", "result=\"forbidden\""), 3.0);
+    EXPECT_EQ(ExporterMetric("tarnwell_exporter_scrapes_total", "result=\"forbidden\""), 2.0);
+}
+
+// A name that does not resolve is a device that cannot be reached, not a target refused.
+TEST_F(ExporterAgent, NameThatDoesNotResolveIsADeviceDown)
+{
+    const THttpResult answer = FExporter->Scrape("no-such-host.invalid", "lab_v2");
+    EXPECT_EQ(answer.Status, 200);
+    EXPECT_EQ(SampleValue(answer.Body, "tarnwell_device_up"), 0.0);
+    EXPECT_NE(FExporter->Log().find("no-such-host.invalid"), std::string::npos) << FExporter->Log();
+    EXPECT_NE(FExporter->Log().find("kann nicht aufgelöst werden"), std::string::npos) << FExporter->Log();
+    EXPECT_EQ(ExporterMetric("tarnwell_exporter_scrapes_total", "result=\"device_down\""), 1.0);
 }
 
 TEST_F(ExporterAgent, IndexPageLinksTheEndpoints)

@@ -20,8 +20,8 @@ constexpr std::chrono::milliseconds kShutdownGrace{3000};
 constexpr std::chrono::milliseconds kAnswerFlush{200};
 
 
-// Each cached device holds a socket; many devices need more descriptors than the usual soft
-// limit of 1024, and the hard limit is there to be used.
+// Every HTTP connection holds a descriptor; thousands of scrapes waiting at once need more
+// than the usual soft limit of 1024, and the hard limit is there to be used.
 void RaiseFileLimit()
 {
     rlimit files{};

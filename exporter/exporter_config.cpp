@@ -117,13 +117,7 @@ private:
     std::string Secret(const YAML::Node& AAuth, const std::string& AContext, const std::string& AKey)
     {
         const YAML::Node node = AAuth[AKey];
-        if (!node)
-            FReader.Fail(AAuth, AContext + AKey + " fehlt");
-        std::filesystem::path path = FReader.Scalar(node, AKey);
-        if (path.empty())
-            FReader.Fail(node, AContext + AKey + " ist leer");
-        if (path.is_relative())
-            path = std::filesystem::path(FSecretFolder) / path;
+        const std::filesystem::path path = FReader.FilePath(AAuth, AContext, AKey, FSecretFolder);
         Util::TSecretFile secret;
         try {
             secret = Util::ReadSecretFile(path.string());

@@ -92,18 +92,11 @@ private:
     std::string File(const YAML::Node& AMap, const std::string& AContext, const std::string& AKey,
                      const std::string& AWhat) const
     {
-        const YAML::Node node = AMap[AKey];
-        if (!node)
-            FReader.Fail(AMap, AContext + AKey + " fehlt");
-        std::filesystem::path path = FReader.Scalar(node, AKey);
-        if (path.empty())
-            FReader.Fail(node, AContext + AKey + " ist leer");
-        if (path.is_relative())
-            path = std::filesystem::path(FFolder) / path;
+        const std::filesystem::path path = FReader.FilePath(AMap, AContext, AKey, FFolder);
         try {
             return ReadConfigFile(path.string(), AWhat);
         } catch (const EConfigError& e) {
-            FReader.Fail(node, AContext + e.what());
+            FReader.Fail(AMap[AKey], AContext + e.what());
         }
     }
 

@@ -58,4 +58,18 @@ std::string ReadConfigFile(const std::string& APath, const std::string& AWhat)
     return text.str();
 }
 
+std::filesystem::path TYamlReader::FilePath(const YAML::Node& AMap, const std::string& AContext,
+                                            const std::string& AKey, const std::string& AFolder) const
+{
+    const YAML::Node node = AMap[AKey];
+    if (!node)
+        Fail(AMap, AContext + AKey + " fehlt");
+    std::filesystem::path path = Scalar(node, AKey);
+    if (path.empty())
+        Fail(node, AContext + AKey + " ist leer");
+    if (path.is_relative())
+        path = std::filesystem::path(AFolder) / path;
+    return path;
+}
+
 } // namespace Exporter

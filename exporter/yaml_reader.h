@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <yaml-cpp/yaml.h>
@@ -20,6 +21,10 @@ public:
     void CheckKeys(const YAML::Node& AMap, const std::string& AContext, const std::set<std::string>& AAllowed) const;
     // A single value; empty for a null.
     std::string Scalar(const YAML::Node& ANode, const std::string& AKey) const;
+    // The file named under AKey of AMap, a relative name taken as lying in AFolder; the key
+    // must be there and not empty.
+    std::filesystem::path FilePath(const YAML::Node& AMap, const std::string& AContext, const std::string& AKey,
+                                   const std::string& AFolder) const;
 
 private:
     std::string Where(const YAML::Mark& AMark) const;

@@ -55,6 +55,11 @@ auths:
     auth_protocol: SHA-256
     auth_password_file: wrong.auth
     timeout_ms: 1000
+profiles:
+  everything:
+    columns: [octets, errors, discards, status, packets]
+    interfaces:
+      if_type: [softwareLoopback]
 )";
 
 class ExporterAgent : public ::testing::Test {
@@ -154,7 +159,22 @@ TEST_F(ExporterAgent, EveryVersionScrapesTheAgentAndPromtoolFindsNothing)
         EXPECT_GT(SampleValue(first.Body, "tarnwell_if_out_octets_total", "if_descr=\"lo\"").value_or(-1), 0);
         EXPECT_EQ(SampleValue(first.Body, "tarnwell_if_oper_status", "if_name=\"lo\""), 1.0);
         EXPECT_TRUE(SampleValue(first.Body, "tarnwell_if_in_errors_total", "if_name=\"lo\"").has_value());
+        EXPECT_EQ(SampleValue(first.Body, "tarnwell_if_admin_status", "if_name=\"lo\""), 1.0);
+        EXPECT_EQ(SampleValue(first.Body, "tarnwell_if_type", "if_name=\"lo\""), 24.0);
+        EXPECT_EQ(first.Body.find("tarnwell_if_in_discards_total"), std::string::npos);
         EXPECT_EQ(RunPromtoolCheckMetrics(first.Body), "");
+
+        // A profile with every column, for the loopback interface only.
+        const THttpResult every = FExporter->Get(ScrapePath(FAgent->Target(), auth) + "&profile=everything",
+                                                 {{"X-Prometheus-Scrape-Timeout-Seconds", "5"}});
+        EXPECT_EQ(SampleValue(every.Body, "tarnwell_device_up"), 1.0) << FExporter->Log();
+        for (const char* family : {"tarnwell_if_in_discards_total", "tarnwell_if_out_discards_total",
+                                   "tarnwell_if_in_unicast_packets_total", "tarnwell_if_in_multicast_packets_total",
+                                   "tarnwell_if_out_broadcast_packets_total"})
+            EXPECT_TRUE(SampleValue(every.Body, family, "if_name=\"lo\"").has_value()) << family << "\n" << every.Body;
+        EXPECT_GT(SampleValue(every.Body, "tarnwell_if_out_unicast_packets_total", "if_name=\"lo\"").value_or(0), 0);
+        EXPECT_EQ(every.Body.find("tarnwell_if_oper_status{if_index=\"2\""), std::string::npos) << every.Body;
+        EXPECT_EQ(RunPromtoolCheckMetrics(every.Body), "");
 
         // The descriptive columns come from the cache now: only counters and states are read.
         const THttpResult second = ScrapeAgent(auth);

@@ -203,6 +203,27 @@ TEST_F(FleetScrape, RefusedHighCapacityColumnOnARefreshKeepsEveryInterfacesWidth
         EXPECT_TRUE(info.Use64) << info.IfIndex;
 }
 
+TEST_F(FleetScrape, CorruptAnswersAreLoggedAsSuchNotAsSilence)
+{
+    std::atomic<bool> corrupt{false};
+    const TFakeMibAgent agent(SwitchTable(), [&corrupt](const Snmp::TParsedPdu&, size_t, TFakeMibAgent::TReplies AAnswer) {
+        if (corrupt.load()) {
+            for (TestSupport::TReply& reply : AAnswer)
+                reply.Bytes.resize(reply.Bytes.size() / 2);   // cut off on the way
+        }
+        return AAnswer;
+    });
+    ASSERT_TRUE(Scrape(agent).Up);
+    corrupt = true;
+    const TDeviceReading reading = Scrape(agent);
+    EXPECT_FALSE(reading.Up);
+    EXPECT_TRUE(reading.TimedOut);
+    EXPECT_NE(reading.Error.find("Antworten des Geräts waren beschädigt oder passten zu keiner Anfrage"),
+              std::string::npos)
+        << reading.Error;
+    EXPECT_GE(FFleet.Counts().Rejected, 1U);
+}
+
 struct TPlanCase {
     const char* Why;
     std::set<int32_t> Admitted;

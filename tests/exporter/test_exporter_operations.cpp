@@ -265,7 +265,8 @@ TEST_F(ExporterOperations, ReloadTakesNewAuthsAndKeepsTheOldConfigurationOnABrok
     const std::string userLine = std::to_string(std::count(valid.begin(), valid.end(), '\n') + 3);
     ::kill(exporter.Pid(), SIGHUP);
     ASSERT_TRUE(WaitUntil([&] { return LogCount(exporter, refused) == 1; }, 5s)) << exporter.Log();
-    const TLogRecord* reason = FindLogRecord(ParseLogfmt(exporter.Log()), refused);
+    const std::vector<TLogRecord> log = ParseLogfmt(exporter.Log());
+    const TLogRecord* reason = FindLogRecord(log, refused);
     ASSERT_NE(reason, nullptr);
     EXPECT_NE(reason->at("reason").find("tarnwell-exporter.yml, Zeile " + userLine +
                                           ": Zugang broken_v2: unbekannter Schlüssel \"user\""),
@@ -323,8 +324,8 @@ TEST_F(ExporterOperations, ReloadKeepsTheStateOfUnchangedAuthsOnly)
     EXPECT_EQ(refreshes(), refreshesBefore);
     const THttpResult wrong = scrape("edge_v3");
     EXPECT_EQ(SampleValue(wrong.Body, "tarnwell_device_up"), 0.0);
-    const TLogRecord* logged =
-        FindLogRecord(ParseLogfmt(exporter.Log()), {{"msg", "Gerät antwortet nicht"}, {"auth", "edge_v3"}});
+    const std::vector<TLogRecord> log = ParseLogfmt(exporter.Log());
+    const TLogRecord* logged = FindLogRecord(log, {{"msg", "Gerät antwortet nicht"}, {"auth", "edge_v3"}});
     EXPECT_TRUE(logged && logged->at("reason").starts_with("SNMPv3: Authentifizierung fehlgeschlagen")) << exporter.Log();
 
     ASSERT_TRUE(reload(kSecrets.at("edge.auth"), 2)) << exporter.Log();
@@ -377,7 +378,8 @@ TEST_F(ExporterOperations, TerminateAnswersEveryWaitingClientAndExitsZero)
     std::this_thread::sleep_for(1s);
     const THttpResult late = exporter.Scrape(FAgent->Target(), "lab_v2");
     ::kill(FAgent->Pid(), SIGCONT);
-    const std::optional<int> exitCode = exporter.Wait(5s - (Clock::now() - terminated));
+    const std::optional<int> exitCode = exporter.Wait(
+        std::chrono::duration_cast<std::chrono::milliseconds>(5s - (Clock::now() - terminated)));
     for (std::thread& client : clients)
         client.join();
 

@@ -137,9 +137,9 @@ struct TProbeCount {
 };
 
 // Prometheus scraping 320 devices that have all gone silent, each once in its 30-s interval
-// (spread over it) with a time-out of 10 s, while a device that still answers and the
-// exporter's own metrics are scraped every second: a silent device costs a timer, not the
-// answers of the others.
+// (spread over it) with a time-out of 10 s, each waiting nearly all of it for its device, while
+// a device that still answers and the exporter's own metrics are scraped every second: a
+// silent device costs a timer, not the answers of the others.
 TEST(ExporterOutage, SilentFleetLeavesHealthyScrapesAndMetricsAnswered)
 {
     constexpr size_t kSilent = 320;
@@ -159,7 +159,8 @@ TEST(ExporterOutage, SilentFleetLeavesHealthyScrapesAndMetricsAnswered)
     for (size_t i = 0; i < kSilent; ++i) {
         clients.emplace_back([&, i] {
             std::this_thread::sleep_until(start + std::chrono::milliseconds(kInterval) * i / kSilent);
-            silentAnswers[i] = exporter.Get(ScrapePath(silent[i], i % 2 == 0 ? "lab_v2" : "core_v3"), kPrometheusTimeout);
+            silentAnswers[i] =
+                exporter.Get(ScrapePath(silent[i], i % 2 == 0 ? "patient_v2" : "patient_v3"), kPrometheusTimeout);
         });
     }
     TProbeCount healthy;

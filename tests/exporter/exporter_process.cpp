@@ -21,8 +21,7 @@ void WriteSecretFiles(const std::string& AFolder, const std::map<std::string, st
 TExporterProcess::TExporterProcess(const std::string& AConfigYaml, const std::map<std::string, std::string>& ASecrets,
                                    const std::vector<std::string>& AExtraArgs, const std::string& AListenHost)
 {
-    WriteSecretFiles(FDir.Path(), ASecrets);
-    TestSupport::WriteTextFile(FDir.File("tarnwell-exporter.yml"), AConfigYaml);
+    Rewrite(AConfigYaml, ASecrets);
     const std::string host = AListenHost.find(':') != std::string::npos ? "[" + AListenHost + "]" : AListenHost;
     // A port that was free a moment ago may be taken by a test running in parallel: then the
     // exporter ends at once, and another port is tried. It listens once it says so (plain GETs
@@ -41,6 +40,12 @@ TExporterProcess::TExporterProcess(const std::string& AConfigYaml, const std::ma
         }
     }
     throw std::runtime_error("tarnwell-exporter did not start:\n" + FProcess->Log());
+}
+
+void TExporterProcess::Rewrite(const std::string& AConfigYaml, const std::map<std::string, std::string>& ASecrets) const
+{
+    WriteSecretFiles(FDir.Path(), ASecrets);
+    TestSupport::WriteTextFile(FDir.File("tarnwell-exporter.yml"), AConfigYaml);
 }
 
 THttpResult TExporterProcess::Get(const std::string& APathAndQuery, const std::map<std::string, std::string>& AHeaders) const

@@ -3,9 +3,11 @@
 #include "tests/exporter/http_get.h"
 #include "tests/support/process.h"
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,10 @@ public:
     uint16_t Port() const { return FPort; }
     pid_t Pid() const { return FProcess->Pid(); }
     std::string Log() const { return FProcess->Log(); }
+    // The exit code, or nothing while it still runs after ATimeout.
+    std::optional<int> Wait(std::chrono::milliseconds ATimeout) { return FProcess->Wait(ATimeout); }
+    // Writes the configuration file and secret files anew, for a reload.
+    void Rewrite(const std::string& AConfigYaml, const std::map<std::string, std::string>& ASecrets) const;
     THttpResult Get(const std::string& APathAndQuery, const std::map<std::string, std::string>& AHeaders = {}) const;
     // GET /snmp for a target and an auth, with the time-out header Prometheus sends.
     THttpResult Scrape(const std::string& ATarget, const std::string& AAuth, double ATimeoutSeconds = 5) const;

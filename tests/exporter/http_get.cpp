@@ -78,7 +78,15 @@ void THttpConnection::SendGet(const std::string& APathAndQuery)
 THttpResult THttpConnection::Get(const std::string& APathAndQuery, const std::map<std::string, std::string>& AHeaders,
                                  bool AKeepOpen)
 {
-    std::string request = "GET " + APathAndQuery + " HTTP/1.1\r\nHost: test\r\n";
+    return Request("GET", APathAndQuery, AHeaders, AKeepOpen);
+}
+
+THttpResult THttpConnection::Request(const std::string& AMethod, const std::string& APathAndQuery,
+                                     const std::map<std::string, std::string>& AHeaders, bool AKeepOpen)
+{
+    std::string request = AMethod + " " + APathAndQuery + " HTTP/1.1\r\nHost: test\r\n";
+    if (AMethod != "GET")
+        request += "Content-Length: 0\r\n";
     if (!AKeepOpen)
         request += "Connection: close\r\n";
     for (const auto& [name, value] : AHeaders)
@@ -146,6 +154,11 @@ THttpResult THttpConnection::ReadAnswer()
 THttpResult HttpGet(uint16_t APort, const std::string& APathAndQuery, const std::map<std::string, std::string>& AHeaders)
 {
     return THttpConnection("127.0.0.1", APort).Get(APathAndQuery, AHeaders, false);
+}
+
+THttpResult HttpPost(uint16_t APort, const std::string& APath)
+{
+    return THttpConnection("127.0.0.1", APort).Request("POST", APath, {}, false);
 }
 
 std::vector<THttpResult> ConcurrentGets(uint16_t APort, const std::vector<std::string>& APathsAndQueries,

@@ -27,6 +27,9 @@ public:
     // A GET and its answer; with AKeepOpen false the server is asked to close afterwards.
     THttpResult Get(const std::string& APathAndQuery, const std::map<std::string, std::string>& AHeaders = {},
                     bool AKeepOpen = true);
+    // A request without a body in any method, and its answer.
+    THttpResult Request(const std::string& AMethod, const std::string& APathAndQuery,
+                        const std::map<std::string, std::string>& AHeaders = {}, bool AKeepOpen = true);
     // Only the request, for a client that leaves before the answer.
     void SendGet(const std::string& APathAndQuery);
 
@@ -44,6 +47,9 @@ private:
 // One GET to 127.0.0.1 on a connection of its own, with extra request headers.
 THttpResult HttpGet(uint16_t APort, const std::string& APathAndQuery,
                     const std::map<std::string, std::string>& AHeaders = {});
+
+// One POST without a body to 127.0.0.1 on a connection of its own.
+THttpResult HttpPost(uint16_t APort, const std::string& APath);
 
 // One GET per path from AInFlight threads (0: one per path) that start at the same moment,
 // each asking for the next path not yet asked for as soon as its answer came, so that

@@ -75,6 +75,14 @@ std::vector<TLogRecord> EachLine(const std::string& AText, TParse AParse)
     return records;
 }
 
+bool HoldsAll(const TLogRecord& ARecord, const TLogRecord& AWanted)
+{
+    return std::all_of(AWanted.begin(), AWanted.end(), [&](const auto& AField) {
+        const auto value = ARecord.find(AField.first);
+        return value != ARecord.end() && value->second == AField.second;
+    });
+}
+
 } // namespace
 
 std::vector<TLogRecord> ParseLogfmt(const std::string& AText)
@@ -89,13 +97,15 @@ std::vector<TLogRecord> ParseJsonLines(const std::string& AText)
 
 const TLogRecord* FindLogRecord(const std::vector<TLogRecord>& ARecords, const TLogRecord& AWanted)
 {
-    const auto found = std::find_if(ARecords.begin(), ARecords.end(), [&](const TLogRecord& ARecord) {
-        return std::all_of(AWanted.begin(), AWanted.end(), [&](const auto& AField) {
-            const auto value = ARecord.find(AField.first);
-            return value != ARecord.end() && value->second == AField.second;
-        });
-    });
+    const auto found =
+        std::find_if(ARecords.begin(), ARecords.end(), [&](const TLogRecord& ARecord) { return HoldsAll(ARecord, AWanted); });
     return found == ARecords.end() ? nullptr : &*found;
+}
+
+size_t CountLogRecords(const std::vector<TLogRecord>& ARecords, const TLogRecord& AWanted)
+{
+    return static_cast<size_t>(
+        std::count_if(ARecords.begin(), ARecords.end(), [&](const TLogRecord& ARecord) { return HoldsAll(ARecord, AWanted); }));
 }
 
 } // namespace ExporterTest

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,5 +16,7 @@ std::vector<TLogRecord> ParseLogfmt(const std::string& AText);
 std::vector<TLogRecord> ParseJsonLines(const std::string& AText);
 // The first of ARecords that holds every key of AWanted with its value, or nullptr.
 const TLogRecord* FindLogRecord(const std::vector<TLogRecord>& ARecords, const TLogRecord& AWanted);
+// How many of ARecords hold every key of AWanted with its value.
+size_t CountLogRecords(const std::vector<TLogRecord>& ARecords, const TLogRecord& AWanted);
 
 } // namespace ExporterTest

@@ -83,6 +83,7 @@ struct THttpServerState : std::enable_shared_from_this<THttpServerState> {
     std::condition_variable Wake;
     bool Stopping = false;
     std::set<TExchangePtr> Waiting;       // suspended until their answer comes
+    size_t Unsent = 0;                    // answers given but not yet sent
     std::string LastError;                // MHD's last message, for a start that failed
 };
 
@@ -95,6 +96,7 @@ void Deliver(THttpServerState& AState, const TExchangePtr& AExchange, THttpRespo
         return;
     AExchange->Response = std::move(AResponse);
     AExchange->Challenge = AChallenge;
+    ++AState.Unsent;
     if (AExchange->Suspended) {
         AExchange->Suspended = false;
         AState.Waiting.erase(AExchange);
@@ -233,6 +235,10 @@ void FinishExchange(void* AState, MHD_Connection*, void** AContext, MHD_RequestT
         (*holder)->Finished = true;
         if (ACode != MHD_REQUEST_TERMINATED_COMPLETED_OK)
             *(*holder)->Gone = true;
+        if ((*holder)->Response) {
+            --state.Unsent;
+            state.Wake.notify_all();
+        }
     }
     delete holder;
     *AContext = nullptr;
@@ -373,6 +379,12 @@ THttpServer::THttpServer(const THostPort& AListen, const TWebConfig& AWebConfig,
     if (FDaemon == nullptr)
         throw std::runtime_error("Kann nicht auf " + HostPortText(AListen) + " lauschen: " + FState->LastError);
     FWatcher = std::thread([state = FState] { WatchWaiting(*state); });
+}
+
+void THttpServer::Drain(std::chrono::milliseconds ATimeout) const
+{
+    std::unique_lock lock(FState->Lock);
+    FState->Wake.wait_for(lock, ATimeout, [this] { return FState->Unsent == 0; });
 }
 
 THttpServer::~THttpServer()

@@ -4,6 +4,7 @@
 #include "exporter/http_types.h"
 #include "exporter/web_config.h"
 
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -24,6 +25,8 @@ public:
     // Throws std::runtime_error (German) when the address cannot be listened on.
     THttpServer(const THostPort& AListen, const TWebConfig& AWebConfig, THttpHandler AHandler);
     ~THttpServer();
+    // Waits until every answer handed to the server has gone out, at most ATimeout.
+    void Drain(std::chrono::milliseconds ATimeout) const;
     THttpServer(const THttpServer&) = delete;
     THttpServer& operator=(const THttpServer&) = delete;
 

@@ -10,14 +10,13 @@
 #include <iostream>
 #include <pthread.h>
 #include <sys/resource.h>
-#include <thread>
 
 namespace {
 
-// How long scrapes in progress may go on after SIGTERM, and how long the server then has to
-// send the last answers: systemd waits 90 s, an operator far less.
+// How long scrapes in progress may go on after SIGTERM, and how long the server then has at
+// most to send the last answers: systemd waits 90 s, an operator far less.
 constexpr std::chrono::milliseconds kShutdownGrace{3000};
-constexpr std::chrono::milliseconds kAnswerFlush{200};
+constexpr std::chrono::milliseconds kAnswerFlush{1000};
 
 
 // Every HTTP connection holds a descriptor; thousands of scrapes waiting at once need more
@@ -89,7 +88,7 @@ int main(int argc, char** argv)
         // Scrapes in progress get a moment to end; every client has its answer before the
         // server goes.
         service.Shutdown(kShutdownGrace);
-        std::this_thread::sleep_for(kAnswerFlush);
+        server.Drain(kAnswerFlush);
         log.Log(TLogLevel::Info, "tarnwell-exporter beendet", {{"signal", std::to_string(signal)}});
         return 0;
     } catch (const std::exception& error) {

@@ -39,6 +39,8 @@ public:
     // Takes no more scrapes; those in progress get AGrace to end, then they are answered 503.
     // Returns when every scrape has its answer.
     void Shutdown(std::chrono::milliseconds AGrace);
+    // A host name lookup is still under way (its client has had its answer at the budget's end).
+    bool LookupsPending() { return !FResolvers.Idle(); }
 
     // Without the header Prometheus sends, a scrape may take this long.
     static constexpr std::chrono::seconds DefaultScrapeTimeout{10};

@@ -40,9 +40,18 @@ void TWorkQueue::Run()
                 return;
             job = std::move(FJobs.front());
             FJobs.pop_front();
+            ++FRunning;
         }
         job();
+        const std::lock_guard guard(FLock);
+        --FRunning;
     }
+}
+
+bool TWorkQueue::Idle()
+{
+    const std::lock_guard guard(FLock);
+    return FJobs.empty() && FRunning == 0;
 }
 
 } // namespace Exporter

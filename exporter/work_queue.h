@@ -21,6 +21,8 @@ public:
     TWorkQueue& operator=(const TWorkQueue&) = delete;
 
     void Post(std::function<void()> AJob);
+    // No job waits or runs.
+    bool Idle();
 
 private:
     void Run();
@@ -29,6 +31,7 @@ private:
     std::condition_variable FWake;
     std::deque<std::function<void()>> FJobs;
     bool FStopping = false;
+    size_t FRunning = 0;
     std::vector<std::thread> FThreads;
 };
 

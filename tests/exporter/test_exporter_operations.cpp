@@ -5,16 +5,21 @@
 #include "tests/exporter/log_records.h"
 #include "tests/exporter/metrics_text.h"
 #include "tests/support/loopback_socket.h"
+#include "tests/support/process.h"
 #include "tests/support/snmpd_agent.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
 #include <functional>
 #include <iostream>
+#include <sched.h>
+#include <sys/mount.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace ExporterTest;
 using TestSupport::TSnmpdAgent;
@@ -401,3 +406,72 @@ TEST_F(ExporterOperations, TerminateAnswersEveryWaitingClientAndExitsZero)
 }
 
 } // namespace
+
+namespace {
+
+// A name server that takes every query and answers none, made this process's (and so its
+// children's) only name server through a private mount namespace. Needs root.
+// (ctest runs every test in a process of its own, so nothing else sees the mount.)
+class TSilentNameServer {
+public:
+    TSilentNameServer()
+    {
+        FSocket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(53);
+        address.sin_addr.s_addr = htonl(0x7F000035);   // 127.0.0.53
+        if (FSocket < 0 || ::bind(FSocket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
+            return;
+        TestSupport::WriteTextFile(FDir.File("resolv.conf"), "nameserver 127.0.0.53\noptions timeout:5 attempts:2\n");
+        Ready = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                ::mount(FDir.File("resolv.conf").c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) == 0;
+    }
+    ~TSilentNameServer()
+    {
+        if (FSocket >= 0)
+            ::close(FSocket);
+    }
+    TSilentNameServer(const TSilentNameServer&) = delete;
+    TSilentNameServer& operator=(const TSilentNameServer&) = delete;
+
+    bool Ready = false;
+
+private:
+    TestSupport::TTempDir FDir;
+    int FSocket = -1;
+};
+
+} // namespace
+
+// tried: a name server that does not answer held a thread 10 s despite a 2 s budget, and the
+// answer was a 403.
+TEST(ExporterNames, NameServerThatDoesNotAnswerCostsTheBudgetAndGivesADeviceDown)
+{
+    const TSilentNameServer nameServer;
+    if (!nameServer.Ready)
+        GTEST_SKIP() << "needs root for a name server on port 53 and a private /etc/resolv.conf";
+    TExporterProcess exporter(R"(allowed_targets: ["127.0.0.0/8", "switch.unanswered.example"]
+auths:
+  lab_v2:
+    version: 2c
+    community_file: lab.community
+)",
+                              kSecrets);
+    const auto started = Clock::now();
+    THttpResult answer;
+    std::thread scrape([&] { answer = exporter.Scrape("switch.unanswered.example", "lab_v2", 2); });
+    // Meanwhile the exporter answers as ever.
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(exporter.Get("/metrics").Status, 200);
+    scrape.join();
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    EXPECT_EQ(answer.Status, 200) << answer.Body;
+    EXPECT_EQ(SampleValue(answer.Body, "tarnwell_device_up"), 0.0) << answer.Body;
+    // The resolver alone would take ten seconds; the answer comes with the two-second budget.
+    EXPECT_LT(seconds, 5) << "the lookup held the answer beyond the budget";
+    EXPECT_NE(exporter.Log().find("nicht rechtzeitig aufgelöst"), std::string::npos) << exporter.Log();
+    // The lookup is still stuck at the name server: it must not hold the end either.
+    ::kill(exporter.Pid(), SIGTERM);
+    EXPECT_EQ(exporter.Wait(5s), std::optional<int>(0)) << exporter.Log();
+}

@@ -45,11 +45,11 @@ bool IsTimeout(const Snmp::TSnmpFailure& AFailure)
 
 } // namespace
 
-TDeviceScrape::TDeviceScrape(TDeviceState& AState, const TScrapeSpec& ASpec, const std::atomic<bool>& ACancelled)
-    : FState(AState), FSpec(ASpec), FCancelled(ACancelled)
+TDeviceScrape::TDeviceScrape(TDeviceState& AState, const TScrapeSettings& AScrape, const std::atomic<bool>& ACancelled)
+    : FState(AState), FScrape(AScrape), FCancelled(ACancelled)
 {
     if (!FState.Client)
-        FState.Client = Snmp::CreateClient(FSpec.Settings);
+        FState.Client = Snmp::CreateClient(FScrape.Settings);
     FSentBefore = FState.Client->RequestsSent();
 }
 
@@ -70,16 +70,16 @@ void TDeviceScrape::Fail(const std::exception& AError)
 bool TDeviceScrape::FitTimeout()
 {
     Snmp::TSnmpClient& client = *FState.Client;
-    const int32_t retries = FState.MissedScrapes >= kSilentAfter ? 0 : FSpec.Settings.Retries;
+    const int32_t retries = FState.MissedScrapes >= kSilentAfter ? 0 : FScrape.Settings.Retries;
     const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(FSpec.Deadline - std::chrono::steady_clock::now());
+        std::chrono::duration_cast<std::chrono::milliseconds>(FScrape.Deadline - std::chrono::steady_clock::now());
     const auto perTry = left / (std::max(retries, 0) + 1);
     if (perTry < kMinTry) {
         End("Zeitbudget der Abfrage aufgebraucht (X-Prometheus-Scrape-Timeout-Seconds)", true);
         return false;
     }
     client.SetRetries(retries);
-    client.SetTimeout(static_cast<int32_t>(std::min<int64_t>(FSpec.Settings.TimeoutMs, perTry.count())));
+    client.SetTimeout(static_cast<int32_t>(std::min<int64_t>(FScrape.Settings.TimeoutMs, perTry.count())));
     return true;
 }
 
@@ -121,7 +121,7 @@ Snmp::TSnmpExchange* TDeviceScrape::AfterCheck()
             FCheck.IfNumber = binds[1].IntValue;
     }
     FReading.UptimeTicks = FCheck.UptimeTicks;
-    if (!NeedsRefresh(FState, FCheck, std::chrono::steady_clock::now(), FSpec.CacheTime)) {
+    if (!NeedsRefresh(FState, FCheck, std::chrono::steady_clock::now(), FScrape.CacheTime)) {
         if (FCheck.UptimeTicks)
             FState.UptimeTicks = *FCheck.UptimeTicks;
         return StartCounters();
@@ -131,11 +131,11 @@ Snmp::TSnmpExchange* TDeviceScrape::AfterCheck()
     std::vector<std::string> roots = {Snmp::IfMib::IfDescr};
     for (const TColumn& column : kDescriptive)
         roots.emplace_back(column.Oid);
-    if (FSpec.Settings.Version != Snmp::TSnmpVersion::snmpV1)
+    if (FScrape.Settings.Version != Snmp::TSnmpVersion::snmpV1)
         roots.emplace_back(Snmp::IfMib::IfHCInOctets);
     FWalk = std::make_unique<Snmp::TWalkExchange>(
-        roots, FSpec.Settings.Version == Snmp::TSnmpVersion::snmpV1, FSpec.Settings.MaxRepetitions,
-        FSpec.AllowNonIncreasingOids ? Snmp::TDisorder::Skip : Snmp::TDisorder::Fail);
+        roots, FScrape.Settings.Version == Snmp::TSnmpVersion::snmpV1, FScrape.Settings.MaxRepetitions,
+        FScrape.AllowNonIncreasingOids ? Snmp::TDisorder::Skip : Snmp::TDisorder::Fail);
     FPhase = TPhase::Refresh;
     return FWalk.get();
 }
@@ -208,7 +208,7 @@ Snmp::TSnmpExchange* TDeviceScrape::StartCounters()
     std::vector<Snmp::TPollTarget> targets;
     std::vector<int64_t> unread;
     for (size_t i = 0; i < interfaces.size(); ++i) {
-        if (FSpec.Admits && !FSpec.Admits(interfaces[i])) {
+        if (FScrape.Admits && !FScrape.Admits(interfaces[i])) {
             unread.push_back(interfaces[i].IfIndex);
             continue;
         }
@@ -223,8 +223,8 @@ Snmp::TSnmpExchange* TDeviceScrape::StartCounters()
         return nullptr;
     Snmp::TCycleOptions options;
     options.Uptime = false;
-    options.Columns = FSpec.Columns;
-    options.TableWalk = FSpec.Settings.Version != Snmp::TSnmpVersion::snmpV1 && !FSpec.AllowNonIncreasingOids &&
+    options.Columns = FScrape.Columns;
+    options.TableWalk = FScrape.Settings.Version != Snmp::TSnmpVersion::snmpV1 && !FScrape.AllowNonIncreasingOids &&
                         Snmp::TableWalkPays(targets.size(), foreign);
     FPlan = std::make_unique<Snmp::TPollPlan>(targets, std::move(unread));
     FCycle = std::make_unique<Snmp::TCycleExchange>(*FPlan, options, FCancelled);

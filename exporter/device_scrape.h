@@ -18,7 +18,7 @@
 namespace Exporter {
 
 // What a scrape of a device is to read.
-struct TScrapeSpec {
+struct TScrapeSettings {
     Snmp::TSnmpSettings Settings;                 // with the address to send to
     std::chrono::seconds CacheTime{300};          // how long descriptive columns are reused
     uint32_t Columns = Snmp::CycleOctets | Snmp::CycleErrors | Snmp::CycleOper | Snmp::CycleAdmin;
@@ -43,15 +43,15 @@ struct TDeviceReading {
 
 // One scrape of a device as a chain of exchanges, run by whoever carries the datagrams: one
 // Get of sysUpTime.0 and ifNumber.0; the descriptive columns when NeedsRefresh says so; then
-// the columns of the spec for the admitted interfaces by the measurement's cycle (table walk
+// the columns asked for of the admitted interfaces by the measurement's cycle (table walk
 // of about fifty bindings a request, halved on tooBig; Gets where the admitted rows are
 // sparse or the agent's rows may come out of order). Before each exchange the time-out of
 // its tries is cut so that all of them end by the deadline. A table with rows out of order,
 // missing or ending early makes the device down, with the column and OID in Error.
 class TDeviceScrape {
 public:
-    // ASpec and ACancelled must outlive the scrape.
-    TDeviceScrape(TDeviceState& AState, const TScrapeSpec& ASpec, const std::atomic<bool>& ACancelled);
+    // AScrape and ACancelled must outlive the scrape.
+    TDeviceScrape(TDeviceState& AState, const TScrapeSettings& AScrape, const std::atomic<bool>& ACancelled);
 
     // The client that the exchanges run over (the state's, made on first use).
     Snmp::TSnmpClient& Client() { return *FState.Client; }
@@ -75,7 +75,7 @@ private:
     Snmp::TSnmpExchange* AfterCounters();
 
     TDeviceState& FState;
-    const TScrapeSpec& FSpec;
+    const TScrapeSettings& FScrape;
     const std::atomic<bool>& FCancelled;
     TPhase FPhase = TPhase::Start;
     uint64_t FSentBefore = 0;

@@ -218,17 +218,17 @@ void TExporterService::Dispatch(TScrapeRequest ARequest)
     const TAuth& auth = ARequest.Auth->second;
     TScrapeOrder order;
     order.Endpoint = *endpoint;
-    order.Spec.Settings = auth.Settings;
-    order.Spec.Settings.Host = *address;
-    order.Spec.Settings.Port = ARequest.Target.Port;
-    order.Spec.CacheTime = auth.CacheTime;
-    order.Spec.Columns = CycleColumnsOf(ARequest.Profile->second.Columns);
+    order.Scrape.Settings = auth.Settings;
+    order.Scrape.Settings.Host = *address;
+    order.Scrape.Settings.Port = ARequest.Target.Port;
+    order.Scrape.CacheTime = auth.CacheTime;
+    order.Scrape.Columns = CycleColumnsOf(ARequest.Profile->second.Columns);
     if (const TInterfaceFilter& filter = ARequest.Profile->second.Interfaces; !filter.Empty())
-        order.Spec.Admits = [inForce = ARequest.InForce, &filter](const TInterfaceInfo& AInterface) {
+        order.Scrape.Admits = [inForce = ARequest.InForce, &filter](const TInterfaceInfo& AInterface) {
             return filter.Admits(AInterface);
         };
-    order.Spec.AllowNonIncreasingOids = auth.AllowNonIncreasingOids;
-    order.Spec.Deadline = ARequest.Deadline;
+    order.Scrape.AllowNonIncreasingOids = auth.AllowNonIncreasingOids;
+    order.Scrape.Deadline = ARequest.Deadline;
     order.Key = device + " " + ARequest.AuthName + " " + std::to_string(ARequest.InForce->Generations.at(ARequest.AuthName));
     order.KeepFor = std::max<std::chrono::seconds>(auth.CacheTime, kKeepBeyondCache);
     order.Cancelled = ARequest.Cancelled;

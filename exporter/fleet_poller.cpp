@@ -335,7 +335,7 @@ void TFleetPoller::TLoop::StartWaiting(Clock::time_point ANow)
         if (const auto found = FDevices.find(it->Order.Key); found != FDevices.end())
             device = &found->second;
         const bool deviceBusy = device != nullptr && device->Busy;
-        if (it->Order.Spec.Deadline <= ANow || it->Order.Cancelled->load()) {
+        if (it->Order.Scrape.Deadline <= ANow || it->Order.Cancelled->load()) {
             Refuse(*it, deviceBusy ? "Die vorige Abfrage dieses Geräts läuft noch."
                                    : "Zu viele gleichzeitige Abfragen (max_concurrent_scrapes).");
             it = FWaiting.erase(it);
@@ -363,7 +363,7 @@ void TFleetPoller::TLoop::Begin(TPending APending)
     FBySender.emplace(scrape.Sender, &scrape);
     Active.store(FScrapes.size());
     scrape.Machine =
-        std::make_unique<TDeviceScrape>(device.State, scrape.Pending.Order.Spec, *scrape.Pending.Order.Cancelled);
+        std::make_unique<TDeviceScrape>(device.State, scrape.Pending.Order.Scrape, *scrape.Pending.Order.Cancelled);
     Advance(scrape);
     if (scrape.Finished)
         Finish(scrape);
@@ -484,7 +484,7 @@ void TFleetPoller::TLoop::Expire(Clock::time_point ANow)
             EndConversation(scrape);
         }
         // The deadline is a promise to the client: whatever still runs then is given up.
-        if (scrape.Conversation && scrape.Pending.Order.Spec.Deadline <= ANow) {
+        if (scrape.Conversation && scrape.Pending.Order.Scrape.Deadline <= ANow) {
             scrape.Machine->Fail(Snmp::ESnmpTimeout("Zeitbudget der Abfrage aufgebraucht"));
             EndConversation(scrape);
         }
@@ -509,10 +509,10 @@ Clock::time_point TFleetPoller::TLoop::NextWake(Clock::time_point ANow)
     for (const TScrape& scrape : FScrapes) {
         if (scrape.Conversation)
             wake = std::min(wake, scrape.Conversation->Deadline());
-        wake = std::min({wake, scrape.Pending.Order.Spec.Deadline, ANow + kCancelCheck});
+        wake = std::min({wake, scrape.Pending.Order.Scrape.Deadline, ANow + kCancelCheck});
     }
     for (const TPending& pending : FWaiting)
-        wake = std::min({wake, pending.Order.Spec.Deadline, ANow + kCancelCheck});
+        wake = std::min({wake, pending.Order.Scrape.Deadline, ANow + kCancelCheck});
     return wake;
 }
 

@@ -27,7 +27,7 @@ std::optional<TEndpoint> ResolveEndpoint(const std::string& AHost, uint16_t APor
 struct TScrapeOrder {
     std::string Key;                          // device and auth: whose kept state it uses
     TEndpoint Endpoint;
-    TScrapeSpec Spec;                         // Spec.Deadline ends the wait for a slot too
+    TScrapeSettings Scrape;                       // Scrape.Deadline ends the wait for a slot too
     std::chrono::seconds KeepFor{600};        // how long the kept state outlives its last scrape
     std::shared_ptr<const std::atomic<bool>> Cancelled = std::make_shared<const std::atomic<bool>>(false);
 };

@@ -80,15 +80,15 @@ std::set<int64_t> RowsRead(const Snmp::TParsedPdu& APdu)
 class FleetScrape : public ::testing::Test {
 protected:
     // One scrape of the agent, its state kept under one key between scrapes.
-    TDeviceReading Scrape(const TFakeMibAgent& AAgent, TScrapeSpec ASpec = {})
+    TDeviceReading Scrape(const TFakeMibAgent& AAgent, TScrapeSettings AScrape = {})
     {
         TScrapeOrder order;
         order.Key = "switch";
         std::string error;
         order.Endpoint = *ResolveEndpoint("127.0.0.1", AAgent.Port(), error);
-        ASpec.Settings = AAgent.Settings();
-        ASpec.Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        order.Spec = std::move(ASpec);
+        AScrape.Settings = AAgent.Settings();
+        AScrape.Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        order.Scrape = std::move(AScrape);
         std::promise<TScrapeOutcome> outcome;
         FFleet.Submit(std::move(order), [&](TScrapeOutcome AOutcome) { outcome.set_value(std::move(AOutcome)); });
         TScrapeOutcome done = outcome.get_future().get();
@@ -126,9 +126,9 @@ TEST_F(FleetScrape, AgentRefusingMoreThanFortyBindingsIsReadWhole)
     for (const uint32_t columns : {Snmp::CycleOctets | Snmp::CycleErrors | Snmp::CycleOper | Snmp::CycleAdmin,
                                    Snmp::CycleOctets | Snmp::CycleErrors | Snmp::CycleOper | Snmp::CycleAdmin |
                                        Snmp::CycleDiscards | Snmp::CyclePackets}) {
-        TScrapeSpec spec;
-        spec.Columns = columns;
-        const TDeviceReading reading = Scrape(agent, spec);
+        TScrapeSettings wanted;
+        wanted.Columns = columns;
+        const TDeviceReading reading = Scrape(agent, wanted);
         ExpectEveryInterfaceRead(reading);
         for (const Snmp::TPollResult& r : reading.Counters)
             EXPECT_EQ(r.PacketsValid, (columns & Snmp::CyclePackets) != 0) << r.IfIndex;
@@ -172,7 +172,7 @@ TEST_P(RowsOutOfOrder, DeviceIsDownWithTheReasonUnlessAllowedThenEveryInterfaceI
     EXPECT_NE(broken.Error.find("nicht aufsteigend"), std::string::npos) << broken.Error;
     EXPECT_NE(broken.Error.find(GetParam().Reason), std::string::npos) << broken.Error;
 
-    TScrapeSpec allowed;
+    TScrapeSettings allowed;
     allowed.AllowNonIncreasingOids = true;
     ExpectEveryInterfaceRead(Scrape(agent, allowed));
 }
@@ -192,7 +192,7 @@ TEST_F(FleetScrape, RefusedHighCapacityColumnOnARefreshKeepsEveryInterfacesWidth
             return Reply(APdu, {{APdu.Bindings[0].Oid}, {}, 5, 1});   // genErr
         return AAnswer;
     });
-    TScrapeSpec everyTime;
+    TScrapeSettings everyTime;
     everyTime.CacheTime = std::chrono::seconds(0);
     ExpectEveryInterfaceRead(Scrape(agent, everyTime));
     refuse = true;
@@ -242,11 +242,11 @@ TEST_P(RequestPlan, RowsLeftOutAreNeverReadByTheAgent)
 {
     const TPlanCase& c = GetParam();
     const TFakeMibAgent agent(SwitchTable());
-    TScrapeSpec spec;
-    spec.Admits = [&c](const TInterfaceInfo& AInterface) { return c.Admitted.count(AInterface.IfIndex) != 0; };
-    ASSERT_TRUE(Scrape(agent, spec).Up);
+    TScrapeSettings wanted;
+    wanted.Admits = [&c](const TInterfaceInfo& AInterface) { return c.Admitted.count(AInterface.IfIndex) != 0; };
+    ASSERT_TRUE(Scrape(agent, wanted).Up);
     const size_t before = agent.Requests().size();
-    const TDeviceReading reading = Scrape(agent, spec);
+    const TDeviceReading reading = Scrape(agent, wanted);
     ASSERT_TRUE(reading.Up) << reading.Error;
     ASSERT_EQ(reading.Counters.size(), c.Admitted.size());
     for (const Snmp::TPollResult& r : reading.Counters) {

@@ -2,68 +2,153 @@
 
 #include "monitor/records.h"
 
+#include <array>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <span>
 #include <vector>
 
 namespace Snmp {
 
-// Agents read their interface counters into a cache and answer from it until it expires,
-// typically every 2 to 10 s, some every 30 s. Polled faster than that, most cycles see the
-// same counters: a rate from them would be 0, and the next refresh would put several
-// intervals of traffic into one. This tells such cycles apart by what they read, and learns
-// how often the agent refreshes.
+// Agents read their interface counters into a cache and answer from it until it is refreshed,
+// typically every 2 to 10 s: all at once, or each line card or port at a moment of its own. A
+// reading stands for the moment of the last refresh, not for the moment of the poll. This
+// tells refreshed readings from unrefreshed ones, interface by interface, learns when each
+// interface is refreshed, and estimates the moment each reading stands for.
 //
-// Per column group (the 32-bit ifTable counters, the 64-bit ifXTable ones; agents may cache
-// the two tables apart): a cycle in which some octet counter moved shows a refresh. One in
-// which none moved is unrefreshed, unless nothing has moved for longer than the agent ever
-// took to refresh plus an interval (UnknownHoldSeconds while no gap is known), or the agent
-// refreshes at every cycle: then the interfaces are idle, and stay so, reading by reading,
-// until a counter moves again.
+// Per interface: a reading whose octet counters moved since the last one shows a refresh
+// somewhere between the two observations (polls, or quick reads between them). One that did
+// not move is held (no sample) while the interface's own refresh period has not passed, and
+// counts as idle after it. An interface never seen moving is idle once another interface of
+// the device has shown a whole refresh period. The first refresh after the first reading is a
+// tentative sample: taken when the next reading shows that the agent refreshes at every
+// cycle, dropped when it shows a cache (the first reading then was of unknown age).
+//
+// The refresh moments: each change lies in the window between the observation before it and
+// the one that saw it. Once the period is known, the windows of successive refreshes are laid
+// on one grid and narrowed against each other, so that the estimate converges on the agent's
+// phase. When the interval is longer than the period, every poll sees a change and tells
+// nothing of the phase: then the poll thread reads a few busy counters quickly between cycles
+// (QuickReads), which shows the refresh moments within a fraction of a second.
 class TCounterRefresh {
 public:
     static constexpr double UnknownHoldSeconds = 40;
-    // Refresh gaps the estimate and the hold limit look back on.
     static constexpr size_t GapsKept = 8;
+    // Quick reads: their spacing, how many interfaces they read, how often they come back.
+    static constexpr double QuickReadSeconds = 0.2;
+    static constexpr double ProbeSeconds = 0.1;
+    static constexpr size_t QuickReadPorts = 4;
+    static constexpr double QuickReadEverySeconds = 30;
 
     explicit TCounterRefresh(int32_t AIntervalMs);
 
-    // Marks the valid results of one cycle (target order) Unrefreshed where their group's
-    // counters show no refresh, ReferenceOnly at the first refresh after the first reading
-    // when unrefreshed cycles lay between them, and sets every result's CounterRefreshSeconds.
-    // A cycle of a restarted device starts the groups afresh.
+    // Marks the valid results of one cycle (target order): Unrefreshed, ReferenceOnly,
+    // Tentative and Settle, the moment each reading stands for, and the cycle's figures of the
+    // device. A cycle of a restarted device starts the interfaces afresh; what they taught of
+    // the agent's habit stays.
     void Apply(std::span<const TPollTarget> ATargets, std::vector<TPollResult>& AResults);
-    // The median of the recent refresh gaps of the slower group, once three are known.
+
+    // Quick reads between cycles: the target positions to read after a pause of Spacing
+    // seconds, while the refresh check wants them (nullopt: not now, or enough). The reads
+    // between two cycles end with EndQuickReads.
+    struct TQuickRead {
+        std::vector<size_t> Positions;
+        double Spacing = 0;
+    };
+    std::optional<TQuickRead> NextQuickRead(int64_t ANow);
+    void ApplyQuickRead(size_t APosition, uint64_t AIn, uint64_t AOut, int64_t ATick);
+    void EndQuickReads(int64_t ANow);
+    // The agent's counters move between two requests a tenth of a second apart: every reading
+    // is fresh, so the first one is a reference at once.
+    bool Live() const noexcept { return FLive; }
+
+    // The typical refresh period of the device's interfaces, in seconds, once known.
     std::optional<double> PeriodSeconds() const;
+    // The interfaces refresh at moments of their own.
+    bool PerPort() const noexcept { return FPerPort; }
 
 private:
-    struct TGroup {
-        bool Started = false;
-        bool Moved = false;            // a refresh has been seen since the start
-        bool Waited = false;           // an unrefreshed cycle came before the first refresh
-        bool Idle = false;             // unchanged readings are taken: the interfaces are idle
-        int64_t LastMoveTick = 0;
-        int64_t LastTakenTick = 0;     // the last reading that was not held
-        std::deque<int64_t> Gaps;      // ticks between refreshes, the latest last
-        std::optional<double> Period() const;
+    // The latest first-seen gaps between refreshes, in ticks.
+    struct TGaps {
+        std::array<int64_t, GapsKept> Values{};
+        uint8_t Count = 0;
+        uint8_t Next = 0;
+        int64_t Longest = 0;
+        void Push(int64_t AGap);
+        void Clear() noexcept { *this = {}; }
     };
-    // Last octet readings by target position; Valid false where none was delivered.
-    struct TLast {
+    enum class TPending : uint8_t { None, FirstChange, IdleGuess };
+    struct TTrack {
+        // The last reading of a cycle.
         bool Valid = false;
+        bool Moved = false;      // a refresh was seen since the (re)start
+        bool Idle = false;
+        TPending Pending = TPending::None;
+        bool Changed = false;    // the last reading was a refresh
+        bool RefOnGrid = false;  // the moment of the last reading handed on came from the grid
         uint64_t In = 0;
         uint64_t Out = 0;
+        int64_t FirstTick = 0;   // the first reading since the (re)start
+        int64_t TakenTick = 0;   // the last reading that was not held
+        // Every observation, quick reads included.
+        bool Observed = false;
+        uint64_t ObsIn = 0;
+        uint64_t ObsOut = 0;
+        int64_t ObsTick = 0;
+        int64_t ObsValueTick = 0;   // the moment the observed counters stand for
+        bool ObsOnGrid = false;     // ... taken from the grid
+        uint64_t LastDelta = 0;     // octets of the latest change: picks the busy ones to read quickly
+        int64_t LastChangeTick = 0;
+        int64_t LastChangeWidth = 0;
+        // The window the latest refresh lies in, narrowed on the period's grid.
+        bool Locked = false;
+        int64_t Lo = 0;
+        int64_t Hi = 0;
+        // A narrow lock long ago: refines the period over many refreshes.
+        bool Baseline = false;
+        int64_t BaselineTick = 0;
+        TGaps Seen;                 // between first sightings of changes
+        TGaps Fine;                 // between changes both seen within a quick read's spacing
+        int64_t Period = 0;         // ticks; 0 while unknown
     };
 
-    // How long an unchanged group is held before it counts as idle.
-    double HoldLimitSeconds() const;
-    void ApplyGroup(TGroup& AGroup, bool AUse64, std::span<const TPollTarget> ATargets,
-                    std::vector<TPollResult>& AResults);
+    // Folds one observation in; true when the counters moved.
+    bool Observe(TTrack& ATrack, uint64_t AIn, uint64_t AOut, int64_t ATick);
+    void Relearn(TTrack& ATrack) const;
+    // The period a track's refreshes are laid on: its own, else the device's; 0 when neither.
+    int64_t GridPeriod(const TTrack& ATrack) const;
+    // The latest refresh at or before ATick on the track's grid; nullopt without a grid.
+    std::optional<int64_t> Predicted(const TTrack& ATrack, int64_t ATick) const;
+    // The track's refresh is seen at every cycle: an unchanged reading is idle at once.
+    bool EveryCycle(const TTrack& ATrack) const;
+    int64_t HoldLimit(const TTrack& ATrack) const;
+    void Restart();
+    void UpdateDevice();
 
     const int64_t FIntervalTicks;
-    TGroup FGroups[2];   // by Use64
-    std::vector<TLast> FLast;
+    std::vector<TTrack> FTracks;   // by target position
+    // Of the device.
+    int64_t FLongestGap = 0;       // the longest first-seen gap of any interface
+    int64_t FLongestRegularGap = 0;   // ... of those refreshed at regular gaps
+    int64_t FPeriod = 0;           // typical period of the interfaces
+    int64_t FGridPeriod = 0;       // the period quick reads found, for interfaces without their own
+    size_t FGridSource = SIZE_MAX; // the track it is taken from
+    bool FPerPort = false;
+    bool FAnyMoved = false;
+    bool FMovedTwice = false;      // some interface moved at two successive cycles
+    int64_t FStartTick = 0;
+    int64_t FLastBurstEnd = 0;
+    // After the first cycle two quick reads probe whether the counters are live.
+    enum class TProbe : uint8_t { Due, Running, Done } FProbe = TProbe::Due;
+    bool FLive = false;
+    bool FBurst = false;
+    size_t FBurstReads = 0;
+    std::vector<size_t> FBurstPorts;
+    std::vector<uint8_t> FBurstChanges;   // per burst port: changes seen in this burst
+    std::vector<std::pair<uint64_t, uint64_t>> FProbeLast;
+    std::vector<size_t> FUnchanged;   // of the cycle being applied
+    size_t FPartialCycles = 0;     // cycles of the recent ones in which only part of the busy interfaces moved
+    size_t FChangeCycles = 0;
 };
 
 } // namespace Snmp

@@ -20,11 +20,14 @@ std::vector<TPollTarget> PollTargetsOf(std::span<const TPortInfo> APorts)
 int32_t ApplyPollResults(std::span<TPortInfo> APorts, std::span<const TPollResult> AResults, int32_t AIntervalMs)
 {
     int32_t read = 0;
+    uint64_t largestSpeed = 0;
+    for (const TPortInfo& port : APorts)
+        largestSpeed = std::max(largestSpeed, port.SpeedBps);
     const size_t count = std::min(APorts.size(), AResults.size());
     for (size_t i = 0; i < count; ++i) {
         if (APorts[i].IfIndex != AResults[i].IfIndex)
             continue;
-        APorts[i].ApplyResult(AResults[i], AIntervalMs);
+        APorts[i].ApplyResult(AResults[i], AIntervalMs, largestSpeed);
         if (AResults[i].Valid)
             ++read;
     }

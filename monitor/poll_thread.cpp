@@ -3,6 +3,8 @@
 #include "monitor/counter_refresh.h"
 #include "monitor/create_client.h"
 #include "monitor/cycle_exchange.h"
+#include "monitor/if_mib.h"
+#include "monitor/tick.h"
 
 #include <algorithm>
 #include <chrono>
@@ -104,8 +106,54 @@ void TPollThread::RunCycles()
 
         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - started);
-        FWake.WaitFor(std::chrono::milliseconds(PollWaitMs(FIntervalMs, elapsed.count())));
+        const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(PollWaitMs(FIntervalMs, elapsed.count()));
+        QuickReads(*client, refresh, next);
+        if (FTerminated.load())
+            return;
+        const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(next - std::chrono::steady_clock::now());
+        if (rest.count() > 0)
+            FWake.WaitFor(rest);
     }
+}
+
+void TPollThread::QuickReads(TSnmpClient& AClient, TCounterRefresh& ARefresh,
+                             std::chrono::steady_clock::time_point ANext)
+{
+    std::vector<size_t> positions;
+    std::vector<std::string> oids;
+    while (!FTerminated.load()) {
+        const std::optional<TCounterRefresh::TQuickRead> read = ARefresh.NextQuickRead(Tick());
+        if (!read)
+            break;
+        const auto spacing = std::chrono::milliseconds(static_cast<int64_t>(read->Spacing * 1000));
+        // Never so late that the next cycle would wait for it.
+        if (std::chrono::steady_clock::now() + 2 * spacing >= ANext || FWake.WaitFor(spacing))
+            break;
+        if (read->Positions != positions) {
+            positions = read->Positions;
+            oids.clear();
+            for (const size_t position : positions) {
+                const TPollTarget& target = FTargets[position];
+                const std::string index = "." + std::to_string(target.IfIndex);
+                oids.push_back((target.Use64 ? IfMib::IfHCInOctets : IfMib::IfInOctets) + index);
+                oids.push_back((target.Use64 ? IfMib::IfHCOutOctets : IfMib::IfOutOctets) + index);
+            }
+        }
+        const int64_t tick = Tick();
+        std::vector<TSnmpVarBind> binds;
+        try {
+            binds = AClient.Get(oids);
+        } catch (const std::exception&) {
+            break;   // the next cycle reports what is wrong
+        }
+        if (binds.size() != oids.size())
+            break;
+        for (size_t k = 0; k < positions.size(); ++k) {
+            if (!binds[2 * k].IsException() && !binds[2 * k + 1].IsException())
+                ARefresh.ApplyQuickRead(positions[k], binds[2 * k].UIntValue, binds[2 * k + 1].UIntValue, tick);
+        }
+    }
+    ARefresh.EndQuickReads(Tick());
 }
 
 void TPollThread::ReportFailure(const std::string& AMessage) noexcept

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "monitor/auto_reset_event.h"
+#include "monitor/counter_refresh.h"
 #include "monitor/records.h"
 #include "snmp/client.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -58,6 +60,9 @@ public:
 private:
     void Execute();
     void RunCycles();
+    // Reads a few busy counters quickly until shortly before ANext, where the refresh check
+    // asks for it to learn when the agent refreshes.
+    void QuickReads(TSnmpClient& AClient, TCounterRefresh& ARefresh, std::chrono::steady_clock::time_point ANext);
     void PostResults(std::vector<TPollResult> AResults, std::string AError);
     // Posts one cycle without readings whose error says why the thread ends.
     void ReportFailure(const std::string& AMessage) noexcept;

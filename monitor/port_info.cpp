@@ -36,6 +36,20 @@ bool CounterDelta(uint64_t APrevious, uint64_t ACurrent, bool AIs64, uint64_t& A
     return false;
 }
 
+bool OctetDelta(uint64_t APrevious, uint64_t ACurrent, bool AIs64, double ASeconds, uint64_t ALimitBps,
+                uint64_t& ADelta) noexcept
+{
+    if (!CounterDelta(APrevious, ACurrent, AIs64, ADelta))
+        return false;
+    if (ACurrent >= APrevious || ALimitBps == 0)
+        return true;
+    // A wrap: possible only if the port could have carried that much since the last reading.
+    if (static_cast<double>(ADelta) * 8.0 <= static_cast<double>(ALimitBps) * 1.1 * ASeconds)
+        return true;
+    ADelta = 0;
+    return false;
+}
+
 std::string TPortInfo::DisplayName() const
 {
     return Name.empty() ? Descr : Name;
@@ -103,42 +117,45 @@ double TPortInfo::AvgOut() const noexcept
     return SampleCount > 0 ? SumOut / SampleCount : 0.0;
 }
 
-void TPortInfo::ApplyResult(const TPollResult& AResult, int32_t AIntervalMs)
+void TPortInfo::ApplyResult(const TPollResult& AResult, int32_t AIntervalMs, uint64_t ALargestSpeedBps)
 {
     if (!AResult.Valid)
         return;
     if (AResult.OperStatus > 0)
         OperStatus = AResult.OperStatus;
+    if (AResult.Settle == TSettle::Take && FPending.Valid)
+        AddSample(FPending);
+    if (AResult.Settle != TSettle::None)
+        FPending = {};
     if (AResult.Unrefreshed)
         return;
+    const int64_t tick = AResult.ValueTickKnown ? AResult.ValueTick : AResult.Tick;
     if (FHasPrev && !AResult.DeviceRestarted && !AResult.ReferenceOnly) {
-        const double dt = static_cast<double>(AResult.Tick - FPrevTick) / TickFrequency;
+        const int64_t since = AResult.SinceTickKnown ? std::max(FPrevTick, AResult.SinceTick) : FPrevTick;
+        const double dt = static_cast<double>(tick - since) / TickFrequency;
         // Two readings close together (a late answer, then a prompt one) would turn timing
         // jitter into a rate: they make no sample, the newer one only becomes the reference.
         const double minGap = std::max(kMinIntervalSeconds, AIntervalMs / 2000.0);
+        const uint64_t limit = SpeedBps > 0 ? SpeedBps : ALargestSpeedBps;
         uint64_t inDelta = 0;
         uint64_t outDelta = 0;
-        if (dt > minGap && CounterDelta(FPrevIn, AResult.InOctets, Use64, inDelta) &&
-            CounterDelta(FPrevOut, AResult.OutOctets, Use64, outDelta)) {
-            InBps = static_cast<double>(inDelta) * 8.0 / dt;
-            OutBps = static_cast<double>(outDelta) * 8.0 / dt;
-            if (AResult.ErrValid && FPrevErrValid) {
-                uint64_t errDelta = 0;
-                if (CounterDelta(FPrevInErr, AResult.InErrors, false, errDelta))
-                    InErrDelta = errDelta;
-                if (CounterDelta(FPrevOutErr, AResult.OutErrors, false, errDelta))
-                    OutErrDelta = errDelta;
+        if (dt > minGap) {
+            if (OctetDelta(FPrevIn, AResult.InOctets, Use64, dt, limit, inDelta) &&
+                OctetDelta(FPrevOut, AResult.OutOctets, Use64, dt, limit, outDelta)) {
+                TPendingSample sample{true, {AResult.Time, static_cast<double>(inDelta) * 8.0 / dt,
+                                             static_cast<double>(outDelta) * 8.0 / dt}};
+                if (AResult.ErrValid && FPrevErrValid) {
+                    sample.ErrValid = true;
+                    sample.InErrDelta = CounterDelta(FPrevInErr, AResult.InErrors, false, inDelta) ? inDelta : 0;
+                    sample.OutErrDelta = CounterDelta(FPrevOutErr, AResult.OutErrors, false, outDelta) ? outDelta : 0;
+                }
+                if (AResult.Tentative)
+                    FPending = sample;
+                else
+                    AddSample(sample);
+            } else {
+                ++Discontinuities;
             }
-            PeakIn = std::max(PeakIn, InBps);
-            PeakOut = std::max(PeakOut, OutBps);
-            SumIn += InBps;
-            SumOut += OutBps;
-            ++SampleCount;
-            History.push_back({AResult.Time, InBps, OutBps});
-            const auto limit = static_cast<size_t>(std::max(HistoryLimit, 0));
-            if (History.size() > limit)
-                History.erase(History.begin(), History.begin() + static_cast<std::ptrdiff_t>(History.size() - limit));
-            UnexportedSamples = std::min(UnexportedSamples + 1, static_cast<int32_t>(History.size()));
         }
     }
     FPrevIn = AResult.InOctets;
@@ -146,13 +163,34 @@ void TPortInfo::ApplyResult(const TPollResult& AResult, int32_t AIntervalMs)
     FPrevInErr = AResult.InErrors;
     FPrevOutErr = AResult.OutErrors;
     FPrevErrValid = AResult.ErrValid;
-    FPrevTick = AResult.Tick;
+    FPrevTick = tick;
     FHasPrev = true;
+}
+
+void TPortInfo::AddSample(const TPendingSample& ASample)
+{
+    InBps = ASample.Sample.InBps;
+    OutBps = ASample.Sample.OutBps;
+    if (ASample.ErrValid) {
+        InErrDelta = ASample.InErrDelta;
+        OutErrDelta = ASample.OutErrDelta;
+    }
+    PeakIn = std::max(PeakIn, InBps);
+    PeakOut = std::max(PeakOut, OutBps);
+    SumIn += InBps;
+    SumOut += OutBps;
+    ++SampleCount;
+    History.push_back(ASample.Sample);
+    const auto limit = static_cast<size_t>(std::max(HistoryLimit, 0));
+    if (History.size() > limit)
+        History.erase(History.begin(), History.begin() + static_cast<std::ptrdiff_t>(History.size() - limit));
+    UnexportedSamples = std::min(UnexportedSamples + 1, static_cast<int32_t>(History.size()));
 }
 
 void TPortInfo::ResetCounters() noexcept
 {
     FHasPrev = false;
+    FPending = {};
 }
 
 void TPortInfo::ResetStats() noexcept

@@ -14,6 +14,12 @@ namespace Snmp {
 // within 32 bits) that went backwards wrapped once; anything else that went backwards is a
 // discontinuity and gives false.
 bool CounterDelta(uint64_t APrevious, uint64_t ACurrent, bool AIs64, uint64_t& ADelta) noexcept;
+// The same for octet counters, where a wrap must also be possible: the octets it implies over
+// ASeconds fit ALimitBps (with a tenth to spare; 0: no limit is known). A 32-bit counter that
+// steps back by a little (a bond that lost a member, an agent's fault) is a discontinuity,
+// not a wrap that would read as tens of Gbit/s.
+bool OctetDelta(uint64_t APrevious, uint64_t ACurrent, bool AIs64, double ASeconds, uint64_t ALimitBps,
+                uint64_t& ADelta) noexcept;
 
 // One interface of the device: what discovery found, and the statistics of the measurement,
 // fed with the poll results on the UI thread. Not synchronised.
@@ -41,6 +47,9 @@ public:
     double SumIn = 0;
     double SumOut = 0;
     int32_t SampleCount = 0;
+    // Readings whose octet counters jumped back without a possible wrap: no sample, only a new
+    // reference.
+    int32_t Discontinuities = 0;
     THistory History;
     // Samples kept after every append; the window and "watch" set it from their options
     // (60 to 86 400, by default 3600).
@@ -59,22 +68,37 @@ public:
     // Empty without addresses, "4 010.000.000.005" for the first IPv4 address, else "6 " and
     // the first entry: compared case-insensitively, this orders by address.
     std::string IpSortKey() const;
+    // The speed is known: without it there is no utilisation.
+    bool HasSpeed() const noexcept { return SpeedBps > 0; }
     double InPct() const noexcept;
     double OutPct() const noexcept;
     double AvgIn() const noexcept;
     double AvgOut() const noexcept;
 
-    // Folds one poll result into rates, error deltas, peaks, sums and history. A reading not
-    // more than half of AIntervalMs (and at least 50 ms) after the reference makes no sample,
-    // only a new reference; an unrefreshed one only updates the operational state, so the
-    // next refreshed reading gives the rate over the whole time since the reference.
-    void ApplyResult(const TPollResult& AResult, int32_t AIntervalMs = 0);
+    // Folds one poll result into rates, error deltas, peaks, sums and history. Rates divide by
+    // the time between the moments the readings stand for (ValueTick where known). A reading
+    // not more than half of AIntervalMs (and at least 50 ms) after the reference makes no
+    // sample, only a new reference; an unrefreshed one only updates the operational state, so
+    // the next refreshed reading gives the rate over the whole time since the reference. A
+    // tentative sample is kept aside until a later result takes or drops it. ALargestSpeedBps:
+    // the largest speed of the device's interfaces, the limit of a wrap where SpeedBps is 0.
+    void ApplyResult(const TPollResult& AResult, int32_t AIntervalMs = 0, uint64_t ALargestSpeedBps = 0);
     // Forgets the reference reading: the next valid result only becomes the new one.
     void ResetCounters() noexcept;
     // Clears the statistics and the history (exported or not); the reference reading stays.
     void ResetStats() noexcept;
 
 private:
+    struct TPendingSample {
+        bool Valid = false;
+        TTrafficSample Sample;
+        bool ErrValid = false;
+        uint64_t InErrDelta = 0;
+        uint64_t OutErrDelta = 0;
+    };
+    void AddSample(const TPendingSample& ASample);
+
+    TPendingSample FPending;
     bool FHasPrev = false;
     bool FPrevErrValid = false;
     uint64_t FPrevIn = 0;

@@ -22,6 +22,9 @@ struct TPollTarget {
     bool Use64 = false;   // the 64-bit high-capacity octet counters
 };
 
+// What becomes of the tentative sample that an earlier result left aside.
+enum class TSettle : uint8_t { None, Take, Drop };
+
 // What one poll cycle learnt about one interface. Only IfIndex is meaningful while Valid is false.
 struct TPollResult {
     int32_t IfIndex = 0;
@@ -51,13 +54,31 @@ struct TPollResult {
     // agent restarted and the counters started again: the reading is only a new reference.
     uint64_t UptimeTicks = 0;
     bool DeviceRestarted = false;
-    // The agent answered from a counter cache it has not refreshed since the cycle before
-    // (see TCounterRefresh): no sample, and not a reference either.
+    // The agent answered from a counter cache it has not refreshed since this interface's last
+    // reading (see TCounterRefresh): no sample, and not a reference either.
     bool Unrefreshed = false;
     // Only a new reference, no sample: the reading before came from a cache of unknown age.
     bool ReferenceOnly = false;
-    // Of the whole cycle: how often the agent refreshes its counters, in seconds; 0 while unknown.
+    // The moment the counters of this reading stand for: the agent's refresh of its counter
+    // cache as far as it is known, else Tick. Rates divide by the time between these.
+    int64_t ValueTick = 0;
+    bool ValueTickKnown = false;
+    // The reference's counters stood until this moment (traffic that began after an idle
+    // stretch began after the refresh before this one), where that is later than the reference.
+    int64_t SinceTick = 0;
+    bool SinceTickKnown = false;
+    // A sample that only the next reading can vouch for (the reading before it may have come
+    // from a cache of unknown age): kept aside, and taken or dropped by a later result.
+    bool Tentative = false;
+    TSettle Settle = TSettle::None;
+    // Of the whole cycle: how often the agent refreshes its counters, in seconds (0 while
+    // unknown), and whether its interfaces refresh at moments of their own.
     double CounterRefreshSeconds = 0;
+    bool CounterRefreshPerPort = false;
+    // Of the whole cycle, while no counter of the device has moved since the measurement began:
+    // since when (OLE date) and by when at the latest the first values come; 0 otherwise.
+    double UnchangedSince = 0;
+    double FirstValueBy = 0;
 };
 
 // One history point of one interface.

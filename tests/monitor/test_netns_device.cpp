@@ -167,10 +167,23 @@ TEST_F(NetnsDevice, WatchMeasuresTrafficOnBothEndsOfAVethPair)
             EXPECT_EQ(row.at("operStatus"), 1);
         }
     }
+    // Once down, a removed interface is idle: a zero at every cycle.
+    std::map<int32_t, int64_t> downSamples;
+    for (const auto& cycle : cycles) {
+        for (const auto& row : cycle.at("interfaces")) {
+            const auto ifIndex = row.at("ifIndex").get<int32_t>();
+            if (!gone(row) || row.at("operStatus") != 2)
+                continue;
+            if (downSamples.contains(ifIndex)) {
+                EXPECT_EQ(row.at("samples").get<int64_t>(), downSamples[ifIndex] + 1) << ifIndex;
+            }
+            downSamples[ifIndex] = row.at("samples").get<int64_t>();
+        }
+    }
     for (const auto& row : cycles.back().at("interfaces")) {
         if (gone(row)) {
             EXPECT_EQ(row.at("operStatus"), 2);
-            EXPECT_EQ(row.at("samples"), 12);
+            EXPECT_GE(downSamples[row.at("ifIndex").get<int32_t>()], 6) << "down from the seventh second on";
         }
     }
 }

@@ -289,8 +289,9 @@ TEST(PollThread, CyclesStartAnIntervalApartFromStartToStart)
     for (const Case& c : cases) {
         std::mutex lock;
         std::vector<std::chrono::steady_clock::time_point> arrivals;
-        const TFakeMibAgent agent(CounterTable(20), [&](const TParsedPdu&, size_t, TReplies AAnswer) {
-            {
+        const TFakeMibAgent agent(CounterTable(20), [&](const TParsedPdu& APdu, size_t, TReplies AAnswer) {
+            // The requests of the cycles, not the quick reads between them.
+            if (APdu.Bindings.size() > 2 * TCounterRefresh::QuickReadPorts) {
                 const std::lock_guard guard(lock);
                 arrivals.push_back(std::chrono::steady_clock::now());
             }
@@ -384,13 +385,21 @@ TEST(PollThread, AnUptimeThatGoesBackMarksTheCycleAsARestart)
     // the third cycle, its counter starting again near zero.
     const std::vector<std::pair<uint32_t, uint32_t>> readings = {{1000, 4'000'000'000}, {1100, 4'000'125'000},
                                                                  {50, 1000}, {150, 126'000}};
-    const TFakeMibAgent agent({}, [&](const TParsedPdu& APdu, size_t ANumber, TReplies) {
-        const auto& [uptime, octets] = readings[std::min(ANumber, readings.size() - 1)];
+    // A cycle asks for sysUpTime; the quick reads between cycles see the counter of the last one
+    // move on a little at every request, as live counters do.
+    size_t cycle = 0;
+    uint32_t quick = 0;
+    const TFakeMibAgent agent({}, [&](const TParsedPdu& APdu, size_t, TReplies) {
+        const bool withUptime = std::any_of(APdu.Bindings.begin(), APdu.Bindings.end(),
+                                            [](const TSnmpVarBind& ABind) { return ABind.Oid == "1.3.6.1.2.1.1.3.0"; });
+        cycle += withUptime ? 1 : 0;
+        const auto& [uptime, octets] = readings[std::min(std::max<size_t>(cycle, 1) - 1, readings.size() - 1)];
         std::vector<std::string> oids;
         std::vector<TBytes> values;
         for (const TSnmpVarBind& bind : APdu.Bindings) {
             oids.push_back(bind.Oid);
-            values.push_back(bind.Oid == "1.3.6.1.2.1.1.3.0" ? TimeTicks(uptime) : Counter32(octets));
+            values.push_back(bind.Oid == "1.3.6.1.2.1.1.3.0" ? TimeTicks(uptime)
+                                                             : Counter32(octets + (withUptime ? 0 : ++quick)));
         }
         return TReplies{{TestSupport::ResponseV2c(static_cast<int32_t>(APdu.RequestId), oids, values)}};
     });

@@ -95,25 +95,35 @@ nlohmann::ordered_json CycleJson(const std::vector<Snmp::TPortInfo>& APorts,
     for (size_t i = 0; i < APorts.size(); ++i) {
         const Snmp::TPortInfo& port = APorts[i];
         const bool valid = i < AResults.size() && AResults[i].IfIndex == port.IfIndex && AResults[i].Valid;
+        // Without a speed there is no utilisation.
+        const auto percent = [&](double APercent) {
+            return port.HasSpeed() ? nlohmann::ordered_json(APercent) : nlohmann::ordered_json(nullptr);
+        };
         interfaces.push_back({{"ifIndex", port.IfIndex},
+                              {"name", port.DisplayName()},
                               {"valid", valid},
                               {"inBps", port.InBps},
                               {"outBps", port.OutBps},
-                              {"inPct", port.InPct()},
-                              {"outPct", port.OutPct()},
+                              {"inPct", percent(port.InPct())},
+                              {"outPct", percent(port.OutPct())},
                               {"inErrDelta", port.InErrDelta},
                               {"outErrDelta", port.OutErrDelta},
                               {"operStatus", port.OperStatus},
-                              {"samples", port.SampleCount}});
+                              {"samples", port.SampleCount},
+                              {"gone", port.Gone},
+                              {"discontinuities", port.Discontinuities}});
     }
-    const double refresh = Snmp::CycleCounterRefresh(AResults);
+    const Snmp::TCycleFacts facts = Snmp::CycleFacts(AResults);
+    const double refresh = facts.RefreshSeconds;
     // Tenths of a second: the estimate is no finer than the poll's timing.
     const nlohmann::ordered_json refreshJson =
         refresh > 0 ? nlohmann::ordered_json(std::round(refresh * 10) / 10) : nlohmann::ordered_json(nullptr);
     return {{"time", IsoLocalTime()},
             {"error", AError},
-            {"deviceRestarted", Snmp::CycleRestarted(AResults)},
+            {"deviceRestarted", facts.Restarted},
+            {"interfacesRenumbered", facts.Renumbered},
             {"counterRefreshSeconds", refreshJson},
+            {"counterRefreshPerInterface", facts.RefreshPerPort},
             {"interfaces", std::move(interfaces)}};
 }
 
@@ -153,8 +163,7 @@ int RunWatch(const TCliOptions& AOptions)
                 std::cout << CycleJson(ports, AResults, AError).dump(-1, ' ', false,
                                                                      nlohmann::json::error_handler_t::replace);
             else
-                std::cout << Snmp::PollStatusText(ports, read, AError, Util::NowOleDate(),
-                                                  Snmp::CycleRestarted(AResults), Snmp::CycleCounterRefresh(AResults));
+                std::cout << Snmp::PollStatusText(ports, read, AError, Util::NowOleDate(), Snmp::CycleFacts(AResults));
             std::cout << std::endl;
             if (watch.Count && ++cycles >= *watch.Count)
                 loop.Quit();

@@ -213,7 +213,9 @@ Snmp::TSnmpExchange* TDeviceScrape::StartCounters()
             continue;
         }
         FReading.Read.push_back(i);
-        targets.push_back({interfaces[i].IfIndex, interfaces[i].Use64});
+        Snmp::TPollTarget& target = targets.emplace_back();
+        target.IfIndex = interfaces[i].IfIndex;
+        target.Use64 = interfaces[i].Use64;
     }
     if (targets.empty())
         return End();

@@ -91,48 +91,39 @@ bool TCounterRefresh::EveryCycle(const TTrack& ATrack) const
     return ATrack.Seen.Count >= 3 && ATrack.Seen.Longest * 2 <= FIntervalTicks * 3;
 }
 
+bool TCounterRefresh::Borrows(const TTrack& ATrack) const
+{
+    return EveryCycle(ATrack) && ATrack.Fine.Count == 0 && FGridSource < FTracks.size();
+}
+
+const TRefreshGrid* TCounterRefresh::UsableGrid(const TTrack& ATrack) const
+{
+    if (Borrows(ATrack))
+        return &FTracks[FGridSource].Grid;
+    return ATrack.Grid.Known() ? &ATrack.Grid : nullptr;
+}
+
 int64_t TCounterRefresh::GridPeriod(const TTrack& ATrack) const
 {
-    if (ATrack.Period > 0 && ATrack.Fine.Count >= 1 && (EveryCycle(ATrack) || ATrack.Seen.Count < 3))
-        return ATrack.Period;
-    if (ATrack.Period > 0 && ATrack.Seen.Count >= 3 && !EveryCycle(ATrack)) {
-        // Only a period that the recent gaps agree with: one that is changing would lay the
-        // refreshes on a grid they no longer follow.
-        const int64_t slack = FIntervalTicks / 2 + ATrack.Period / 20;
-        for (uint8_t k = 0; k < ATrack.Seen.Count; ++k) {
-            if (std::llabs(ATrack.Seen.Values[k] - ATrack.Period) > slack)
-                return 0;
-        }
-        return ATrack.Period;
-    }
-    if (EveryCycle(ATrack) && FGridPeriod > 0)
-        return FGridPeriod;
-    return 0;
+    const TRefreshGrid* grid = UsableGrid(ATrack);
+    return grid != nullptr ? Ticks(grid->Period()) : 0;
 }
 
 std::optional<int64_t> TCounterRefresh::Predicted(const TTrack& ATrack, int64_t ATick) const
 {
-    const int64_t period = GridPeriod(ATrack);
-    const TTrack* source = &ATrack;
-    if (period > 0 && !ATrack.Locked && FGridSource < FTracks.size())
-        source = &FTracks[FGridSource];
-    if (period <= 0 || !source->Locked)
+    const TRefreshGrid* grid = UsableGrid(ATrack);
+    if (grid == nullptr)
         return std::nullopt;
-    const int64_t latest = source->Hi;
-    const int64_t steps = (ATick - latest) >= 0 ? (ATick - latest) / period : -((latest - ATick + period - 1) / period);
-    return latest + steps * period;
+    return Ticks(grid->LatestBefore(Seconds(ATick)).second);
 }
 
-bool TCounterRefresh::Observe(TTrack& ATrack, uint64_t AIn, uint64_t AOut, int64_t ATick)
+bool TCounterRefresh::Observe(TTrack& ATrack, uint64_t AIn, uint64_t AOut, int64_t ATick, const TWindow* AWindow)
 {
     if (!ATrack.Observed) {
         ATrack.Observed = true;
         ATrack.ObsIn = AIn;
         ATrack.ObsOut = AOut;
         ATrack.ObsTick = ATick;
-        const std::optional<int64_t> predicted = Predicted(ATrack, ATick);
-        ATrack.ObsValueTick = predicted.value_or(ATick);
-        ATrack.ObsOnGrid = predicted.has_value();
         return false;
     }
     const bool changed = AIn != ATrack.ObsIn || AOut != ATrack.ObsOut;
@@ -149,59 +140,37 @@ bool TCounterRefresh::Observe(TTrack& ATrack, uint64_t AIn, uint64_t AOut, int64
             }
         }
         ATrack.LastDelta = Distance(AIn, ATrack.ObsIn) + Distance(AOut, ATrack.ObsOut);
+        ATrack.ChangeAfter = a;
         ATrack.LastChangeTick = b;
         ATrack.LastChangeWidth = std::max<int64_t>(b - a, 1);
         Relearn(ATrack);
 
-        // The window of this refresh, narrowed by the grid of the earlier ones.
+        // The window of this refresh; where the device refreshes all at once, the other
+        // interfaces of the cycle (and of the one before) narrow it: those read before the
+        // refresh had not changed yet.
         int64_t lo = a;
         int64_t hi = b;
-        const int64_t period = GridPeriod(ATrack);
-        bool onGrid = false;
-        const TTrack* source = ATrack.Locked ? &ATrack : (FGridSource < FTracks.size() ? &FTracks[FGridSource] : nullptr);
-        if (period > 0 && source != nullptr && source->Locked) {
-            const int64_t steps = (b - source->Lo) >= 0 ? (b - source->Lo) / period : -1;
-            if (steps >= 0) {
-                // Timers wander a little: the prediction is widened by a tenth of a period.
-                const int64_t slack = std::max(period / 10, Ticks(0.2));
-                const int64_t predictedLo = source->Lo + steps * period;
-                const int64_t predictedHi = source->Hi + steps * period;
-                const int64_t narrowLo = std::max(predictedLo, a);
-                const int64_t narrowHi = std::min(predictedHi, b);
-                if (narrowLo <= narrowHi) {
-                    lo = narrowLo;
-                    hi = narrowHi;
-                    onGrid = true;
-                } else if (std::max(predictedLo - slack, a) <= std::min(predictedHi + slack, b)) {
-                    lo = std::max(predictedLo - slack, a);
-                    hi = std::min(predictedHi + slack, b);
-                    onGrid = true;
-                }
+        for (const TWindow* window : {AWindow, static_cast<const TWindow*>(&FLastWindow)}) {
+            if (window != nullptr && window->Lo < window->Hi && std::max(lo, window->Lo) < std::min(hi, window->Hi)) {
+                lo = std::max(lo, window->Lo);
+                hi = std::min(hi, window->Hi);
             }
         }
-        ATrack.Locked = true;
-        ATrack.Lo = lo;
-        ATrack.Hi = hi;
-        // The refresh is taken at the latest moment its window allows: exact for an agent that
-        // refreshes when asked, and the same offset at every refresh of one that refreshes on
-        // a timer, which the rate does not see.
-        ATrack.ObsValueTick = hi;
-        ATrack.ObsOnGrid = onGrid;
-
-        // Over many periods, two narrow windows give the period far better than one gap.
-        if (!onGrid || hi - lo > kFineWidth) {
-            // Nothing to measure against.
-        } else if (!ATrack.Baseline) {
-            ATrack.Baseline = true;
-            ATrack.BaselineTick = hi;
-        } else {
-            const int64_t span = hi - ATrack.BaselineTick;
-            const int64_t steps = (span + period / 2) / period;
-            const int64_t refined = steps > 0 ? span / steps : 0;
-            if (std::llabs(refined - period) * 10 > period)
-                ATrack.BaselineTick = hi;   // the agent's period changed: measure anew
-            else if (steps >= 4)
-                ATrack.Period = refined;
+        // The interface's own grid, where its polls (or quick reads) show its period.
+        const int64_t rough = ATrack.Period > 0 ? ATrack.Period : ATrack.Seen.Count >= 1 ? ATrack.Seen.Values[0] : 0;
+        // A window much wider than the period may hold two refreshes and tells little.
+        if ((ATrack.Fine.Count >= 1 || !EveryCycle(ATrack)) && rough > 0 && (hi - lo) * 4 <= rough * 3) {
+            // One that the gaps no longer bear out (the agent's period changed, and every
+            // refresh seen is a whole number of the old periods apart) starts anew.
+            if (ATrack.Grid.Known() && ATrack.Seen.Count >= 3) {
+                const int64_t median = Median(std::span<const int64_t>(ATrack.Seen.Values.data(), ATrack.Seen.Count));
+                const int64_t period = Ticks(ATrack.Grid.Period());
+                if (std::llabs(median - period) > FIntervalTicks + period / 10)
+                    ATrack.Grid.Clear();
+            }
+            ATrack.Grid.Add(Seconds(lo), Seconds(hi), Seconds(rough));
+        } else if (!Borrows(ATrack) && ATrack.Fine.Count == 0) {
+            ATrack.Grid.Clear();
         }
     }
     ATrack.ObsIn = AIn;
@@ -234,6 +203,7 @@ void TCounterRefresh::Restart()
         track.Idle = false;
         track.Pending = TPending::None;
         track.Observed = false;
+        track.Grid.Clear();
     }
     FAnyMoved = false;
 }
@@ -254,8 +224,34 @@ void TCounterRefresh::Apply(std::span<const TPollTarget> ATargets, std::vector<T
     // Interfaces refreshed at regular gaps: whether they move together tells an agent that
     // refreshes all at once from one that refreshes each at its own moment.
     size_t regularMoved = 0;
-    int64_t firstRegularTick = 0;
+    int64_t refreshLo = 0;   // where they say the device refreshed
+    int64_t refreshHi = 0;
     int64_t cycleTick = 0;
+    // The window of a refresh of all interfaces at once: after every reading that had not seen
+    // it yet (the previous readings of the interfaces that now changed, and this cycle's
+    // readings of busy ones that did not change before the first change), up to the first
+    // reading that saw it.
+    TWindow window{0, 0};
+    bool changes = false;
+    for (size_t i = 0; i < count; ++i) {
+        const TTrack& track = FTracks[i];
+        const TPollResult& result = AResults[i];
+        if (result.Valid && track.Observed && (result.InOctets != track.ObsIn || result.OutOctets != track.ObsOut)) {
+            window.Hi = changes ? std::min(window.Hi, result.Tick) : result.Tick;
+            window.Lo = changes ? std::max(window.Lo, track.ObsTick) : track.ObsTick;
+            changes = true;
+        }
+    }
+    for (size_t i = 0; i < count && changes; ++i) {
+        const TTrack& track = FTracks[i];
+        const TPollResult& result = AResults[i];
+        if (result.Valid && track.Moved && !track.Idle && result.Tick < window.Hi && result.InOctets == track.ObsIn &&
+            result.OutOctets == track.ObsOut)
+            window.Lo = std::max(window.Lo, result.Tick);
+    }
+    const bool allAtOnce = FChangeCycles >= 4 && !FPerPort;
+    const TWindow* deviceWindow = allAtOnce && changes && window.Lo < window.Hi ? &window : nullptr;
+
     FUnchanged.clear();
     for (size_t i = 0; i < count; ++i) {
         TPollResult& result = AResults[i];
@@ -268,9 +264,9 @@ void TCounterRefresh::Apply(std::span<const TPollTarget> ATargets, std::vector<T
             continue;
         }
         cycleTick = cycleTick == 0 ? result.Tick : std::min(cycleTick, result.Tick);
-        Observe(track, result.InOctets, result.OutOctets, result.Tick);
+        track.PrevObsTick = track.ObsTick;
+        const bool observedChange = Observe(track, result.InOctets, result.OutOctets, result.Tick, deviceWindow);
         FLongestGap = std::max(FLongestGap, track.Seen.Longest);
-        result.ValueTick = track.ObsValueTick;
         result.ValueTickKnown = true;
         if (!track.Valid) {
             track.Valid = true;
@@ -280,7 +276,8 @@ void TCounterRefresh::Apply(std::span<const TPollTarget> ATargets, std::vector<T
             track.Out = result.OutOctets;
             track.FirstTick = result.Tick;
             track.TakenTick = result.Tick;
-            track.RefOnGrid = track.ObsOnGrid;
+            track.RefSeenTick = result.Tick;
+            result.ValueTick = Predicted(track, result.Tick).value_or(result.Tick);
             result.ReferenceOnly = true;
             continue;
         }
@@ -291,33 +288,42 @@ void TCounterRefresh::Apply(std::span<const TPollTarget> ATargets, std::vector<T
         // A refresh of this interface.
         anyChange = true;
         movedTwice = movedTwice || track.Changed;
-        if (track.Moved && GridPeriod(track) > 0) {
-            firstRegularTick = regularMoved > 0 ? std::min(firstRegularTick, result.Tick) : result.Tick;
+        const TRefreshGrid* grid = UsableGrid(track);
+        if (track.Moved && grid != nullptr && observedChange) {
+            const auto span = grid->LatestBefore(Seconds(track.LastChangeTick));
+            refreshLo = regularMoved > 0 ? std::max(refreshLo, Ticks(span.first)) : Ticks(span.first);
+            refreshHi = regularMoved > 0 ? std::min(refreshHi, Ticks(span.second)) : Ticks(span.second);
             ++regularMoved;
         }
-        if (track.Pending != TPending::None)
+        // A first change waits until the interface shows whether it is refreshed at every
+        // cycle (then the reading before it was fresh) or held between refreshes.
+        if (track.Pending == TPending::IdleGuess || (track.Pending == TPending::FirstChange && EveryCycle(track))) {
             result.Settle = track.Pending == TPending::FirstChange ? TSettle::Take : TSettle::Drop;
-        track.Pending = TPending::None;
-        const int64_t grid = GridPeriod(track);
-        if (track.Idle && track.Moved && !EveryCycle(track)) {
-            // Traffic again after an idle stretch: it began after the refresh before this one,
-            // which the grid knows; without one, the reading only starts the measurement.
-            if (grid > 0) {
-                result.SinceTick = track.ObsValueTick - grid;
-                result.SinceTickKnown = true;
-            } else {
-                result.ReferenceOnly = true;
-            }
-        } else if (track.RefOnGrid != track.ObsOnGrid &&
-                   std::llabs(track.ObsValueTick - track.LastChangeTick) * 10 > grid) {
-            // The moments now stand on another footing, far from the old one: one reading to
-            // start from.
+            track.Pending = TPending::None;
+        }
+        if (grid != nullptr) {
+            // Both ends of the rate on the grid: this refresh, and the last one that the
+            // reading before it still showed (for an idle stretch: the one before the traffic).
+            // Never later than the reading that saw the refresh: an agent that refreshes when
+            // asked is measured exactly.
+            const int64_t since = track.Idle ? track.ChangeAfter : track.RefSeenTick;
+            result.ValueTick = std::min(Ticks(grid->LatestBefore(Seconds(track.LastChangeTick)).second), track.LastChangeTick);
+            result.SinceTick = std::min(Ticks(grid->LatestBefore(Seconds(since)).second), since);
+            result.SinceTickKnown = result.SinceTick < result.ValueTick;
+        } else {
+            // The first sighting stands for the refresh: exact for an agent that refreshes when
+            // asked, within one window otherwise.
+            result.ValueTick = track.LastChangeTick;
+        }
+        if (track.Idle && track.Moved && !EveryCycle(track) && grid == nullptr) {
+            // Traffic again after an idle stretch began after the refresh before this one;
+            // without a grid that tells when that was, the reading only starts the measurement.
             result.ReferenceOnly = true;
         } else if (!track.Moved && !FLive) {
             result.Tentative = true;
             track.Pending = TPending::FirstChange;
         }
-        track.RefOnGrid = track.ObsOnGrid;
+        track.RefSeenTick = track.LastChangeTick;
         track.Moved = true;
         track.Idle = false;
         track.Changed = true;
@@ -334,11 +340,11 @@ void TCounterRefresh::Apply(std::span<const TPollTarget> ATargets, std::vector<T
     size_t regularHeld = 0;
     for (const size_t i : FUnchanged) {
         const TTrack& track = FTracks[i];
-        regularHeld += track.Moved && !track.Idle && GridPeriod(track) > 0 ? 1 : 0;
+        regularHeld += track.Moved && !track.Idle && UsableGrid(track) != nullptr ? 1 : 0;
     }
-    // All at once: a refresh that a reading sent no later than this one saw shows that this
-    // interface is idle (one sent earlier may have missed a refresh in the middle of the cycle).
-    const bool allAtOnce = FChangeCycles >= 4 && !FPerPort && regularMoved > 0;
+    // All at once: an interface whose last two readings lie around the refresh that the
+    // regular ones saw is idle. (One read before it in the cycle only sees it next time.)
+    const bool refreshKnown = allAtOnce && regularMoved > 0 && refreshLo <= refreshHi;
     for (const size_t i : FUnchanged) {
         TPollResult& result = AResults[i];
         TTrack& track = FTracks[i];
@@ -356,7 +362,8 @@ void TCounterRefresh::Apply(std::span<const TPollTarget> ATargets, std::vector<T
         }
         bool guess = false;
         if (!idle && track.Moved) {
-            idle = EveryCycle(track) || (allAtOnce && firstRegularTick <= tick) ||
+            // Live counters or a refresh at every cycle: unchanged is idle.
+            idle = FLive || EveryCycle(track) || (refreshKnown && track.PrevObsTick <= refreshLo && refreshHi <= tick) ||
                    tick - track.TakenTick >= HoldLimit(track);
         } else if (!idle && FLongestGap > 0 && tick - track.FirstTick >= FLongestGap + FIntervalTicks / 2) {
             idle = true;
@@ -375,7 +382,6 @@ void TCounterRefresh::Apply(std::span<const TPollTarget> ATargets, std::vector<T
         // A zero at every cycle; the next refresh with traffic says when the traffic began.
         result.ValueTick = tick;
         track.TakenTick = tick;
-        track.RefOnGrid = false;
         if (guess) {
             result.Tentative = true;
             track.Pending = TPending::IdleGuess;
@@ -384,6 +390,10 @@ void TCounterRefresh::Apply(std::span<const TPollTarget> ATargets, std::vector<T
         }
     }
 
+    if (changes)
+        FLastWindow = deviceWindow != nullptr ? window : TWindow{};
+    if (!allAtOnce)
+        FLastWindow = {};
     FAnyMoved = FAnyMoved || anyChange;
     if (regularMoved > 0) {
         ++FChangeCycles;
@@ -398,10 +408,11 @@ void TCounterRefresh::Apply(std::span<const TPollTarget> ATargets, std::vector<T
 
     double unchangedSince = 0;
     double firstValueBy = 0;
-    if (!FAnyMoved && count > 0) {
-        // Nothing has moved yet: when the first values come at the latest.
-        FStartTick = FStartTick == 0 ? cycleTick : FStartTick;
-        for (size_t i = 0; i < count; ++i) {
+    if (!FAnyMoved && count > 0 && cycleTick != 0) {
+        // Nothing has moved since the first cycle: when the first values come at the latest.
+        const bool first = FStartTick == 0;
+        FStartTick = first ? cycleTick : FStartTick;
+        for (size_t i = 0; i < count && !first; ++i) {
             if (AResults[i].Valid) {
                 const double sinceStart = Seconds(cycleTick - FStartTick) / 86400;
                 unchangedSince = AResults[i].Time - sinceStart;
@@ -412,7 +423,8 @@ void TCounterRefresh::Apply(std::span<const TPollTarget> ATargets, std::vector<T
     } else {
         FStartTick = 0;
     }
-    const double period = PeriodSeconds().value_or(0);
+    // To the hundredth: the estimate is no finer than the timing of the polls.
+    const double period = std::round(PeriodSeconds().value_or(0) * 100) / 100;
     for (TPollResult& result : AResults) {
         result.CounterRefreshSeconds = period;
         result.CounterRefreshPerPort = FPerPort;
@@ -428,20 +440,20 @@ void TCounterRefresh::UpdateDevice()
     std::vector<int64_t> periods;
     int64_t bestDelta = -1;
     FGridSource = SIZE_MAX;
-    FGridPeriod = 0;
     for (size_t i = 0; i < FTracks.size(); ++i) {
         const TTrack& track = FTracks[i];
         FLongestGap = std::max(FLongestGap, track.Seen.Longest);
         if (GridPeriod(track) > 0)
             FLongestRegularGap = std::max(FLongestRegularGap, track.Seen.Longest);
-        if (track.Period > 0)
-            periods.push_back(track.Period);
+        // Where the polls cannot show an interface's period, the quick reads' stands for it.
+        const int64_t period = Borrows(track) ? FTracks[FGridSource].Period : track.Period;
+        if (period > 0)
+            periods.push_back(period);
         // The grid of interfaces whose polls cannot show it: that of the busiest interface
         // whose refreshes quick reads have seen.
-        if (track.Fine.Count >= 1 && track.Locked && track.Period > 0 && static_cast<int64_t>(track.LastDelta) > bestDelta) {
+        if (track.Fine.Count >= 1 && track.Grid.Known() && static_cast<int64_t>(track.LastDelta) > bestDelta) {
             bestDelta = static_cast<int64_t>(track.LastDelta);
             FGridSource = i;
-            FGridPeriod = track.Period;
         }
     }
     if (periods.empty()) {
@@ -466,7 +478,7 @@ std::optional<TCounterRefresh::TQuickRead> TCounterRefresh::NextQuickRead(int64_
             return FBurstReads < 2 ? std::optional<TQuickRead>({FBurstPorts, ProbeSeconds}) : std::nullopt;
         // Enough once a busy interface showed two refreshes (its period), or one where the
         // period is known (its phase).
-        const bool known = FGridPeriod > 0;
+        const bool known = FGridSource < FTracks.size();
         if (seen(2) > 0 || (known && seen(1) > 0))
             return std::nullopt;
         return TQuickRead{FBurstPorts, QuickReadSeconds};
@@ -480,14 +492,16 @@ std::optional<TCounterRefresh::TQuickRead> TCounterRefresh::NextQuickRead(int64_
         }
         FProbe = TProbe::Running;
     } else {
-        // Wanted only where the polls see every busy interface change at every cycle, so that
-        // they cannot show when the agent refreshes; now and then again, since timers wander.
-        if (FLive || FIntervalTicks < Ticks(2) ||
-            (FLastBurstEnd != 0 && ANow - FLastBurstEnd < Ticks(QuickReadEverySeconds)))
+        // Wanted where the interval is so long against the agent's period that the polls show
+        // its refreshes only vaguely or not at all (every poll sees a change): until the busy
+        // interfaces lie on a grid, and now and then again, since timers wander.
+        if (FLive || FIntervalTicks < Ticks(2))
             return std::nullopt;
+        const bool recent = FLastBurstEnd != 0 && ANow - FLastBurstEnd < Ticks(QuickReadEverySeconds);
         for (size_t i = 0; i < FTracks.size(); ++i) {
             const TTrack& track = FTracks[i];
-            if (track.Valid && track.Moved && !track.Idle && EveryCycle(track) && track.LastDelta > 0)
+            const bool wanted = EveryCycle(track) ? !recent : UsableGrid(track) == nullptr;
+            if (track.Valid && track.Moved && !track.Idle && wanted && track.LastDelta > 0)
                 candidates.emplace_back(track.LastDelta, i);
         }
     }
@@ -519,7 +533,7 @@ void TCounterRefresh::ApplyQuickRead(size_t APosition, uint64_t AIn, uint64_t AO
         changed = AIn != FProbeLast[slot].first || AOut != FProbeLast[slot].second;
         FProbeLast[slot] = {AIn, AOut};
     } else {
-        changed = Observe(track, AIn, AOut, ATick);
+        changed = Observe(track, AIn, AOut, ATick, nullptr);
     }
     FBurstChanges[slot] = static_cast<uint8_t>(FBurstChanges[slot] + (changed ? 1 : 0));
     if (slot == 0)

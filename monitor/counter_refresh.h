@@ -1,6 +1,7 @@
 #pragma once
 
 #include "monitor/records.h"
+#include "monitor/refresh_grid.h"
 
 #include <array>
 #include <cstdint>
@@ -85,7 +86,6 @@ private:
         bool Idle = false;
         TPending Pending = TPending::None;
         bool Changed = false;    // the last reading was a refresh
-        bool RefOnGrid = false;  // the moment of the last reading handed on came from the grid
         uint64_t In = 0;
         uint64_t Out = 0;
         int64_t FirstTick = 0;   // the first reading since the (re)start
@@ -95,28 +95,33 @@ private:
         uint64_t ObsIn = 0;
         uint64_t ObsOut = 0;
         int64_t ObsTick = 0;
-        int64_t ObsValueTick = 0;   // the moment the observed counters stand for
-        bool ObsOnGrid = false;     // ... taken from the grid
+        int64_t PrevObsTick = 0;    // the observation before the last reading
         uint64_t LastDelta = 0;     // octets of the latest change: picks the busy ones to read quickly
-        int64_t LastChangeTick = 0;
+        int64_t LastChangeTick = 0;    // the observation that saw the latest change
+        int64_t ChangeAfter = 0;       // ... and the one before it
+        int64_t RefSeenTick = 0;       // the observation that saw the refresh of the reading handed on last
         int64_t LastChangeWidth = 0;
-        // The window the latest refresh lies in, narrowed on the period's grid.
-        bool Locked = false;
-        int64_t Lo = 0;
-        int64_t Hi = 0;
-        // A narrow lock long ago: refines the period over many refreshes.
-        bool Baseline = false;
-        int64_t BaselineTick = 0;
+        TRefreshGrid Grid;          // of the refreshes
         TGaps Seen;                 // between first sightings of changes
         TGaps Fine;                 // between changes both seen within a quick read's spacing
-        int64_t Period = 0;         // ticks; 0 while unknown
+        int64_t Period = 0;         // ticks; 0 while unknown: the grid's where known, else the mean gap
     };
 
-    // Folds one observation in; true when the counters moved.
-    bool Observe(TTrack& ATrack, uint64_t AIn, uint64_t AOut, int64_t ATick);
+    // A span of ticks a refresh lies in: after Lo, at or before Hi.
+    struct TWindow {
+        int64_t Lo = 0;
+        int64_t Hi = 0;
+    };
+    // Folds one observation in; true when the counters moved. AWindow: where the other
+    // interfaces of the cycle say the device refreshed, if it refreshes all at once.
+    bool Observe(TTrack& ATrack, uint64_t AIn, uint64_t AOut, int64_t ATick, const TWindow* AWindow);
     void Relearn(TTrack& ATrack) const;
-    // The period a track's refreshes are laid on: its own, else the device's; 0 when neither.
+    // The period a track's refreshes are laid on: its own once its predictions hold, else,
+    // where its polls cannot show it, the one quick reads found; 0 when neither.
     int64_t GridPeriod(const TTrack& ATrack) const;
+    bool Borrows(const TTrack& ATrack) const;
+    // The grid the readings of a track are laid on: its own once known, else the borrowed one.
+    const TRefreshGrid* UsableGrid(const TTrack& ATrack) const;
     // The latest refresh at or before ATick on the track's grid; nullopt without a grid.
     std::optional<int64_t> Predicted(const TTrack& ATrack, int64_t ATick) const;
     // The track's refresh is seen at every cycle: an unchanged reading is idle at once.
@@ -131,8 +136,8 @@ private:
     int64_t FLongestGap = 0;       // the longest first-seen gap of any interface
     int64_t FLongestRegularGap = 0;   // ... of those refreshed at regular gaps
     int64_t FPeriod = 0;           // typical period of the interfaces
-    int64_t FGridPeriod = 0;       // the period quick reads found, for interfaces without their own
-    size_t FGridSource = SIZE_MAX; // the track it is taken from
+    // The interface whose grid, found by quick reads, serves those whose polls cannot show theirs.
+    size_t FGridSource = SIZE_MAX;
     bool FPerPort = false;
     bool FAnyMoved = false;
     bool FMovedTwice = false;      // some interface moved at two successive cycles
@@ -147,6 +152,7 @@ private:
     std::vector<uint8_t> FBurstChanges;   // per burst port: changes seen in this burst
     std::vector<std::pair<uint64_t, uint64_t>> FProbeLast;
     std::vector<size_t> FUnchanged;   // of the cycle being applied
+    TWindow FLastWindow;              // of the last refresh of the device as a whole
     size_t FPartialCycles = 0;     // cycles of the recent ones in which only part of the busy interfaces moved
     size_t FChangeCycles = 0;
 };

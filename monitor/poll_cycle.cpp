@@ -13,7 +13,7 @@ std::vector<TPollTarget> PollTargetsOf(std::span<const TPortInfo> APorts)
     std::vector<TPollTarget> targets;
     targets.reserve(APorts.size());
     for (const TPortInfo& port : APorts)
-        targets.push_back({port.IfIndex, port.Use64});
+        targets.push_back({port.IfIndex, port.Use64, port.DisplayName(), port.Name.empty()});
     return targets;
 }
 
@@ -25,6 +25,11 @@ int32_t ApplyPollResults(std::span<TPortInfo> APorts, std::span<const TPollResul
         largestSpeed = std::max(largestSpeed, port.SpeedBps);
     const size_t count = std::min(APorts.size(), AResults.size());
     for (size_t i = 0; i < count; ++i) {
+        // After a renumbering the interface follows its name to its new number.
+        if (AResults[i].Gone)
+            APorts[i].Gone = true;
+        else if (AResults[i].Renumbered)
+            APorts[i].IfIndex = AResults[i].IfIndex;
         if (APorts[i].IfIndex != AResults[i].IfIndex)
             continue;
         APorts[i].ApplyResult(AResults[i], AIntervalMs, largestSpeed);
@@ -34,36 +39,31 @@ int32_t ApplyPollResults(std::span<TPortInfo> APorts, std::span<const TPollResul
     return read;
 }
 
-bool CycleRestarted(std::span<const TPollResult> AResults) noexcept
+TCycleFacts CycleFacts(std::span<const TPollResult> AResults) noexcept
 {
-    return !AResults.empty() && AResults.front().DeviceRestarted;
+    if (AResults.empty())
+        return {};
+    const TPollResult& first = AResults.front();
+    return {first.DeviceRestarted,       first.Renumbered,     first.UptimeTicks, first.CounterRefreshSeconds,
+            first.CounterRefreshPerPort, first.UnchangedSince, first.FirstValueBy};
 }
 
-uint64_t CycleUptime(std::span<const TPollResult> AResults) noexcept
-{
-    return AResults.empty() ? 0 : AResults.front().UptimeTicks;
-}
-
-double CycleCounterRefresh(std::span<const TPollResult> AResults) noexcept
-{
-    return AResults.empty() ? 0 : AResults.front().CounterRefreshSeconds;
-}
-
-std::string CounterRefreshText(double ASeconds)
+std::string CounterRefreshText(double ASeconds, bool APerPort)
 {
     if (ASeconds <= 0)
         return {};
-    return "Gerät aktualisiert Zähler alle " + Util::FormatFixed(ASeconds, ASeconds < 1 ? 1 : 0) + " s";
+    return std::string("Gerät aktualisiert Zähler ") + (APerPort ? "je Interface " : "") + "alle " +
+           Util::FormatFixed(ASeconds, ASeconds < 1 ? 1 : 0) + " s";
 }
 
 std::string PollStatusText(std::span<const TPortInfo> APorts, int32_t AReadCount, const std::string& AError,
-                           double ATime, bool ADeviceRestarted, double ACounterRefreshSeconds)
+                           double ATime, const TCycleFacts& AFacts)
 {
     const auto up = std::count_if(APorts.begin(), APorts.end(), [](const TPortInfo& p) { return p.IsUp(); });
     const TPortInfo* best = nullptr;
     double bestPct = -1;
     for (const TPortInfo& port : APorts) {
-        if (port.SampleCount <= 0)
+        if (port.SampleCount <= 0 || !port.HasSpeed())
             continue;
         const double pct = std::max(port.InPct(), port.OutPct());
         if (pct > bestPct) {
@@ -78,10 +78,15 @@ std::string PollStatusText(std::span<const TPortInfo> APorts, int32_t AReadCount
     if (best != nullptr)
         text += Util::Format("   |   höchste Auslastung: %s (%s %%)", best->DisplayName().c_str(),
                        Util::FormatFixed(bestPct, 1).c_str());
-    if (ACounterRefreshSeconds > 0)
-        text += "   |   " + CounterRefreshText(ACounterRefreshSeconds);
-    if (ADeviceRestarted)
+    if (AFacts.RefreshSeconds > 0)
+        text += "   |   " + CounterRefreshText(AFacts.RefreshSeconds, AFacts.RefreshPerPort);
+    if (AFacts.UnchangedSince > 0)
+        text += "   |   Zähler unverändert seit " + Util::FormatTimeText(AFacts.UnchangedSince) +
+                ", erster Wert spätestens " + Util::FormatTimeText(AFacts.FirstValueBy);
+    if (AFacts.Restarted)
         text += "   |   Gerät wurde neu gestartet, Zähler neu bezogen";
+    if (AFacts.Renumbered)
+        text += "   |   Gerät hat seine Interfaces neu nummeriert";
     if (!AError.empty())
         text += "   |   FEHLER: " + AError;
     return text;

@@ -6,8 +6,12 @@
 #include "monitor/if_mib.h"
 #include "monitor/tick.h"
 
+#include "snmp/oid.h"
+
 #include <algorithm>
 #include <chrono>
+#include <numeric>
+#include <unordered_map>
 
 namespace Snmp {
 
@@ -65,17 +69,45 @@ void TPollThread::Execute()
     FFinished.store(true);
 }
 
+std::vector<TPollTarget> RenumberedTargets(std::span<const TPollTarget> ATargets,
+                                           const std::vector<TSnmpVarBind>& ANames,
+                                           const std::vector<TSnmpVarBind>& ADescriptions)
+{
+    // The first row of each name: a name that two rows bear leads to the first.
+    std::unordered_map<std::string, int32_t> byName;
+    std::unordered_map<std::string, int32_t> byDescr;
+    for (const auto& [binds, map] : {std::pair{&ANames, &byName}, std::pair{&ADescriptions, &byDescr}}) {
+        for (const TSnmpVarBind& bind : *binds) {
+            if (!bind.IsException())
+                map->emplace(bind.StrValue, static_cast<int32_t>(OidLastArc(bind.Oid)));
+        }
+    }
+    std::vector<TPollTarget> targets(ATargets.begin(), ATargets.end());
+    for (TPollTarget& target : targets) {
+        if (target.Name.empty())
+            continue;
+        const auto& map = target.NameIsDescr ? byDescr : byName;
+        const auto found = map.find(target.Name);
+        target.IfIndex = found != map.end() ? found->second : 0;
+    }
+    return targets;
+}
+
 void TPollThread::RunCycles()
 {
     const std::unique_ptr<TSnmpClient> client = CreateClient(FSettings);
-    const TPollPlan plan(FTargets);
+    // The targets as the device numbers them now; 0 where an interface is gone.
+    std::vector<TPollTarget> targets = FTargets;
+    std::vector<size_t> present(FTargets.size());
+    std::iota(present.begin(), present.end(), size_t{0});
+    auto plan = std::make_unique<TPollPlan>(FTargets);
     TCycleOptions options;
     options.TableWalk = FPattern == TPollPattern::Automatic && client->Version() != TSnmpVersion::snmpV1;
     std::optional<uint64_t> lastUptime;
     TCounterRefresh refresh(FIntervalMs);
     while (!FTerminated.load()) {
         const auto started = std::chrono::steady_clock::now();
-        TCycleExchange cycle(plan, options, FTerminated);
+        TCycleExchange cycle(*plan, options, FTerminated);
         std::string error;
         try {
             client->Exchange(cycle);
@@ -88,7 +120,7 @@ void TPollThread::RunCycles()
         if (error.empty())
             error = cycle.Error();
         options.Uptime = options.Uptime && !cycle.UptimeRefused();
-        if (!TableWalkPays(FTargets.size(), cycle.ForeignRows()))
+        if (!TableWalkPays(present.size(), cycle.ForeignRows()))
             options.TableWalk = false;
 
         // Counters of a restarted device begin again; a 32-bit "wrap" would turn into a spike.
@@ -96,18 +128,55 @@ void TPollThread::RunCycles()
         const bool restarted = uptime && lastUptime && *uptime < *lastUptime;
         if (uptime)
             lastUptime = uptime;
-        std::vector<TPollResult> results = std::move(cycle.Results());
-        for (TPollResult& result : results) {
-            result.UptimeTicks = uptime.value_or(0);
-            result.DeviceRestarted = restarted;
+        // One result per target, in target order; the gone ones stay invalid.
+        std::vector<TPollResult> results(targets.size());
+        for (size_t i = 0; i < targets.size(); ++i) {
+            results[i].IfIndex = targets[i].IfIndex;
+            results[i].Gone = targets[i].IfIndex == 0;
         }
-        refresh.Apply(FTargets, results);
+        for (size_t k = 0; k < present.size() && k < cycle.Results().size(); ++k)
+            results[present[k]] = std::move(cycle.Results()[k]);
+        // Many devices number their interfaces anew when they start: the interfaces are
+        // followed by their names, and this cycle's readings under the old numbers are void.
+        bool renumbered = false;
+        if (restarted) {
+            try {
+                std::vector<TPollTarget> now = ReadNumbers(*client, targets);
+                for (size_t i = 0; i < now.size(); ++i)
+                    renumbered = renumbered || now[i].IfIndex != targets[i].IfIndex;
+                if (renumbered) {
+                    targets = std::move(now);
+                    std::vector<TPollTarget> live;
+                    present.clear();
+                    for (size_t i = 0; i < targets.size(); ++i) {
+                        if (targets[i].IfIndex != 0) {
+                            present.push_back(i);
+                            live.push_back(targets[i]);
+                        }
+                    }
+                    plan = std::make_unique<TPollPlan>(live);
+                }
+            } catch (const std::exception& e) {
+                error = e.what();
+            }
+        }
+        for (size_t i = 0; i < results.size(); ++i) {
+            if (renumbered) {
+                results[i] = TPollResult();
+                results[i].IfIndex = targets[i].IfIndex;
+                results[i].Renumbered = true;
+                results[i].Gone = targets[i].IfIndex == 0;
+            }
+            results[i].UptimeTicks = uptime.value_or(0);
+            results[i].DeviceRestarted = restarted;
+        }
+        refresh.Apply(targets, results);
         PostResults(std::move(results), std::move(error));
 
         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - started);
         const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(PollWaitMs(FIntervalMs, elapsed.count()));
-        QuickReads(*client, refresh, next);
+        QuickReads(*client, refresh, targets, next);
         if (FTerminated.load())
             return;
         const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(next - std::chrono::steady_clock::now());
@@ -116,7 +185,7 @@ void TPollThread::RunCycles()
     }
 }
 
-void TPollThread::QuickReads(TSnmpClient& AClient, TCounterRefresh& ARefresh,
+void TPollThread::QuickReads(TSnmpClient& AClient, TCounterRefresh& ARefresh, std::span<const TPollTarget> ATargets,
                              std::chrono::steady_clock::time_point ANext)
 {
     std::vector<size_t> positions;
@@ -133,7 +202,7 @@ void TPollThread::QuickReads(TSnmpClient& AClient, TCounterRefresh& ARefresh,
             positions = read->Positions;
             oids.clear();
             for (const size_t position : positions) {
-                const TPollTarget& target = FTargets[position];
+                const TPollTarget& target = ATargets[position];
                 const std::string index = "." + std::to_string(target.IfIndex);
                 oids.push_back((target.Use64 ? IfMib::IfHCInOctets : IfMib::IfInOctets) + index);
                 oids.push_back((target.Use64 ? IfMib::IfHCOutOctets : IfMib::IfOutOctets) + index);
@@ -154,6 +223,17 @@ void TPollThread::QuickReads(TSnmpClient& AClient, TCounterRefresh& ARefresh,
         }
     }
     ARefresh.EndQuickReads(Tick());
+}
+
+std::vector<TPollTarget> TPollThread::ReadNumbers(TSnmpClient& AClient, std::span<const TPollTarget> ATargets)
+{
+    const auto uses = [&](bool ADescr) {
+        return std::any_of(ATargets.begin(), ATargets.end(),
+                           [&](const TPollTarget& ATarget) { return !ATarget.Name.empty() && ATarget.NameIsDescr == ADescr; });
+    };
+    const std::vector<TSnmpVarBind> names = uses(false) ? AClient.Walk(IfMib::IfName) : std::vector<TSnmpVarBind>{};
+    const std::vector<TSnmpVarBind> descriptions = uses(true) ? AClient.Walk(IfMib::IfDescr) : std::vector<TSnmpVarBind>{};
+    return RenumberedTargets(ATargets, names, descriptions);
 }
 
 void TPollThread::ReportFailure(const std::string& AMessage) noexcept

@@ -29,6 +29,12 @@ using TDispatcher = std::function<void(std::function<void()>)>;
 // the measurement keeps its phase.
 int64_t PollWaitMs(int32_t AIntervalMs, int64_t AElapsedMs) noexcept;
 
+// The targets numbered as the walked ifName and ifDescr columns say (each by the column its
+// name came from); IfIndex 0 where no row bears the name. Targets without a name keep theirs.
+std::vector<TPollTarget> RenumberedTargets(std::span<const TPollTarget> ATargets,
+                                           const std::vector<TSnmpVarBind>& ANames,
+                                           const std::vector<TSnmpVarBind>& ADescriptions);
+
 // How a measurement asks for the counters. Automatic: GetBulk over the targets' table rows
 // (SNMP v2c and v3), unless the rows between the targets outnumber them; then, and over v1,
 // Gets of eight interfaces each. Gets: always the latter.
@@ -60,9 +66,13 @@ public:
 private:
     void Execute();
     void RunCycles();
+    // The targets as the device numbers them now, found by their names; IfIndex 0 where none
+    // bears the name any more.
+    std::vector<TPollTarget> ReadNumbers(TSnmpClient& AClient, std::span<const TPollTarget> ATargets);
     // Reads a few busy counters quickly until shortly before ANext, where the refresh check
     // asks for it to learn when the agent refreshes.
-    void QuickReads(TSnmpClient& AClient, TCounterRefresh& ARefresh, std::chrono::steady_clock::time_point ANext);
+    void QuickReads(TSnmpClient& AClient, TCounterRefresh& ARefresh, std::span<const TPollTarget> ATargets,
+                    std::chrono::steady_clock::time_point ANext);
     void PostResults(std::vector<TPollResult> AResults, std::string AError);
     // Posts one cycle without readings whose error says why the thread ends.
     void ReportFailure(const std::string& AMessage) noexcept;

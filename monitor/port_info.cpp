@@ -124,14 +124,14 @@ void TPortInfo::ApplyResult(const TPollResult& AResult, int32_t AIntervalMs, uin
     if (AResult.OperStatus > 0)
         OperStatus = AResult.OperStatus;
     if (AResult.Settle == TSettle::Take && FPending.Valid)
-        AddSample(FPending);
+        AddSample(FPending, true);
     if (AResult.Settle != TSettle::None)
         FPending = {};
     if (AResult.Unrefreshed)
         return;
     const int64_t tick = AResult.ValueTickKnown ? AResult.ValueTick : AResult.Tick;
     if (FHasPrev && !AResult.DeviceRestarted && !AResult.ReferenceOnly) {
-        const int64_t since = AResult.SinceTickKnown ? std::max(FPrevTick, AResult.SinceTick) : FPrevTick;
+        const int64_t since = AResult.SinceTickKnown ? AResult.SinceTick : FPrevTick;
         const double dt = static_cast<double>(tick - since) / TickFrequency;
         // Two readings close together (a late answer, then a prompt one) would turn timing
         // jitter into a rate: they make no sample, the newer one only becomes the reference.
@@ -167,20 +167,25 @@ void TPortInfo::ApplyResult(const TPollResult& AResult, int32_t AIntervalMs, uin
     FHasPrev = true;
 }
 
-void TPortInfo::AddSample(const TPendingSample& ASample)
+void TPortInfo::AddSample(const TPendingSample& ASample, bool ALate)
 {
-    InBps = ASample.Sample.InBps;
-    OutBps = ASample.Sample.OutBps;
-    if (ASample.ErrValid) {
-        InErrDelta = ASample.InErrDelta;
-        OutErrDelta = ASample.OutErrDelta;
+    // A late sample (one kept aside) goes into the history at its time; the current rates stay.
+    if (!ALate) {
+        InBps = ASample.Sample.InBps;
+        OutBps = ASample.Sample.OutBps;
+        if (ASample.ErrValid) {
+            InErrDelta = ASample.InErrDelta;
+            OutErrDelta = ASample.OutErrDelta;
+        }
     }
-    PeakIn = std::max(PeakIn, InBps);
-    PeakOut = std::max(PeakOut, OutBps);
-    SumIn += InBps;
-    SumOut += OutBps;
+    PeakIn = std::max(PeakIn, ASample.Sample.InBps);
+    PeakOut = std::max(PeakOut, ASample.Sample.OutBps);
+    SumIn += ASample.Sample.InBps;
+    SumOut += ASample.Sample.OutBps;
     ++SampleCount;
-    History.push_back(ASample.Sample);
+    const auto at = std::upper_bound(History.begin(), History.end(), ASample.Sample.Time,
+                                     [](double ATime, const TTrafficSample& AItem) { return ATime < AItem.Time; });
+    History.insert(at, ASample.Sample);
     const auto limit = static_cast<size_t>(std::max(HistoryLimit, 0));
     if (History.size() > limit)
         History.erase(History.begin(), History.begin() + static_cast<std::ptrdiff_t>(History.size() - limit));

@@ -50,6 +50,8 @@ public:
     // Readings whose octet counters jumped back without a possible wrap: no sample, only a new
     // reference.
     int32_t Discontinuities = 0;
+    // No interface of the device bears this one's name since it renumbered its interfaces.
+    bool Gone = false;
     THistory History;
     // Samples kept after every append; the window and "watch" set it from their options
     // (60 to 86 400, by default 3600).
@@ -96,7 +98,7 @@ private:
         uint64_t InErrDelta = 0;
         uint64_t OutErrDelta = 0;
     };
-    void AddSample(const TPendingSample& ASample);
+    void AddSample(const TPendingSample& ASample, bool ALate = false);
 
     TPendingSample FPending;
     bool FHasPrev = false;

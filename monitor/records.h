@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Snmp {
@@ -18,8 +19,18 @@ struct TDeviceInfo {
 
 // One interface the poll thread reads.
 struct TPollTarget {
+    TPollTarget() = default;
+    TPollTarget(int32_t AIfIndex, bool AUse64, std::string AName = {}, bool ANameIsDescr = false)
+        : IfIndex(AIfIndex), Use64(AUse64), Name(std::move(AName)), NameIsDescr(ANameIsDescr)
+    {
+    }
+
     int32_t IfIndex = 0;
     bool Use64 = false;   // the 64-bit high-capacity octet counters
+    // What the interface is known by across a renumbering of the device's interfaces: its
+    // ifName, else its ifDescr (NameIsDescr); empty: not followed.
+    std::string Name;
+    bool NameIsDescr = false;
 };
 
 // What becomes of the tentative sample that an earlier result left aside.
@@ -54,6 +65,11 @@ struct TPollResult {
     // agent restarted and the counters started again: the reading is only a new reference.
     uint64_t UptimeTicks = 0;
     bool DeviceRestarted = false;
+    // Of the whole cycle: the restarted device gave its interfaces new ifIndex numbers; IfIndex
+    // is the new one (the readings of this cycle were taken under the old numbers and are not
+    // valid). Gone: no interface of the device bears this one's name any more.
+    bool Renumbered = false;
+    bool Gone = false;
     // The agent answered from a counter cache it has not refreshed since this interface's last
     // reading (see TCounterRefresh): no sample, and not a reference either.
     bool Unrefreshed = false;
@@ -63,8 +79,8 @@ struct TPollResult {
     // cache as far as it is known, else Tick. Rates divide by the time between these.
     int64_t ValueTick = 0;
     bool ValueTickKnown = false;
-    // The reference's counters stood until this moment (traffic that began after an idle
-    // stretch began after the refresh before this one), where that is later than the reference.
+    // The moment the reference's counters stand for, as now known (better than when the
+    // reference was read, or, after an idle stretch, the refresh before the traffic began).
     int64_t SinceTick = 0;
     bool SinceTickKnown = false;
     // A sample that only the next reading can vouch for (the reading before it may have come

@@ -21,6 +21,7 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 
 namespace Ui {
@@ -82,7 +83,8 @@ void TfrmMain::OnPollData(const std::vector<Snmp::TPollResult>& AResults, const 
 {
     const int32_t read = Snmp::ApplyPollResults(FPorts, AResults, FPollThread ? FPollThread->IntervalMs() : 0);
     // The device line follows the polled uptime instead of showing that of the load.
-    if (const uint64_t uptime = Snmp::CycleUptime(AResults); uptime > 0) {
+    const Snmp::TCycleFacts facts = Snmp::CycleFacts(AResults);
+    if (const uint64_t uptime = facts.Uptime; uptime > 0) {
         FDevice.UptimeTicks = uptime;
         ShowDevice(FDevice);
     }
@@ -94,18 +96,16 @@ void TfrmMain::OnPollData(const std::vector<Snmp::TPollResult>& AResults, const 
     }
     FModel->SetStale(std::move(stale));
     const double now = Util::NowOleDate();
-    const bool restarted = Snmp::CycleRestarted(AResults);
-    const double refresh = Snmp::CycleCounterRefresh(AResults);
     // While nothing is read, a time that moves on would pretend the values are current.
     const bool silent = read == 0 && !AError.empty();
     if (!silent)
         FLastAnswer = now;
     const QString text = silent ? Q(Snmp::NoAnswerText(FLastAnswer, AError))
-                                : Q(Snmp::PollStatusText(FPorts, read, AError, now, restarted, refresh));
+                                : Q(Snmp::PollStatusText(FPorts, read, AError, now, facts));
     // The report of the failure ends the line.
     const qsizetype failure = AError.empty() ? -1 : text.size() - Q("FEHLER: " + AError).size();
     SetStatus(text, failure);
-    SuggestInterval(refresh);
+    SuggestInterval(facts.RefreshSeconds);
     RefreshGrid();
     FChart->update();
 }
@@ -117,11 +117,17 @@ void TfrmMain::SuggestInterval(double ARefreshSeconds)
     const int32_t interval = FPollThread->IntervalMs();
     if (ARefreshSeconds * 1000 <= interval * 1.5)
         return;
-    // Once per device: the smallest choice that the device's refresh keeps up with.
+    // Once per device: the smallest choice that is a whole number of the device's periods, so
+    // that every cycle sees as many refreshes (none where no choice up to 10 s is one: the
+    // rates are right at any interval, only the load differs).
     FIntervalHintKey = FLoadedKey;
-    const auto longer = std::find_if(IntervalSeconds.begin(), IntervalSeconds.end(),
-                                     [&](int32_t ASeconds) { return ASeconds >= ARefreshSeconds - 0.5; });
-    const QString suggested = QString::number(longer != IntervalSeconds.end() ? *longer : IntervalSeconds.back());
+    const auto multiple = std::find_if(IntervalSeconds.begin(), IntervalSeconds.end(), [&](int32_t ASeconds) {
+        const double periods = ASeconds / ARefreshSeconds;
+        return periods >= 0.95 && std::abs(periods - std::round(periods)) <= 0.1;
+    });
+    if (multiple == IntervalSeconds.end() || *multiple > 10 || *multiple * 1000 <= interval)
+        return;
+    const QString suggested = QString::number(*multiple);
     ShowMessage(QStringLiteral("Das Gerät aktualisiert seine Zähler nur alle %1 s: kürzere Intervalle zeigen keine "
                               "neuen Werte, nur mehr Last auf dem Gerät. Empfohlen: Intervall %2 s.")
                    .arg(Q(Util::FormatFixed(ARefreshSeconds, 0)), suggested),

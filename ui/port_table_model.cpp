@@ -49,7 +49,7 @@ QString TPortTableModel::CellText(const Snmp::TPortInfo& APort, int AColumn)
     case colName: return Q(APort.DisplayName());
     case colDescr: return Q(APort.Description());
     case colIp: return Q(APort.IpText());
-    case colStatus: return Q(Snmp::OperStatusText(APort.OperStatus));
+    case colStatus: return APort.Gone ? QStringLiteral("entfernt") : Q(Snmp::OperStatusText(APort.OperStatus));
     case colSpeed: return Q(Snmp::FormatSpeed(APort.SpeedBps));
     case colIn: return sampled ? Q(Snmp::FormatRate(APort.InBps)) : none;
     case colOut: return sampled ? Q(Snmp::FormatRate(APort.OutBps)) : none;
@@ -103,6 +103,9 @@ QVariant TPortTableModel::data(const QModelIndex& AIndex, int ARole) const
         return CellText(port, AIndex.column());
     if (ARole == StaleRole)
         return FStale.contains(&port);
+    const bool rate = AIndex.column() == colIn || AIndex.column() == colOut;
+    if (ARole == Qt::ToolTipRole && rate && port.Discontinuities > 0)
+        return QStringLiteral("Zählersprünge ohne Wert übergangen: %1").arg(port.Discontinuities);
     const bool utilisation = AIndex.column() == colInPct || AIndex.column() == colOutPct;
     if (ARole == UtilisationRole && utilisation && port.SpeedBps != 0 && port.SampleCount != 0)
         return AIndex.column() == colInPct ? port.InPct() : port.OutPct();

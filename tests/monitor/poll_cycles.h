@@ -27,6 +27,19 @@ inline Snmp::TPollDataEvent Collect(std::vector<TCycle>& ACycles)
     };
 }
 
+// A quick read between cycles: a Get of octet counters only.
+inline bool IsQuickRead(const Snmp::TParsedPdu& APdu)
+{
+    return std::all_of(APdu.Bindings.begin(), APdu.Bindings.end(), [](const Snmp::TSnmpVarBind& ABind) {
+        for (const char* column : {"1.3.6.1.2.1.2.2.1.10.", "1.3.6.1.2.1.2.2.1.16.", "1.3.6.1.2.1.31.1.1.1.6.",
+                                   "1.3.6.1.2.1.31.1.1.1.10."}) {
+            if (ABind.Oid.starts_with(column))
+                return true;
+        }
+        return false;
+    });
+}
+
 // Counters of interfaces 1..ACount, values derived from the index; AMissing has no rows.
 inline TFakeMibAgent::TTable CounterTable(int32_t ACount, int32_t AMissing = 0)
 {

@@ -85,7 +85,7 @@ TMeasurement Measure(TAgent& AAgent, int ASeconds, bool ATrack = true)
         if (ATrack)
             refresh.Apply(targets, results);
         ApplyPollResults(m.Ports, results, 1000);
-        m.Periods.push_back(CycleCounterRefresh(results));
+        m.Periods.push_back(CycleFacts(results).RefreshSeconds);
     }
     return m;
 }
@@ -191,7 +191,7 @@ TEST(CounterRefresh, ARestartedDeviceStartsAfreshButKeepsItsHabit)
         }
         refresh.Apply(targets, results);
         ApplyPollResults(ports, results, 1000);
-        EXPECT_EQ(CycleCounterRefresh(results) == 3.0, second >= 12) << second;
+        EXPECT_EQ(CycleFacts(results).RefreshSeconds == 3.0, second >= 12) << second;
     }
     for (const TTrafficSample& sample : ports[0].History)
         EXPECT_NEAR(sample.InBps, 8e6, 8e6 * 0.001) << "at " << sample.Time;

@@ -75,7 +75,7 @@ TEST(Ipv6Agent, GetDiscoveryAndMeasurementOverIpv6)
                 box.RunPending();
             }
             EXPECT_EQ(ApplyPollResults(ports, results), static_cast<int32_t>(ports.size())) << name;
-            EXPECT_GT(CycleUptime(results), 0u) << name;
+            EXPECT_GT(CycleFacts(results).Uptime, 0u) << name;
         }
     }
 }

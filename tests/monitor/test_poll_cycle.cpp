@@ -86,12 +86,32 @@ TEST(PollCycle, StatusLineSummarisesTheCycle)
               "Letzte Abfrage: 09.05.03   |   2/3 Interfaces gelesen, 2 up   |   "
               "höchste Auslastung: Gi0/1 (12,4 %)   |   FEHLER: Zeitüberschreitung");
 
-    // Equal utilisation: the first interface in list order wins, even at 0 %.
-    auto idle = Ports({{1, 0}, {2, 0}});
-    for (const int64_t tick : {int64_t{0}, s})
+    // Equal utilisation: the first interface in list order wins, even at 0 %. Without a speed
+    // there is no utilisation.
+    auto idle = Ports({{1, 1000}, {2, 1000}});
+    auto unknown = Ports({{1, 0}, {2, 0}});
+    for (const int64_t tick : {int64_t{0}, s}) {
         ApplyPollResults(idle, std::vector<TPollResult>{Result(1, true, tick, 0, 0), Result(2, true, tick, 0, 0)});
+        ApplyPollResults(unknown, std::vector<TPollResult>{Result(1, true, tick, 0, 0), Result(2, true, tick, 0, 0)});
+    }
     EXPECT_EQ(PollStatusText(idle, 2, "", time),
               "Letzte Abfrage: 09.05.03   |   2/2 Interfaces gelesen, 2 up   |   höchste Auslastung: if1 (0,0 %)");
+    EXPECT_EQ(PollStatusText(unknown, 2, "", time), "Letzte Abfrage: 09.05.03   |   2/2 Interfaces gelesen, 2 up");
+
+    // What the device's counters tell: how often they are refreshed, and, while none has moved
+    // yet, since when and by when the first values come at the latest.
+    const double second = 1.0 / 86400;
+    struct Case { TCycleFacts Facts; const char* Tail; };
+    const Case cases[] = {
+        {{.RefreshSeconds = 3}, "   |   Gerät aktualisiert Zähler alle 3 s"},
+        {{.RefreshSeconds = 5.04, .RefreshPerPort = true}, "   |   Gerät aktualisiert Zähler je Interface alle 5 s"},
+        {{.UnchangedSince = time - 12 * second, .FirstValueBy = time + 28 * second},
+         "   |   Zähler unverändert seit 09.04.51, erster Wert spätestens 09.05.31"},
+        {{.Restarted = true}, "   |   Gerät wurde neu gestartet, Zähler neu bezogen"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PollStatusText(unknown, 2, "", time, c.Facts),
+                  std::string("Letzte Abfrage: 09.05.03   |   2/2 Interfaces gelesen, 2 up") + c.Tail);
 }
 
 TEST(PollCycle, StartText)

@@ -1,4 +1,5 @@
 // The poll thread against a scripted agent: batching, fall-back, failures, timing, shut-down.
+#include "monitor/poll_cycle.h"
 #include "monitor/poll_thread.h"
 #include "monitor/port_info.h"
 #include "snmp/oid.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -291,7 +293,7 @@ TEST(PollThread, CyclesStartAnIntervalApartFromStartToStart)
         std::vector<std::chrono::steady_clock::time_point> arrivals;
         const TFakeMibAgent agent(CounterTable(20), [&](const TParsedPdu& APdu, size_t, TReplies AAnswer) {
             // The requests of the cycles, not the quick reads between them.
-            if (APdu.Bindings.size() > 2 * TCounterRefresh::QuickReadPorts) {
+            if (!IsQuickRead(APdu)) {
                 const std::lock_guard guard(lock);
                 arrivals.push_back(std::chrono::steady_clock::now());
             }
@@ -461,4 +463,86 @@ TEST(PollThread, AFailureThatEndsTheThreadIsReportedOnce)
     ASSERT_EQ(cycles.size(), 1u);
     EXPECT_EQ(cycles[0].Error, "Messung beendet: Warteschlange voll");
     EXPECT_EQ(ValidPattern(cycles[0]), "00");
+}
+
+TEST(PollThread, InterfacesRenumberedAfterARestartAreFollowedByTheirNames)
+{
+    // Three interfaces 1..3; the device restarts after the sixth cycle and numbers them anew:
+    // eth0 becomes 11, eth1 10, and eth2 is gone (12 is another interface now).
+    std::mutex lock;
+    size_t cycle = 0;
+    const auto table = [&](size_t ACycle) {
+        const bool after = ACycle > 6;
+        const auto u = static_cast<uint32_t>(ACycle);
+        TFakeMibAgent::TTable rows{{"1.3.6.1.2.1.1.3.0", TimeTicks(after ? 50 : 100'000)}};
+        const std::vector<std::pair<int, const char*>> interfaces =
+            after ? std::vector<std::pair<int, const char*>>{{10, "eth1"}, {11, "eth0"}, {12, "eth9"}}
+                  : std::vector<std::pair<int, const char*>>{{1, "eth0"}, {2, "eth1"}, {3, "eth2"}};
+        for (const auto& [index, name] : interfaces) {
+            const std::string n = "." + std::to_string(index);
+            rows["1.3.6.1.2.1.31.1.1.1.1" + n] = Str(name);
+            rows["1.3.6.1.2.1.2.2.1.10" + n] = Counter32(static_cast<uint32_t>(index) * 1000 * u);
+            rows["1.3.6.1.2.1.2.2.1.16" + n] = Counter32(0);
+            rows["1.3.6.1.2.1.2.2.1.14" + n] = Counter32(0);
+            rows["1.3.6.1.2.1.2.2.1.20" + n] = Counter32(0);
+            rows["1.3.6.1.2.1.2.2.1.8" + n] = Int(1);
+        }
+        return MibRows(rows);
+    };
+    const TFakeMibAgent agent({}, [&](const TParsedPdu& APdu, size_t, TReplies) {
+        const std::lock_guard guard(lock);
+        const bool withUptime = std::any_of(APdu.Bindings.begin(), APdu.Bindings.end(),
+                                            [](const TSnmpVarBind& ABind) { return ABind.Oid == "1.3.6.1.2.1.1.3.0"; });
+        cycle += withUptime ? 1 : 0;
+        const TTableAnswer answer = AnswerFromTable(table(cycle), APdu, false);
+        return TReplies{{TestSupport::ResponseV2c(static_cast<int32_t>(APdu.RequestId), answer.Oids, answer.Values,
+                                                  answer.ErrorStatus, answer.ErrorIndex)}};
+    });
+    std::vector<TPortInfo> ports(3);
+    for (size_t i = 0; i < ports.size(); ++i) {
+        ports[i].IfIndex = static_cast<int32_t>(i + 1);
+        ports[i].Name = "eth" + std::to_string(i);
+        ports[i].Alias = "port " + std::to_string(i);
+    }
+    TPostBox box;
+    std::vector<TCycle> cycles;
+    {
+        TPollThread thread(agent.Settings(), PollTargetsOf(ports), TPollThread::MinIntervalMs, Collect(cycles),
+                           box.Dispatcher(), TPollPattern::Gets);
+        for (size_t i = 1; i <= 10; ++i)
+            ASSERT_TRUE(box.WaitPending(i));
+        box.RunPending();
+    }
+    ASSERT_GE(cycles.size(), 10u);
+    int32_t samplesBefore = 0;
+    for (size_t c = 0; c < 10; ++c) {
+        const std::vector<TPollResult>& results = cycles[c].Results;
+        ASSERT_EQ(results.size(), 3u);
+        EXPECT_EQ(results[0].Renumbered, c == 6) << c;
+        if (c == 6) {
+            EXPECT_EQ(CycleFacts(results).Restarted, true);
+            EXPECT_EQ(results[0].IfIndex, 11);
+            EXPECT_EQ(results[1].IfIndex, 10);
+            EXPECT_TRUE(results[2].Gone);
+            EXPECT_FALSE(results[0].Valid) << "read under the old numbers";
+            samplesBefore = ports[0].SampleCount;
+        }
+        ApplyPollResults(ports, results, TPollThread::MinIntervalMs);
+        if (c > 6) {
+            EXPECT_TRUE(results[0].Valid && results[1].Valid) << c;
+            EXPECT_FALSE(results[2].Valid) << c;
+        }
+    }
+    EXPECT_GT(samplesBefore, 0);
+    EXPECT_EQ(ports[0].IfIndex, 11);
+    EXPECT_EQ(ports[1].IfIndex, 10);
+    EXPECT_TRUE(ports[2].Gone);
+    EXPECT_FALSE(ports[0].Gone);
+    EXPECT_EQ(ports[0].Alias, "port 0") << "the description stays with the interface";
+    EXPECT_GT(ports[0].SampleCount, samplesBefore) << "its history goes on under the new number";
+    TCycleFacts facts = CycleFacts(cycles[6].Results);
+    facts.RefreshSeconds = 0;
+    EXPECT_EQ(PollStatusText(ports, 2, "", 45000.5, facts),
+              "Letzte Abfrage: 12:00:00   |   2/3 Interfaces gelesen, 3 up   |   Gerät wurde neu gestartet, Zähler "
+              "neu bezogen   |   Gerät hat seine Interfaces neu nummeriert");
 }

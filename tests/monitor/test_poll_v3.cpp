@@ -128,8 +128,10 @@ TEST(PollV3, AWrongDigestReportFailsItsRequestOnlyAndTheNextCycleReadsAll)
             ExpectCounters(next.Results[static_cast<size_t>(i - 1)], i);
         EXPECT_EQ(next.Results[0].UptimeTicks, kUptime);
 
-        // The engine probe, then both cycles with the engine found by it.
-        const std::vector<TV3Request> requests = responder.Requests();
+        // The engine probe, then both cycles with the engine found by it (the quick reads
+        // between the cycles left aside).
+        std::vector<TV3Request> requests = responder.Requests();
+        std::erase_if(requests, [](const TV3Request& ARequest) { return !ARequest.EngineId.empty() && IsQuickRead(ARequest.Pdu); });
         ASSERT_GE(requests.size(), 1 + 2 * c.Sizes.size());
         EXPECT_TRUE(requests[0].EngineId.empty());
         for (size_t i = 1; i < requests.size(); ++i) {

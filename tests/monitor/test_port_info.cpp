@@ -100,20 +100,29 @@ TEST(PortInfo, ReadingsWithinHalfTheIntervalOnlyMoveTheReference)
 
 TEST(PortInfo, CounterDiscontinuitiesGiveNoSampleButANewReference)
 {
-    struct Case { bool Use64; uint64_t First; uint64_t Second; bool Sample; };
+    // A 32-bit counter that is lower than before wrapped only if the traffic that implies fits
+    // the port's speed (or, without one, the largest of the device) over the second between.
+    struct Case { const char* Name; bool Use64; uint64_t First; uint64_t Second; uint64_t Speed; uint64_t Largest; bool Sample; };
     const Case cases[] = {
-        {false, 4'294'967'000, 1'000, true},      // one 32-bit wrap
-        {true, 4'294'967'000, 1'000, false},      // 64-bit counter went backwards
-        {false, 6'000'000'000, 1'000, false},     // reading beyond 32 bits went backwards
+        {"one 32-bit wrap, no speed known", false, 4'294'967'000, 1'000, 0, 0, true},
+        {"a real wrap at 4.8 Gbit/s on 10G", false, 4'200'000'000, 500'000'000, 10'000'000'000, 0, true},
+        {"5 MB back on 1G: 34 Gbit/s", false, 3'000'000'000, 2'995'000'000, 1'000'000'000, 0, false},
+        {"5 MB back, no speed, the device's largest 1G", false, 3'000'000'000, 2'995'000'000, 0, 1'000'000'000, false},
+        {"a small wrap, no speed, the device's largest 1G", false, 4'294'967'000, 1'000, 0, 1'000'000'000, true},
+        {"64-bit counter went backwards", true, 4'294'967'000, 1'000, 0, 0, false},
+        {"reading beyond 32 bits went backwards", false, 6'000'000'000, 1'000, 0, 0, false},
     };
     for (const Case& c : cases) {
         TPortInfo port;
         port.Use64 = c.Use64;
-        port.ApplyResult(Reading(0, c.First, 0));
-        port.ApplyResult(Reading(kSecond, c.Second, 0));
-        EXPECT_EQ(port.SampleCount, c.Sample ? 1 : 0) << c.First;
-        port.ApplyResult(Reading(2 * kSecond, c.Second + 125, 0));
-        EXPECT_DOUBLE_EQ(port.InBps, 1000) << "measures on from the new value, " << c.First;
+        port.SpeedBps = c.Speed;
+        port.ApplyResult(Reading(0, c.First, 0), 0, c.Largest);
+        port.ApplyResult(Reading(kSecond, c.Second, 0), 0, c.Largest);
+        EXPECT_EQ(port.SampleCount, c.Sample ? 1 : 0) << c.Name;
+        EXPECT_EQ(port.Discontinuities, c.Sample ? 0 : 1) << c.Name;
+        EXPECT_LE(port.PeakIn, std::max<double>(c.Speed, 1e10)) << c.Name;
+        port.ApplyResult(Reading(2 * kSecond, c.Second + 125, 0), 0, c.Largest);
+        EXPECT_DOUBLE_EQ(port.InBps, 1000) << "measures on from the new value, " << c.Name;
     }
 }
 

@@ -102,9 +102,11 @@ TEST_F(StaleRows, RowsGreyAfterAFailedCycleAndAfterStop)
     EXPECT_FALSE(DrawnInTextColour());
 }
 
-TEST_F(MainWindowTest, ADeviceThatRefreshesSlowerThanTheIntervalIsNamedAndTheLongerIntervalSuggestedOnce)
+TEST_F(MainWindowTest, ADeviceThatRefreshesSlowerThanTheIntervalIsNamedAndNoIntervalThatAliasesIsSuggested)
 {
     // Net-SNMP's agent as it comes refreshes its counters every 3 s; our own requests move lo's.
+    // Rates follow the refreshes at any interval; of the choices up to 10 s none is a whole
+    // number of 3 s (5 s would see one refresh, then two), so 1 s stays without a hint.
     OpenWindow();
     EnterAgent();
     Find<QComboBox>("FCbInterval")->setCurrentIndex(0);
@@ -115,11 +117,7 @@ TEST_F(MainWindowTest, ADeviceThatRefreshesSlowerThanTheIntervalIsNamedAndTheLon
     EXPECT_TRUE(Status().contains(QStringLiteral("Gerät aktualisiert Zähler alle 3 s")) ||
                 Status().contains(QStringLiteral("Gerät aktualisiert Zähler alle 4 s")))
         << Std(Status());
-    ASSERT_EQ(FDialogs->Messages.size(), 1u);
-    EXPECT_TRUE(FDialogs->Messages[0].contains(QStringLiteral("Empfohlen: Intervall 5 s.")))
-        << Std(FDialogs->Messages[0]);
-    EXPECT_EQ(FDialogs->MessageKinds[0], TMessageKind::Information);
     Pump(3500);
-    EXPECT_EQ(FDialogs->Messages.size(), 1u) << "suggested once";
+    EXPECT_EQ(FDialogs->Messages.size(), 0u) << (FDialogs->Messages.empty() ? "" : Std(FDialogs->Messages[0]));
     EXPECT_EQ(Find<QComboBox>("FCbInterval")->currentIndex(), 0) << "the interval stays as chosen";
 }

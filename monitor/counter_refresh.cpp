@@ -194,6 +194,15 @@ int64_t TCounterRefresh::HoldLimit(const TTrack& ATrack) const
     return Ticks(UnknownHoldSeconds);
 }
 
+void TCounterRefresh::TakeReading(TTrack& ATrack, const TPollResult& AResult, bool AChanged)
+{
+    ATrack.Idle = false;
+    ATrack.Changed = AChanged;
+    ATrack.In = AResult.InOctets;
+    ATrack.Out = AResult.OutOctets;
+    ATrack.TakenTick = AResult.Tick;
+}
+
 void TCounterRefresh::Restart()
 {
     // The device's refresh habit stays; what it counted before does not.
@@ -270,12 +279,8 @@ void TCounterRefresh::Apply(std::span<const TPollTarget> ATargets, std::vector<T
         result.ValueTickKnown = true;
         if (!track.Valid) {
             track.Valid = true;
-            track.Idle = false;
-            track.Changed = false;
-            track.In = result.InOctets;
-            track.Out = result.OutOctets;
+            TakeReading(track, result, false);
             track.FirstTick = result.Tick;
-            track.TakenTick = result.Tick;
             track.RefSeenTick = result.Tick;
             result.ValueTick = Predicted(track, result.Tick).value_or(result.Tick);
             result.ReferenceOnly = true;
@@ -325,11 +330,7 @@ void TCounterRefresh::Apply(std::span<const TPollTarget> ATargets, std::vector<T
         }
         track.RefSeenTick = track.LastChangeTick;
         track.Moved = true;
-        track.Idle = false;
-        track.Changed = true;
-        track.In = result.InOctets;
-        track.Out = result.OutOctets;
-        track.TakenTick = result.Tick;
+        TakeReading(track, result, true);
     }
 
     // Then the unchanged ones. One that never moved shows its zero when the device shows a
@@ -500,7 +501,7 @@ std::optional<TCounterRefresh::TQuickRead> TCounterRefresh::NextQuickRead(int64_
         const bool recent = FLastBurstEnd != 0 && ANow - FLastBurstEnd < Ticks(QuickReadEverySeconds);
         for (size_t i = 0; i < FTracks.size(); ++i) {
             const TTrack& track = FTracks[i];
-            const bool wanted = EveryCycle(track) ? !recent : UsableGrid(track) == nullptr;
+            const bool wanted = UsableGrid(track) == nullptr || (EveryCycle(track) && !recent);
             if (track.Valid && track.Moved && !track.Idle && wanted && track.LastDelta > 0)
                 candidates.emplace_back(track.LastDelta, i);
         }

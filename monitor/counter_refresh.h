@@ -127,6 +127,8 @@ private:
     // The track's refresh is seen at every cycle: an unchanged reading is idle at once.
     bool EveryCycle(const TTrack& ATrack) const;
     int64_t HoldLimit(const TTrack& ATrack) const;
+    // A reading that becomes the interface's last one (AChanged: a refresh of it).
+    static void TakeReading(TTrack& ATrack, const TPollResult& AResult, bool AChanged);
     void Restart();
     void UpdateDevice();
 

@@ -494,14 +494,15 @@ std::optional<TCounterRefresh::TQuickRead> TCounterRefresh::NextQuickRead(int64_
         FProbe = TProbe::Running;
     } else {
         // Wanted where the interval is so long against the agent's period that the polls show
-        // its refreshes only vaguely or not at all (every poll sees a change): until the busy
-        // interfaces lie on a grid, and now and then again, since timers wander.
+        // its refreshes only vaguely: until the busy interfaces lie on a grid, at most every
+        // QuickReadEverySeconds once a burst has seen a refresh. (Where every poll sees a change
+        // the rates stay those between the polls.)
         if (FLive || FIntervalTicks < Ticks(2))
             return std::nullopt;
         const bool recent = FLastBurstEnd != 0 && ANow - FLastBurstEnd < Ticks(QuickReadEverySeconds);
         for (size_t i = 0; i < FTracks.size(); ++i) {
             const TTrack& track = FTracks[i];
-            const bool wanted = UsableGrid(track) == nullptr || (EveryCycle(track) && !recent);
+            const bool wanted = UsableGrid(track) == nullptr && !EveryCycle(track) && !recent;
             if (track.Valid && track.Moved && !track.Idle && wanted && track.LastDelta > 0)
                 candidates.emplace_back(track.LastDelta, i);
         }

@@ -26,11 +26,11 @@ namespace Snmp {
 // cycle, dropped when it shows a cache (the first reading then was of unknown age).
 //
 // The refresh moments: each change lies in the window between the observation before it and
-// the one that saw it. Once the period is known, the windows of successive refreshes are laid
-// on one grid and narrowed against each other, so that the estimate converges on the agent's
-// phase. When the interval is longer than the period, every poll sees a change and tells
-// nothing of the phase: then the poll thread reads a few busy counters quickly between cycles
-// (QuickReads), which shows the refresh moments within a fraction of a second.
+// the one that saw it. The windows of successive refreshes are laid on one grid of phase and
+// period (TRefreshGrid) and narrowed against each other, so that the estimate converges on the
+// agent's timer. At intervals of 2 s and more the poll thread also reads a few busy counters
+// quickly between cycles (NextQuickRead) until they lie on a grid, which shows the refresh
+// moments within a fraction of a second.
 class TCounterRefresh {
 public:
     static constexpr double UnknownHoldSeconds = 40;

@@ -226,6 +226,13 @@ void TCounterRefresh::Apply(std::span<const TPollTarget> ATargets, std::vector<T
     if (std::any_of(AResults.begin(), AResults.end(), [](const TPollResult& AResult) { return AResult.DeviceRestarted; }))
         Restart();
     const size_t count = std::min(AResults.size(), FTracks.size());
+    for (TPollResult& result : AResults) {
+        result.Unrefreshed = false;
+        result.ReferenceOnly = false;
+        result.Tentative = false;
+        result.Settle = TSettle::None;
+        result.SinceTickKnown = false;
+    }
 
     // First the changes: whether an unchanged interface is idle depends on the others.
     bool anyChange = false;

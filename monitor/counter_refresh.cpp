@@ -60,7 +60,22 @@ void TCounterRefresh::TGaps::Push(int64_t AGap)
     Values[Next] = AGap;
     Next = static_cast<uint8_t>((Next + 1) % GapsKept);
     Count = static_cast<uint8_t>(std::min<size_t>(Count + 1u, GapsKept));
-    Longest = *std::max_element(Values.begin(), Values.begin() + Count);
+    Longest = 0;
+    Shortest = INT64_MAX;
+    Sum = 0;
+    for (uint8_t k = 0; k < Count; ++k) {
+        Longest = std::max(Longest, Values[k]);
+        Shortest = std::min(Shortest, Values[k]);
+        Sum += Values[k];
+    }
+}
+
+int64_t TCounterRefresh::TGaps::Mean() const
+{
+    // Gaps that all lie within the skip limit of each other need no median.
+    if (Longest * 4 <= Shortest * 7)
+        return Sum / Count;
+    return MeanGap(std::span<const int64_t>(Values.data(), Count));
 }
 
 TCounterRefresh::TCounterRefresh(int32_t AIntervalMs) : FIntervalTicks(int64_t{AIntervalMs} * (TickFrequency / 1000)) {}
@@ -72,16 +87,14 @@ std::optional<double> TCounterRefresh::PeriodSeconds() const
 
 void TCounterRefresh::Relearn(TTrack& ATrack) const
 {
-    const std::span<const int64_t> seen(ATrack.Seen.Values.data(), ATrack.Seen.Count);
-    const std::span<const int64_t> fine(ATrack.Fine.Values.data(), ATrack.Fine.Count);
     // The polls show the period where they see unchanged readings between the changes; quick
     // reads show it where every poll sees a change.
     if (ATrack.Seen.Count >= 3 && !EveryCycle(ATrack))
-        ATrack.Period = MeanGap(seen);
+        ATrack.Period = ATrack.Seen.Mean();
     else if (ATrack.Fine.Count >= 1)
-        ATrack.Period = MeanGap(fine);
+        ATrack.Period = ATrack.Fine.Mean();
     else if (ATrack.Seen.Count >= 3)
-        ATrack.Period = MeanGap(seen);
+        ATrack.Period = ATrack.Seen.Mean();
     else
         ATrack.Period = 0;
 }
@@ -445,7 +458,8 @@ void TCounterRefresh::UpdateDevice()
 {
     FLongestGap = 0;
     FLongestRegularGap = 0;
-    std::vector<int64_t> periods;
+    std::vector<int64_t>& periods = FPeriods;
+    periods.clear();
     int64_t bestDelta = -1;
     FGridSource = SIZE_MAX;
     for (size_t i = 0; i < FTracks.size(); ++i) {

@@ -75,7 +75,11 @@ private:
         uint8_t Count = 0;
         uint8_t Next = 0;
         int64_t Longest = 0;
+        int64_t Shortest = 0;
+        int64_t Sum = 0;
         void Push(int64_t AGap);
+        // Their mean, leaving out those that span a skipped refresh.
+        int64_t Mean() const;
         void Clear() noexcept { *this = {}; }
     };
     enum class TPending : uint8_t { None, FirstChange, IdleGuess };
@@ -154,6 +158,7 @@ private:
     std::vector<uint8_t> FBurstChanges;   // per burst port: changes seen in this burst
     std::vector<std::pair<uint64_t, uint64_t>> FProbeLast;
     std::vector<size_t> FUnchanged;   // of the cycle being applied
+    std::vector<int64_t> FPeriods;    // of the interfaces, for the device's median
     TWindow FLastWindow;              // of the last refresh of the device as a whole
     size_t FPartialCycles = 0;     // cycles of the recent ones in which only part of the busy interfaces moved
     size_t FChangeCycles = 0;

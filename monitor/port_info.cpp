@@ -183,9 +183,13 @@ void TPortInfo::AddSample(const TPendingSample& ASample, bool ALate)
     SumIn += ASample.Sample.InBps;
     SumOut += ASample.Sample.OutBps;
     ++SampleCount;
-    const auto at = std::upper_bound(History.begin(), History.end(), ASample.Sample.Time,
-                                     [](double ATime, const TTrafficSample& AItem) { return ATime < AItem.Time; });
-    History.insert(at, ASample.Sample);
+    if (History.empty() || History.back().Time <= ASample.Sample.Time) {
+        History.push_back(ASample.Sample);
+    } else {
+        const auto at = std::upper_bound(History.begin(), History.end(), ASample.Sample.Time,
+                                         [](double ATime, const TTrafficSample& AItem) { return ATime < AItem.Time; });
+        History.insert(at, ASample.Sample);
+    }
     const auto limit = static_cast<size_t>(std::max(HistoryLimit, 0));
     if (History.size() > limit)
         History.erase(History.begin(), History.begin() + static_cast<std::ptrdiff_t>(History.size() - limit));

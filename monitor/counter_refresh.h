@@ -59,14 +59,9 @@ public:
     std::optional<TQuickRead> NextQuickRead(int64_t ANow);
     void ApplyQuickRead(size_t APosition, uint64_t AIn, uint64_t AOut, int64_t ATick);
     void EndQuickReads(int64_t ANow);
-    // The agent's counters move between two requests a tenth of a second apart: every reading
-    // is fresh, so the first one is a reference at once.
-    bool Live() const noexcept { return FLive; }
 
     // The typical refresh period of the device's interfaces, in seconds, once known.
     std::optional<double> PeriodSeconds() const;
-    // The interfaces refresh at moments of their own.
-    bool PerPort() const noexcept { return FPerPort; }
 
 private:
     // The latest first-seen gaps between refreshes, in ticks.
@@ -151,6 +146,8 @@ private:
     int64_t FLastBurstEnd = 0;
     // After the first cycle two quick reads probe whether the counters are live.
     enum class TProbe : uint8_t { Due, Running, Done } FProbe = TProbe::Due;
+    // The agent's counters moved between two requests a tenth of a second apart: every
+    // reading is fresh, so the first one is a reference at once.
     bool FLive = false;
     bool FBurst = false;
     size_t FBurstReads = 0;

@@ -44,7 +44,7 @@ TCycleFacts CycleFacts(std::span<const TPollResult> AResults) noexcept
     if (AResults.empty())
         return {};
     const TPollResult& first = AResults.front();
-    return {first.DeviceRestarted,       first.Renumbered,     first.UptimeTicks, first.CounterRefreshSeconds,
+    return {first.DeviceRestarted,       first.Renumbered,     first.UptimeTicks,  first.CounterRefreshSeconds,
             first.CounterRefreshPerPort, first.UnchangedSince, first.FirstValueBy};
 }
 

@@ -12,10 +12,10 @@ void TRefreshGrid::Clear() noexcept
     FIndex = 0;
 }
 
-bool TRefreshGrid::Add(double ALo, double AHi, double ARoughPeriod)
+void TRefreshGrid::Add(double ALo, double AHi, double ARoughPeriod)
 {
     if (ARoughPeriod <= 0)
-        return true;
+        return;
     // Timers wander a little, and a reading stands for the moment its request went out.
     const double slack = 0.01 + 0.002 * ARoughPeriod;
     const double lo = ALo - slack;
@@ -31,16 +31,14 @@ bool TRefreshGrid::Add(double ALo, double AHi, double ARoughPeriod)
             FIndex = index;
             FLatestHi = hi;
             ++FCount;
-            return true;
+            return;
         }
     }
     // The first window, or one that no phase and period of the grid reach: start from it.
     FRegion = {{lo, 0.5 * ARoughPeriod}, {hi, 0.5 * ARoughPeriod}, {hi, 1.5 * ARoughPeriod}, {lo, 1.5 * ARoughPeriod}};
     FIndex = 0;
     FLatestHi = hi;
-    const bool fresh = FCount == 0;
     FCount = 1;
-    return fresh;
 }
 
 void TRefreshGrid::Clip(double A, double B, double C)

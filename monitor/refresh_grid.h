@@ -15,9 +15,9 @@ namespace Snmp {
 class TRefreshGrid {
 public:
     // Lays the next refresh seen into the window (ALo, AHi]. ARoughPeriod, the mean gap so far,
-    // tells how many periods passed since the refresh before. False when the window does not
-    // fit the grid (the timer changed): the grid then starts anew from this window.
-    bool Add(double ALo, double AHi, double ARoughPeriod);
+    // tells how many periods passed since the refresh before. Where the window does not fit the
+    // grid (the timer changed) the grid starts anew from it.
+    void Add(double ALo, double AHi, double ARoughPeriod);
     // Three refreshes or more lie on one grid.
     bool Known() const noexcept { return FCount >= 3 && !FRegion.empty(); }
     double Period() const;

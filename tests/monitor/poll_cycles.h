@@ -40,6 +40,13 @@ inline bool IsQuickRead(const Snmp::TParsedPdu& APdu)
     });
 }
 
+// A request of a cycle's first batch, which asks for sysUpTime.0 too.
+inline bool AsksForUptime(const Snmp::TParsedPdu& APdu)
+{
+    return std::any_of(APdu.Bindings.begin(), APdu.Bindings.end(),
+                       [](const Snmp::TSnmpVarBind& ABind) { return ABind.Oid == "1.3.6.1.2.1.1.3.0"; });
+}
+
 // Counters of interfaces 1..ACount, values derived from the index; AMissing has no rows.
 inline TFakeMibAgent::TTable CounterTable(int32_t ACount, int32_t AMissing = 0)
 {

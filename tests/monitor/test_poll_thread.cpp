@@ -392,8 +392,7 @@ TEST(PollThread, AnUptimeThatGoesBackMarksTheCycleAsARestart)
     size_t cycle = 0;
     uint32_t quick = 0;
     const TFakeMibAgent agent({}, [&](const TParsedPdu& APdu, size_t, TReplies) {
-        const bool withUptime = std::any_of(APdu.Bindings.begin(), APdu.Bindings.end(),
-                                            [](const TSnmpVarBind& ABind) { return ABind.Oid == "1.3.6.1.2.1.1.3.0"; });
+        const bool withUptime = AsksForUptime(APdu);
         cycle += withUptime ? 1 : 0;
         const auto& [uptime, octets] = readings[std::min(std::max<size_t>(cycle, 1) - 1, readings.size() - 1)];
         std::vector<std::string> oids;
@@ -491,8 +490,7 @@ TEST(PollThread, InterfacesRenumberedAfterARestartAreFollowedByTheirNames)
     };
     const TFakeMibAgent agent({}, [&](const TParsedPdu& APdu, size_t, TReplies) {
         const std::lock_guard guard(lock);
-        const bool withUptime = std::any_of(APdu.Bindings.begin(), APdu.Bindings.end(),
-                                            [](const TSnmpVarBind& ABind) { return ABind.Oid == "1.3.6.1.2.1.1.3.0"; });
+        const bool withUptime = AsksForUptime(APdu);
         cycle += withUptime ? 1 : 0;
         const TTableAnswer answer = AnswerFromTable(table(cycle), APdu, false);
         return TReplies{{TestSupport::ResponseV2c(static_cast<int32_t>(APdu.RequestId), answer.Oids, answer.Values,

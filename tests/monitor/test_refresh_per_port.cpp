@@ -96,21 +96,15 @@ TRun Measure(const TTimerAgent& AAgent, double AInterval, int ACycles, uint32_t 
 }
 
 // Every sample of every busy interface within ±20 % of its traffic, and the idle ones at zero.
-// AFrom: samples before this moment (seconds) are left out.
-void ExpectTrueRates(const TTimerAgent& AAgent, const TRun& ARun, size_t AMinSamples, double AFrom = 0)
+void ExpectTrueRates(const TTimerAgent& AAgent, const TRun& ARun, size_t AMinSamples)
 {
     for (size_t i = 0; i < AAgent.Ports.size(); ++i) {
         const double truth = AAgent.Ports[i].BytesPerSecond * 8;
         const auto& history = ARun.Ports[i].History;
         EXPECT_GE(history.size(), AMinSamples) << "port " << i;
-        for (const TTrafficSample& sample : history) {
-            if (sample.Time >= AFrom) {
-                EXPECT_NEAR(sample.InBps, truth, truth * 0.2) << "port " << i << " at " << sample.Time;
-            }
-        }
-        if (AFrom == 0) {
-            EXPECT_LE(ARun.Ports[i].PeakIn, truth * 1.2) << "port " << i;
-        }
+        for (const TTrafficSample& sample : history)
+            EXPECT_NEAR(sample.InBps, truth, truth * 0.2) << "port " << i << " at " << sample.Time;
+        EXPECT_LE(ARun.Ports[i].PeakIn, truth * 1.2) << "port " << i;
     }
 }
 

@@ -7,6 +7,11 @@ cd "$(dirname "$0")/.."
 
 ./scripts/install-deps.sh
 
+# A compiler cache of this run's own: test code is compiled alike in both builds, so the
+# sanitizer build takes it from the first. Paths below the source folder are hashed relative to
+# it, which makes the two build folders' commands equal.
+export CCACHE_DIR="$PWD/build/ccache" CCACHE_BASEDIR="$PWD" CMAKE_CXX_COMPILER_LAUNCHER=ccache
+
 for preset in default asan; do
   echo "=== $preset ==="
   cmake --preset "$preset" >/dev/null

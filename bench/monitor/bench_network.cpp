@@ -15,6 +15,7 @@
 #include "monitor/if_mib.h"
 #include "monitor/poll_cycle.h"
 #include "tests/monitor/netns_device.h"
+#include "tests/support/built_programs.h"
 #include "tests/support/process.h"
 #include "tests/support/udp_relay.h"
 
@@ -145,7 +146,7 @@ void BM_WatchRelay(benchmark::State& AState)
 {
     for (auto _ : AState) {
         const auto started = std::chrono::steady_clock::now();
-        const auto result = TestSupport::RunProcess({TARNWELL_CLI, "--host", "127.0.0.1", "--port",
+        const auto result = TestSupport::RunProcess({TestSupport::CliProgram(), "--host", "127.0.0.1", "--port",
                                                      std::to_string(GRelayPort), "watch", "--interval", "1", "--count",
                                                      "6"});
         AState.SetIterationTime(Seconds(std::chrono::steady_clock::now() - started));

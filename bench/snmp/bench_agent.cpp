@@ -3,6 +3,7 @@
 // (tarnwell-cli and snmpget as processes, each deriving its keys and discovering the engine).
 #include "bench/support/ratio_reporter.h"
 #include "snmp/client.h"
+#include "tests/support/built_programs.h"
 #include "tests/support/process.h"
 #include "tests/support/snmpd_agent.h"
 
@@ -52,7 +53,7 @@ BENCHMARK(BM_WalkEngine)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_WalkTarnwellCli(benchmark::State& AState)
 {
-    const std::vector<std::string> args = {TARNWELL_CLI, "--host", TestSupport::TSnmpdAgent::Host, "--port",
+    const std::vector<std::string> args = {TestSupport::CliProgram(), "--host", TestSupport::TSnmpdAgent::Host, "--port",
                                            std::to_string(Agent().Port()), "walk", kRoot};
     for (auto _ : AState)
         CheckLines(AState, Lines(TestSupport::RunProcess(args).Stdout), kRows);
@@ -73,7 +74,7 @@ void BM_V3GetTarnwellCli(benchmark::State& AState)
     TestSupport::WriteTextFile(dir.File("auth"), "bench-auth-1\n");
     TestSupport::WriteTextFile(dir.File("priv"), "bench-priv-2\n");
     const std::vector<std::string> args = {
-        TARNWELL_CLI, "--host", TestSupport::TSnmpdAgent::Host, "--port", std::to_string(Agent().Port()),
+        TestSupport::CliProgram(), "--host", TestSupport::TSnmpdAgent::Host, "--port", std::to_string(Agent().Port()),
         "--version", "3", "--user", "bench", "--auth-protocol", "SHA-256", "--auth-password-file", dir.File("auth"),
         "--priv-protocol", "AES-128", "--priv-password-file", dir.File("priv"), "get", "1.3.6.1.2.1.1.5.0"};
     for (auto _ : AState)

@@ -1,4 +1,5 @@
 // tarnwell-cli as a user runs it: exit codes, messages and the output lines.
+#include "tests/support/built_programs.h"
 #include "tests/support/process.h"
 #include "tests/support/snmpd_agent.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 TestSupport::TProcessResult Cli(std::vector<std::string> AArgs)
 {
-    AArgs.insert(AArgs.begin(), TARNWELL_CLI);
+    AArgs.insert(AArgs.begin(), TestSupport::CliProgram());
     return RunProcess(AArgs);
 }
 

@@ -7,6 +7,7 @@
 
 using namespace Snmp;
 using TestSupport::Hex;
+using TestSupport::Text;
 using TestSupport::ToHex;
 
 namespace {
@@ -14,11 +15,6 @@ namespace {
 uint64_t Block(const char* AHex)
 {
     return std::stoull(AHex, nullptr, 16);
-}
-
-TBytes Text(std::string_view AText)
-{
-    return TBytes(AText.begin(), AText.end());
 }
 
 } // namespace

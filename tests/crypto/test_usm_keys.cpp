@@ -11,14 +11,10 @@
 
 using namespace Snmp;
 using TestSupport::Hex;
+using TestSupport::Text;
 using TestSupport::ToHex;
 
 namespace {
-
-TBytes Text(std::string_view AText)
-{
-    return TBytes(AText.begin(), AText.end());
-}
 
 // The engine ID of the examples in RFC 3414 appendix A.3.
 const TBytes RfcEngineId = Hex("00 00 00 00 00 00 00 00 00 00 00 02");

@@ -1,5 +1,6 @@
 #include "tests/exporter/exporter_process.h"
 
+#include "tests/support/built_programs.h"
 #include "tests/support/loopback_socket.h"
 
 #include <chrono>
@@ -28,7 +29,7 @@ TExporterProcess::TExporterProcess(const std::string& AConfigYaml, const std::ma
     // cannot tell with TLS or a password).
     for (int attempt = 0; attempt < 5; ++attempt) {
         FPort = TestSupport::FreeTcpPort();
-        std::vector<std::string> argv = {TARNWELL_EXPORTER, "--config", FDir.File("tarnwell-exporter.yml"), "--listen",
+        std::vector<std::string> argv = {TestSupport::ExporterProgram(), "--config", FDir.File("tarnwell-exporter.yml"), "--listen",
                                          host + ":" + std::to_string(FPort)};
         argv.insert(argv.end(), AExtraArgs.begin(), AExtraArgs.end());
         FProcess = std::make_unique<TestSupport::TChildProcess>(argv, FDir.File("exporter.log"));

@@ -6,6 +6,7 @@
 #include "tests/exporter/log_records.h"
 #include "tests/exporter/metrics_text.h"
 #include "tests/exporter/promtool.h"
+#include "tests/support/built_programs.h"
 #include "tests/support/snmpd_agent.h"
 
 #include <gtest/gtest.h>
@@ -318,7 +319,8 @@ TEST_F(ExporterAgent, FiftyConcurrentScrapesOfSeveralAgents)
     std::cout << "exporter memory after " << kScrapes << " concurrent scrapes: VmHWM " << peakKb << " kB, VmRSS "
               << ProcessStatusNumber(FExporter->Pid(), "VmRSS") << " kB\n";
     RecordProperty("exporter_peak_kb", static_cast<int>(peakKb));
-    EXPECT_LT(peakKb, TARNWELL_EXPORTER_MEMORY_LIMIT_KB);
+    // AddressSanitizer's shadow and quarantine need far more.
+    EXPECT_LT(peakKb, TestSupport::UnderAddressSanitizer() ? 262144 : 65536);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // that names the file and the line, as the one line of the log.
 #include "tests/exporter/exporter_process.h"
 #include "tests/exporter/log_records.h"
+#include "tests/support/built_programs.h"
 #include "tests/support/process.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ TEST_P(ProgramStart, EndsWithMessageNamingFileAndLine)
     ExporterTest::WriteSecretFiles(dir.Path(), {{"lab.community", "public"}});
     const std::string file = dir.File("tarnwell-exporter.yml");
     TestSupport::WriteTextFile(file, GetParam().Yaml);
-    const auto result = RunProcess({TARNWELL_EXPORTER, "--config", file, "--listen", "127.0.0.1:1"});
+    const auto result = RunProcess({TestSupport::ExporterProgram(), "--config", file, "--listen", "127.0.0.1:1"});
     EXPECT_EQ(result.ExitCode, GetParam().ExitCode);
     const std::vector<TLogRecord> log = ParseLogfmt(result.Stderr);
     ASSERT_EQ(log.size(), 1u) << result.Stderr;
@@ -56,7 +57,7 @@ TEST(ProgramStart, MissingSecretFileIsNamedWithTheLineInEitherLogFormat)
     TestSupport::WriteTextFile(file, "auths:\n  lab:\n    version: 2c\n    community_file: missing.community\n");
     for (const char* format : {"logfmt", "json"}) {
         SCOPED_TRACE(format);
-        const auto result = RunProcess({TARNWELL_EXPORTER, "--config", file, "--log.format", format});
+        const auto result = RunProcess({TestSupport::ExporterProgram(), "--config", file, "--log.format", format});
         EXPECT_EQ(result.ExitCode, 1);
         const std::vector<TLogRecord> log =
             std::string(format) == "json" ? ParseJsonLines(result.Stderr) : ParseLogfmt(result.Stderr);
@@ -69,10 +70,10 @@ TEST(ProgramStart, MissingSecretFileIsNamedWithTheLineInEitherLogFormat)
 
 TEST(ProgramStart, UsageAndVersion)
 {
-    const auto noConfig = RunProcess({TARNWELL_EXPORTER});
+    const auto noConfig = RunProcess({TestSupport::ExporterProgram()});
     EXPECT_EQ(noConfig.ExitCode, 2);
     EXPECT_TRUE(noConfig.Stderr.starts_with("--config fehlt\n\nAufruf: tarnwell-exporter --config DATEI")) << noConfig.Stderr;
-    const auto version = RunProcess({TARNWELL_EXPORTER, "--version"});
+    const auto version = RunProcess({TestSupport::ExporterProgram(), "--version"});
     EXPECT_EQ(version.ExitCode, 0);
     EXPECT_EQ(version.Stdout, "tarnwell-exporter " TARNWELL_VERSION "\n");
 }
@@ -84,7 +85,7 @@ TEST(ProgramStart, AddressInUseIsReported)
     TestSupport::WriteTextFile(file, "allowed_targets: []\n");
     const ExporterTest::TExporterProcess running("allowed_targets: []\n", {});
     const auto result =
-        RunProcess({TARNWELL_EXPORTER, "--config", file, "--listen", "127.0.0.1:" + std::to_string(running.Port())});
+        RunProcess({TestSupport::ExporterProgram(), "--config", file, "--listen", "127.0.0.1:" + std::to_string(running.Port())});
     EXPECT_EQ(result.ExitCode, 1);
     EXPECT_NE(result.Stderr.find("Kann nicht auf 127.0.0.1:" + std::to_string(running.Port()) + " lauschen"),
               std::string::npos)

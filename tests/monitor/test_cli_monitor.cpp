@@ -1,5 +1,6 @@
 // tarnwell-cli discover and watch as a user runs them against a real agent.
 #include "tests/monitor/reference_interfaces.h"
+#include "tests/support/built_programs.h"
 #include "tests/support/process.h"
 #include "tests/support/snmpd_agent.h"
 
@@ -45,9 +46,8 @@ protected:
     static TProcessResult Run(std::vector<std::string> AArgs, std::vector<std::string> APrefix = {})
     {
         std::vector<std::string> argv = std::move(APrefix);
-        for (const char* arg : {TARNWELL_CLI, "--host", TSnmpdAgent::Host, "--port"})
-            argv.emplace_back(arg);
-        argv.push_back(std::to_string(FAgent->Port()));
+        argv.insert(argv.end(), {TestSupport::CliProgram(), "--host", TSnmpdAgent::Host, "--port",
+                                 std::to_string(FAgent->Port())});
         argv.insert(argv.end(), AArgs.begin(), AArgs.end());
         return RunProcess(argv);
     }
@@ -203,7 +203,7 @@ TEST_F(CliMonitor, BadOptionsPrintTheUsageAndExitWith2)
         EXPECT_NE(result.Stderr.find("watch [--interval S (5)]"), std::string::npos) << "usage shown";
         EXPECT_TRUE(result.Stdout.empty());
     }
-    const auto noHost = RunProcess({TARNWELL_CLI, "discover"});
+    const auto noHost = RunProcess({TestSupport::CliProgram(), "discover"});
     EXPECT_EQ(noHost.ExitCode, 2);
     EXPECT_NE(noHost.Stderr.find("--host fehlt"), std::string::npos);
 }

@@ -1,6 +1,7 @@
 // tarnwell-cli watch at its edges: where the CSV may go, signals, an agent that falls silent,
 // secret files, and values that try to break the line output.
 #include "tests/monitor/fake_mib_agent.h"
+#include "tests/support/built_programs.h"
 #include "tests/support/process.h"
 #include "tests/support/snmpd_agent.h"
 
@@ -49,7 +50,7 @@ TFakeMibAgent SilentAfterDiscovery()
 
 std::vector<std::string> Cli(uint16_t APort, std::vector<std::string> AArgs)
 {
-    std::vector<std::string> argv = {TARNWELL_CLI, "--host", "127.0.0.1", "--port", std::to_string(APort)};
+    std::vector<std::string> argv = {TestSupport::CliProgram(), "--host", "127.0.0.1", "--port", std::to_string(APort)};
     argv.insert(argv.end(), AArgs.begin(), AArgs.end());
     return argv;
 }
@@ -158,7 +159,7 @@ TEST(CliSecretFiles, UnusableSecretFilesEndWithStatus1NamingTheFile)
         cases.emplace_back(dir.File("locked"), "Zugriff verweigert");
     for (const char* option : {"--community-file", "--auth-password-file", "--priv-password-file"}) {
         for (const auto& [path, reason] : cases) {
-            const auto result = RunProcess({TARNWELL_CLI, "--host", "127.0.0.1", option, path, "get", "1.3.6.1"});
+            const auto result = RunProcess({TestSupport::CliProgram(), "--host", "127.0.0.1", option, path, "get", "1.3.6.1"});
             EXPECT_EQ(result.ExitCode, 1) << option << " " << path;
             EXPECT_EQ(result.Stderr, std::string("Datei für ") + option + " kann nicht gelesen werden: " + path +
                                          ": " + reason + "\n");

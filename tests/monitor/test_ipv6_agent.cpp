@@ -6,6 +6,7 @@
 #include "monitor/poll_thread.h"
 #include "tests/monitor/post_box.h"
 #include "tests/monitor/reference_interfaces.h"
+#include "tests/support/built_programs.h"
 #include "tests/support/process.h"
 #include "tests/support/snmpd_agent.h"
 
@@ -97,7 +98,7 @@ TEST(Ipv6Agent, ANameWithOnlyAnIpv6AddressIsReachedOverIpv6)
          {std::vector<std::string>{"--version", "2c"},
           {"--version", "3", "--user", "six", "--auth-protocol", "SHA-512", "--auth-password-file", dir.File("auth"),
            "--priv-protocol", "AES-256", "--priv-password-file", dir.File("priv")}}) {
-        std::vector<std::string> argv = {TARNWELL_CLI, "--host", "six-only.tarnwell.test", "--port",
+        std::vector<std::string> argv = {TestSupport::CliProgram(), "--host", "six-only.tarnwell.test", "--port",
                                          std::to_string(agent.Port())};
         argv.insert(argv.end(), version.begin(), version.end());
         argv.insert(argv.end(), {"watch", "--interval", "1", "--count", "2", "--json"});
@@ -106,7 +107,7 @@ TEST(Ipv6Agent, ANameWithOnlyAnIpv6AddressIsReachedOverIpv6)
         EXPECT_NE(result.Stdout.find("\"deviceRestarted\":false"), std::string::npos) << version[1] << ": " << result.Stdout;
     }
     // Without the file the name is unknown: the wrapper really did the resolving.
-    const auto unknown = TestSupport::RunProcess({TARNWELL_CLI, "--host", "six-only.tarnwell.test", "get", "1.3.6.1.2.1.1.5.0"});
+    const auto unknown = TestSupport::RunProcess({TestSupport::CliProgram(), "--host", "six-only.tarnwell.test", "get", "1.3.6.1.2.1.1.5.0"});
     EXPECT_EQ(unknown.ExitCode, 1);
     EXPECT_NE(unknown.Stderr.find("kann nicht aufgelöst werden"), std::string::npos) << unknown.Stderr;
 }

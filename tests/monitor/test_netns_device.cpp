@@ -4,6 +4,7 @@
 #include "monitor/create_client.h"
 #include "tests/monitor/netns_device.h"
 #include "tests/monitor/reference_interfaces.h"
+#include "tests/support/built_programs.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,7 @@ protected:
 
     static TestSupport::TProcessResult Cli(const std::vector<std::string>& AArgs)
     {
-        std::vector<std::string> argv = {TARNWELL_CLI, "--host", "127.0.0.1"};
+        std::vector<std::string> argv = {TestSupport::CliProgram(), "--host", "127.0.0.1"};
         argv.insert(argv.end(), AArgs.begin(), AArgs.end());
         return FDevice->Run(argv);
     }

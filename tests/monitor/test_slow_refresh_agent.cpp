@@ -1,6 +1,7 @@
 // Net-SNMP's agent as it comes (counters cached for 3 s) and with a 10 s cache, carrying
 // steady traffic, measured by `watch` at 1 s: the recorded rates follow the traffic.
 #include "tests/monitor/netns_device.h"
+#include "tests/support/built_programs.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -32,7 +33,7 @@ struct TOutcome {
 TOutcome Watch(const TNetnsDevice& ADevice, const TRun& ARun)
 {
     TOutcome outcome;
-    const std::vector<std::string> cli = {TARNWELL_CLI, "--host", "127.0.0.1"};
+    const std::vector<std::string> cli = {TestSupport::CliProgram(), "--host", "127.0.0.1"};
     auto args = cli;
     args.insert(args.end(), {"discover", "--json"});
     const auto discovery = ADevice.Run(args);

@@ -28,6 +28,12 @@ inline Snmp::TBytes Hex(std::string_view AText)
     return bytes;
 }
 
+// The bytes of a text as they stand ("abc" -> 61 62 63).
+inline Snmp::TBytes Text(std::string_view AText)
+{
+    return Snmp::TBytes(AText.begin(), AText.end());
+}
+
 // Bytes -> "A0 19 02", for readable assertion failures.
 inline std::string ToHex(Snmp::TByteView ABytes)
 {

@@ -1,6 +1,5 @@
 #include "exporter/device_scrape.h"
 
-#include "monitor/create_client.h"
 #include "monitor/if_mib.h"
 #include "snmp/oid.h"
 #include "snmp/pdu.h"
@@ -49,7 +48,7 @@ TDeviceScrape::TDeviceScrape(TDeviceState& AState, const TScrapeSettings& AScrap
     : FState(AState), FScrape(AScrape), FCancelled(ACancelled)
 {
     if (!FState.Client)
-        FState.Client = Snmp::CreateClient(FScrape.Settings);
+        FState.Client = std::make_unique<Snmp::TSnmpSession>(FScrape.Settings);
     FSentBefore = FState.Client->RequestsSent();
 }
 
@@ -64,12 +63,13 @@ Snmp::TSnmpExchange* TDeviceScrape::End(const std::string& AError, bool ATimedOu
 
 void TDeviceScrape::Fail(const std::exception& AError)
 {
-    End(AError.what(), dynamic_cast<const Snmp::ESnmpTimeout*>(&AError) != nullptr);
+    const auto* snmp = dynamic_cast<const Snmp::ESnmpError*>(&AError);
+    End(AError.what(), snmp != nullptr && IsTimeout(Snmp::FailureOf(*snmp)));
 }
 
 bool TDeviceScrape::FitTimeout()
 {
-    Snmp::TSnmpClient& client = *FState.Client;
+    Snmp::TSnmpSession& client = *FState.Client;
     const int32_t retries = FState.MissedScrapes >= kSilentAfter ? 0 : FScrape.Settings.Retries;
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(FScrape.Deadline - std::chrono::steady_clock::now());
@@ -78,8 +78,10 @@ bool TDeviceScrape::FitTimeout()
         End("Zeitbudget der Abfrage aufgebraucht (X-Prometheus-Scrape-Timeout-Seconds)", true);
         return false;
     }
-    client.SetRetries(retries);
-    client.SetTimeout(static_cast<int32_t>(std::min<int64_t>(FScrape.Settings.TimeoutMs, perTry.count())));
+    Snmp::TSnmpSettings settings = client.Settings();
+    settings.Retries = retries;
+    settings.TimeoutMs = static_cast<int32_t>(std::min<int64_t>(FScrape.Settings.TimeoutMs, perTry.count()));
+    client.Reconfigure(settings);
     return true;
 }
 

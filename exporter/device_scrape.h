@@ -54,7 +54,7 @@ public:
     TDeviceScrape(TDeviceState& AState, const TScrapeSettings& AScrape, const std::atomic<bool>& ACancelled);
 
     // The client that the exchanges run over (the state's, made on first use).
-    Snmp::TSnmpClient& Client() { return *FState.Client; }
+    Snmp::TSnmpSession& Client() { return *FState.Client; }
     // Takes in the exchange handed out before, and hands out the next; null once the scrape
     // has ended.
     Snmp::TSnmpExchange* Next();

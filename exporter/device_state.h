@@ -1,6 +1,6 @@
 #pragma once
 
-#include "snmp/client.h"
+#include "snmp/session.h"
 
 #include <chrono>
 #include <cstdint>
@@ -28,7 +28,7 @@ struct TInterfaceInfo {
 // its SNMPv3 engine data and keys, and the descriptive columns. One scrape at a time uses it.
 // The client sends nothing itself: the fleet poller carries its datagrams.
 struct TDeviceState {
-    std::unique_ptr<Snmp::TSnmpClient> Client;
+    std::unique_ptr<Snmp::TSnmpSession> Client;
     // Sorted by IfIndex; null until read, and again when the interfaces no longer match.
     // Shared so that a reading can hold them without a copy.
     std::shared_ptr<const std::vector<TInterfaceInfo>> Interfaces;

@@ -103,9 +103,9 @@ std::string AddressOfIndex(std::string_view AIndex, bool AIpv4TableFound)
 
 std::vector<TSnmpVarBind> OptionalRows(TWalkResult& AWalk)
 {
-    if (AWalk.Error) {
+    if (AWalk.Failure) {
         if (!AffectsOnlyThisRequest(AWalk.Failure.Kind))
-            std::rethrow_exception(AWalk.Error);
+            Raise(AWalk.Failure);
         return {};
     }
     return std::move(AWalk.Bindings);
@@ -180,8 +180,8 @@ std::vector<TPortInfo> DiscoverInterfaces(TSnmpClient& AClient, TDeviceInfo& ADe
         roots.push_back(kCounter64Column.Oid);
     std::vector<TWalkResult> walks = AClient.WalkAll(roots);
 
-    if (walks[0].Error)
-        std::rethrow_exception(walks[0].Error);
+    if (walks[0].Failure)
+        Raise(walks[0].Failure);
     const std::vector<TSnmpVarBind>& descriptions = walks[0].Bindings;
     if (descriptions.empty())
         throw ESnmpError("Das Gerät liefert keine Interfaces (ifTable leer oder nicht freigegeben).");

@@ -9,11 +9,12 @@ std::string WriteIfAlias(const TSnmpSettings& ASettings, const std::string& AWri
                          const std::string& AText)
 {
     const std::string oid = IfMib::IfAliasPrefix + std::to_string(AIfIndex);
-    const std::unique_ptr<TSnmpClient> client = CreateClient(ASettings);
+    TSnmpSettings writing = ASettings;
     if (ASettings.Version != TSnmpVersion::snmpV3)
-        client->SetCommunity(AWriteCommunity);
+        writing.Community = AWriteCommunity;
+    const std::unique_ptr<TSnmpClient> client = CreateClient(writing);
     client->SetString(oid, AText);
-    client->SetCommunity(ASettings.Community);
+    client->Reconfigure(ASettings);
     try {
         const std::vector<TSnmpVarBind> binds = client->Get({oid});
         if (binds.size() == 1 && !binds[0].IsException())

@@ -13,11 +13,6 @@ void BerAppend(TBytes& ADest, TByteView ASource)
     ADest.insert(ADest.end(), ASource.begin(), ASource.end());
 }
 
-void BerAppendByte(TBytes& ADest, uint8_t AByte)
-{
-    ADest.push_back(AByte);
-}
-
 void BerAppendLength(TBytes& ADest, uint32_t ALength)
 {
     if (ALength < 0x80) {

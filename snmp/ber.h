@@ -19,7 +19,6 @@ constexpr uint8_t Sequence = 0x30;
 
 // Encoding. Each result is a complete element unless noted.
 void BerAppend(TBytes& ADest, TByteView ASource);
-void BerAppendByte(TBytes& ADest, uint8_t AByte);
 TBytes BerLength(uint32_t ALength);                 // the length octets alone
 TBytes BerTlv(uint8_t ATag, TByteView AContent);
 // In-place forms of BerLength and BerTlv for building a message without temporaries.

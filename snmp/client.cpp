@@ -1,63 +1,33 @@
+// A session over its own socket: the blocking exchange and the single requests.
 #include "snmp/client.h"
 
-#include "snmp/crypto/wipe.h"
+#include "snmp/conversation.h"
 #include "snmp/single_request.h"
-#include "util/random.h"
-#include "util/text_format.h"
+
+#include <algorithm>
 
 namespace Snmp {
 
-namespace {
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
 
-constexpr int32_t kLastRequestId = 0x7FFFFFF0;
+TSnmpClient::TSnmpClient(const TSnmpSettings& ASettings) : TSnmpSession(ASettings) {}
 
-} // namespace
-
-TSnmpClient::TSnmpClient(const TSnmpSettings& ASettings)
-    : FRequestId(static_cast<int32_t>(Util::RandomInt(100000)) + 1),
-      FSalt((uint64_t{Util::RandomInt(2147483647)} << 32) | Util::RandomInt(2147483647)), FSettings(ASettings)
+void TSnmpClient::Exchange(TSnmpExchange& AExchange)
 {
-    FUdp.SetHost(FSettings.Host);
-    FUdp.SetPort(FSettings.Port);
-}
-
-TSnmpClient::~TSnmpClient()
-{
-    Wipe(FAuthKey);
-    Wipe(FPrivKey);
-}
-
-void TSnmpClient::SetHost(const std::string& AHost)
-{
-    if (AHost != FSettings.Host) {
-        FEngineId.clear();
-        FKeySig.clear();
+    // The socket follows the settings: another host or port is another target.
+    FUdp.SetHost(Host());
+    FUdp.SetPort(Port());
+    TSnmpConversation conversation(*this, AExchange, [this](TByteView ADatagram) { FUdp.Send(ADatagram); });
+    conversation.Start();
+    while (!conversation.Ended()) {
+        const auto wait =
+            std::max(std::chrono::ceil<milliseconds>(conversation.Deadline() - steady_clock::now()), milliseconds(0));
+        const std::optional<TBytes> datagram = FUdp.Receive(wait);
+        if (datagram)
+            conversation.Receive(*datagram);
+        conversation.Expire(steady_clock::now());
     }
-    FSettings.Host = AHost;
-    FUdp.SetHost(AHost);
-}
-
-void TSnmpClient::SetPort(uint16_t APort)
-{
-    FSettings.Port = APort;
-    FUdp.SetPort(APort);
-}
-
-int32_t TSnmpClient::NextRequestId()
-{
-    FRequestId = FRequestId < kLastRequestId ? FRequestId + 1 : 1;
-    return FRequestId;
-}
-
-ESnmpTimeout TSnmpClient::TimeoutError() const
-{
-    if (FSettings.Version == TSnmpVersion::snmpV3)
-        return ESnmpTimeout(Util::Format("Zeitüberschreitung: keine Antwort von %s:%u (Host, SNMP-Version, "
-                                   "Benutzer, Protokolle und Passwörter prüfen)",
-                                   Host().c_str(), unsigned{Port()}));
-    return ESnmpTimeout(Util::Format("Zeitüberschreitung: keine Antwort von %s:%u (Host, Community und "
-                               "SNMP-Version prüfen)",
-                               Host().c_str(), unsigned{Port()}));
 }
 
 std::vector<TSnmpVarBind> TSnmpClient::Execute(uint8_t APduTag, const std::vector<std::string>& AOids,
@@ -67,8 +37,8 @@ std::vector<TSnmpVarBind> TSnmpClient::Execute(uint8_t APduTag, const std::vecto
         return {};
     TSingleRequest one({APduTag, AOids, AValues, A, B});
     Exchange(one);
-    if (one.Reply.Error)
-        std::rethrow_exception(one.Reply.Error);
+    if (one.Reply.Failure)
+        Raise(one.Reply.Failure);
     return std::move(one.Reply.Bindings);
 }
 

@@ -36,8 +36,8 @@ TSnmpVarBind TSnmpClient::SetString(const std::string& AOid, const std::string& 
 std::vector<TSnmpVarBind> TSnmpClient::Walk(const std::string& ARootOid)
 {
     TWalkResult walk = std::move(WalkAll({ARootOid}).front());
-    if (walk.Error)
-        std::rethrow_exception(walk.Error);
+    if (walk.Failure)
+        Raise(walk.Failure);
     return std::move(walk.Bindings);
 }
 

@@ -7,18 +7,18 @@ namespace Snmp {
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
-TSnmpConversation::TSnmpConversation(TSnmpClient& AClient, TSnmpExchange& AExchange, TSend ASend)
-    : FClient(AClient), FExchange(AExchange), FSend(std::move(ASend))
+TSnmpConversation::TSnmpConversation(TSnmpSession& ASession, TSnmpExchange& AExchange, TSend ASend)
+    : FSession(ASession), FExchange(AExchange), FSend(std::move(ASend))
 {
 }
 
 void TSnmpConversation::Start()
 {
-    if (FClient.Version() == TSnmpVersion::snmpV3) {
-        FClient.CheckV3Settings();
-        if (FClient.EngineId().empty()) {
-            if (FClient.Retries() < 0)
-                throw FClient.TimeoutError();
+    if (FSession.Version() == TSnmpVersion::snmpV3) {
+        FSession.CheckV3Settings();
+        if (FSession.EngineId().empty()) {
+            if (FSession.Retries() < 0)
+                throw FSession.TimeoutError();
             TSnmpInFlight probe;
             probe.Probe = true;
             SendTry(probe);
@@ -33,18 +33,18 @@ void TSnmpConversation::Start()
 
 void TSnmpConversation::Fill()
 {
-    while (FMore && !FExchange.Stopped() && FFlight.size() < static_cast<size_t>(FClient.Window())) {
+    while (FMore && !FExchange.Stopped() && FFlight.size() < static_cast<size_t>(FSession.Window())) {
         TSnmpInFlight entry;
         if (!FExchange.Next(entry.Request)) {
             FMore = false;
             return;
         }
-        if (FClient.Retries() < 0) {
+        if (FSession.Retries() < 0) {
             // No try at all: the request ends as if unanswered.
             TSnmpReply reply;
             reply.Tag = entry.Request.Tag;
             reply.Sent = steady_clock::now();
-            reply.Fail(FClient.TimeoutError());
+            reply.Fail(FSession.TimeoutError());
             FExchange.Done(std::move(reply));
             continue;
         }
@@ -55,13 +55,13 @@ void TSnmpConversation::Fill()
 
 void TSnmpConversation::SendTry(TSnmpInFlight& AEntry)
 {
-    const int32_t id = FClient.NextRequestId();
-    const TBytes message = FClient.BuildMessage(AEntry, id);
+    const int32_t id = FSession.NextRequestId();
+    const TBytes message = FSession.BuildMessage(AEntry, id);
     const auto sent = steady_clock::now();
     FSend(message);
-    ++FClient.FRequestsSent;
+    ++FSession.FRequestsSent;
     AEntry.Tries.push_back({id, sent});
-    AEntry.Deadline = sent + milliseconds(FClient.Timeout());
+    AEntry.Deadline = sent + milliseconds(FSession.Timeout());
 }
 
 void TSnmpConversation::Finish(size_t AIndex, TSnmpReply AReply)
@@ -70,8 +70,8 @@ void TSnmpConversation::Finish(size_t AIndex, TSnmpReply AReply)
     FFlight.erase(FFlight.begin() + static_cast<std::ptrdiff_t>(AIndex));
     if (probe) {
         FProbing = false;
-        if (AReply.Error)
-            std::rethrow_exception(AReply.Error);
+        if (AReply.Failure)
+            Raise(AReply.Failure);
     } else {
         FExchange.Done(std::move(AReply));
     }
@@ -84,16 +84,16 @@ bool TSnmpConversation::Receive(TByteView ADatagram)
         return false;
     size_t index = 0;
     TSnmpReply reply;
-    const TSnmpClient::TSettle settle = FClient.Version() == TSnmpVersion::snmpV3
-                                            ? FClient.SettleV3(ADatagram, FFlight, index, reply)
-                                            : FClient.SettleV12(ADatagram, FFlight, index, reply);
+    const TSnmpSession::TSettle settle = FSession.Version() == TSnmpVersion::snmpV3
+                                            ? FSession.SettleV3(ADatagram, FFlight, index, reply)
+                                            : FSession.SettleV12(ADatagram, FFlight, index, reply);
     switch (settle) {
-    case TSnmpClient::TSettle::Ignore:
+    case TSnmpSession::TSettle::Ignore:
         return false;
-    case TSnmpClient::TSettle::Resent:
+    case TSnmpSession::TSettle::Resent:
         SendTry(FFlight[index]);
         return true;
-    case TSnmpClient::TSettle::Finished:
+    case TSnmpSession::TSettle::Finished:
         Finish(index, std::move(reply));
         Fill();
         return true;
@@ -107,7 +107,7 @@ void TSnmpConversation::Expire(steady_clock::time_point ANow)
         TSnmpInFlight& entry = FFlight[i];
         if (entry.Deadline > ANow) {
             ++i;
-        } else if (entry.Attempt < FClient.Retries()) {
+        } else if (entry.Attempt < FSession.Retries()) {
             ++entry.Attempt;
             ++FRetries;
             SendTry(entry);
@@ -117,7 +117,7 @@ void TSnmpConversation::Expire(steady_clock::time_point ANow)
             TSnmpReply reply;
             reply.Tag = entry.Request.Tag;
             reply.Sent = entry.Tries.back().Sent;
-            reply.Fail(FClient.TimeoutError());
+            reply.Fail(FSession.TimeoutError());
             Finish(i, std::move(reply));
         }
     }

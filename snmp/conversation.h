@@ -1,7 +1,7 @@
 #pragma once
 
 #include "snmp/bytes.h"
-#include "snmp/client.h"
+#include "snmp/session.h"
 
 #include <chrono>
 #include <cstdint>
@@ -27,11 +27,11 @@ struct TSnmpInFlight {
     std::chrono::steady_clock::time_point Deadline;
 };
 
-// One exchange of a client in progress, driven from outside: whatever owns the transport
+// One exchange of a session in progress, driven from outside: whatever owns the transport
 // sends what ASend is handed, gives every datagram from the agent to Receive and calls Expire
-// once Deadline has come. The client's own Exchange drives one over its socket and waits;
-// an event loop drives many side by side over a shared socket. Up to the client's Window()
-// requests are in flight; each try waits the client's Timeout and a request ends in a
+// once Deadline has come. TSnmpClient::Exchange drives one over its socket and waits; an
+// event loop drives many side by side over a shared socket. Up to the session's Window()
+// requests are in flight; each try waits the session's Timeout and a request ends in a
 // time-out after Retries+1 tries. SNMPv3 engine discovery comes first when the engine is not
 // known yet. Start, Receive and Expire raise what ends the whole exchange (SNMPv3 settings
 // missing, engine discovery failed, an exception from the exchange's Done).
@@ -39,7 +39,7 @@ class TSnmpConversation {
 public:
     using TSend = std::function<void(TByteView ADatagram)>;
 
-    TSnmpConversation(TSnmpClient& AClient, TSnmpExchange& AExchange, TSend ASend);
+    TSnmpConversation(TSnmpSession& ASession, TSnmpExchange& AExchange, TSend ASend);
 
     void Start();
     // True when the datagram answered one of this conversation's tries.
@@ -59,7 +59,7 @@ private:
     void SendTry(TSnmpInFlight& AEntry);
     void Finish(size_t AIndex, TSnmpReply AReply);
 
-    TSnmpClient& FClient;
+    TSnmpSession& FSession;
     TSnmpExchange& FExchange;
     TSend FSend;
     std::vector<TSnmpInFlight> FFlight;

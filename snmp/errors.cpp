@@ -7,10 +7,10 @@ namespace Snmp {
 
 ESnmpError::ESnmpError(const std::string& AMessage) : std::runtime_error(AMessage) {}
 
-ESnmpError::ESnmpError(const std::string& AMessage, int32_t AStatus, int32_t AIndex)
+ESnmpError::ESnmpError(const std::string& AMessage, TErrorStatus AStatus, int32_t AIndex)
     : std::runtime_error(AMessage), FErrorStatus(AStatus), FErrorIndex(AIndex) {}
 
-ESnmpError ESnmpError::CreateStatus(int32_t AStatus, int32_t AIndex)
+ESnmpError ESnmpError::CreateStatus(TErrorStatus AStatus, int32_t AIndex)
 {
     return ESnmpError(Util::Format("SNMP-Fehler: %s (Index %d)", ErrorStatusName(AStatus).c_str(), AIndex),
                       AStatus, AIndex);
@@ -26,14 +26,27 @@ TFailureKind KindOf(const ESnmpError& AError) noexcept
         return TFailureKind::Auth;
     if (dynamic_cast<const ESnmpTransportError*>(&AError) != nullptr)
         return TFailureKind::Transport;
-    return AError.ErrorStatus() != 0 ? TFailureKind::Status : TFailureKind::Other;
+    return AError.ErrorStatus() != TErrorStatus::noError ? TFailureKind::Status : TFailureKind::Other;
 }
 
 } // namespace
 
 TSnmpFailure FailureOf(const ESnmpError& AError)
 {
-    return {KindOf(AError), static_cast<TErrorStatus>(AError.ErrorStatus()), AError.ErrorIndex(), AError.what()};
+    return {KindOf(AError), AError.ErrorStatus(), AError.ErrorIndex(), AError.what()};
+}
+
+void Raise(const TSnmpFailure& AFailure)
+{
+    switch (AFailure.Kind) {
+    case TFailureKind::Timeout: throw ESnmpTimeout(AFailure.Message);
+    case TFailureKind::Auth: throw ESnmpAuthError(AFailure.Message);
+    case TFailureKind::Transport: throw ESnmpTransportError(AFailure.Message);
+    case TFailureKind::Status: throw ESnmpError::CreateStatus(AFailure.Status, AFailure.Index);
+    case TFailureKind::None:
+    case TFailureKind::Other: break;
+    }
+    throw ESnmpError(AFailure.Message);
 }
 
 bool AffectsOnlyThisRequest(TFailureKind AKind) noexcept

@@ -13,14 +13,14 @@ namespace Snmp {
 class ESnmpError : public std::runtime_error {
 public:
     explicit ESnmpError(const std::string& AMessage);
-    static ESnmpError CreateStatus(int32_t AStatus, int32_t AIndex);
+    static ESnmpError CreateStatus(TErrorStatus AStatus, int32_t AIndex);
 
-    int32_t ErrorStatus() const noexcept { return FErrorStatus; }
+    TErrorStatus ErrorStatus() const noexcept { return FErrorStatus; }
     int32_t ErrorIndex() const noexcept { return FErrorIndex; }
 
 private:
-    ESnmpError(const std::string& AMessage, int32_t AStatus, int32_t AIndex);
-    int32_t FErrorStatus = 0;
+    ESnmpError(const std::string& AMessage, TErrorStatus AStatus, int32_t AIndex);
+    TErrorStatus FErrorStatus = TErrorStatus::noError;
     int32_t FErrorIndex = 0;
 };
 
@@ -53,7 +53,8 @@ enum class TFailureKind {
     Other,       // any other ESnmpError
 };
 
-// A failure as data: what a reply carries for the exchange to act on without rethrowing.
+// A failure as data: what a reply or a walk carries; Raise throws it where a caller wants the
+// exception.
 struct TSnmpFailure {
     TFailureKind Kind = TFailureKind::None;
     // With Kind Status the agent's error-status and error-index; noError and 0 otherwise.
@@ -66,6 +67,8 @@ struct TSnmpFailure {
 
 // What AError stands for, as data.
 TSnmpFailure FailureOf(const ESnmpError& AError);
+// Throws the exception that AFailure was read from: its type, text, status and index.
+[[noreturn]] void Raise(const TSnmpFailure& AFailure);
 
 // False for a time-out, a transport error and an SNMPv3 security problem, after which the
 // agent cannot be asked anything else either; true for every other error, which concerns

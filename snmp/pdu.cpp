@@ -39,7 +39,7 @@ TParsedPdu ParsePdu(TBerReader& AReader)
     int32_t length = 0;
     AReader.ReadHeader(pdu.Tag, length);
     pdu.RequestId = AReader.ReadInteger();
-    pdu.ErrorStatus = static_cast<int32_t>(AReader.ReadInteger());
+    pdu.ErrorStatus = static_cast<TErrorStatus>(static_cast<int32_t>(AReader.ReadInteger()));
     pdu.ErrorIndex = static_cast<int32_t>(AReader.ReadInteger());
 
     length = AReader.Expect(BerTag::Sequence);
@@ -79,9 +79,9 @@ bool ParseV12Response(TByteView ADatagram, TParsedPdu& AResult)
     return AResult.Tag == PduTag::Response;
 }
 
-std::string ErrorStatusName(int32_t AStatus)
+std::string ErrorStatusName(TErrorStatus AStatus)
 {
-    switch (static_cast<TErrorStatus>(AStatus)) {
+    switch (AStatus) {
     case TErrorStatus::noError: return "noError";
     case TErrorStatus::tooBig: return "tooBig";
     case TErrorStatus::noSuchName: return "noSuchName";
@@ -102,7 +102,7 @@ std::string ErrorStatusName(int32_t AStatus)
     case TErrorStatus::notWritable: return "notWritable";
     case TErrorStatus::inconsistentName: return "inconsistentName";
     }
-    return "Fehler " + std::to_string(AStatus);
+    return "Fehler " + std::to_string(static_cast<int32_t>(AStatus));
 }
 
 } // namespace Snmp

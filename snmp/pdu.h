@@ -46,7 +46,9 @@ enum class TErrorStatus : int32_t {
 struct TParsedPdu {
     uint8_t Tag = 0;
     int64_t RequestId = 0;
-    int32_t ErrorStatus = 0;
+    // A request's second and third fields are read into the same places: a GetBulk's
+    // non-repeaters and max-repetitions.
+    TErrorStatus ErrorStatus = TErrorStatus::noError;
     int32_t ErrorIndex = 0;
     std::vector<TSnmpVarBind> Bindings;
 };
@@ -65,6 +67,6 @@ TBytes BuildV12Message(int32_t AVersion, std::string_view ACommunity, TByteView 
 // tells which request it answers).
 bool ParseV12Response(TByteView ADatagram, TParsedPdu& AResult);
 // The name of an error-status as it came over the wire; "Fehler N" for a value without one.
-std::string ErrorStatusName(int32_t AStatus);
+std::string ErrorStatusName(TErrorStatus AStatus);
 
 } // namespace Snmp

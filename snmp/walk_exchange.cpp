@@ -94,7 +94,6 @@ void TWalkExchange::Failed(TWalk& AWalk, const TSnmpReply& AReply) const
         AWalk.Ended = true;
         return;
     }
-    AWalk.Result.Error = AReply.Error;
     AWalk.Result.Failure = AReply.Failure;
     AWalk.Ended = true;
 }

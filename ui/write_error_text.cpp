@@ -14,19 +14,20 @@ std::string WriteErrorText(const std::exception& AError)
         return "Keine Antwort vom Gerät. Viele Geräte verwerfen Anfragen mit falscher Write-Community kommentarlos - "
                "bitte Community bzw. SNMPv3-Zugangsdaten und SNMP-Zugriffsregeln (ACL) prüfen.";
     if (const auto* snmp = dynamic_cast<const Snmp::ESnmpError*>(&AError)) {
+        using enum Snmp::TErrorStatus;
         switch (snmp->ErrorStatus()) {
-        case 2:  // noSuchName: what v1 agents answer to a write they do not allow
-        case 4:  // readOnly
-        case 6:  // noAccess
-        case 16: // authorizationError
-        case 17: // notWritable
+        case noSuchName: // what v1 agents answer to a write they do not allow
+        case readOnly:
+        case noAccess:
+        case authorizationError:
+        case notWritable:
             return "Kein Schreibzugriff (" + Snmp::ErrorStatusName(snmp->ErrorStatus()) +
                    "): Die Community bzw. der SNMPv3-Benutzer hat keine Schreibrechte, oder das Gerät erlaubt das "
                    "Ändern von ifAlias nicht.";
-        case 3:  // badValue
-        case 7:  // wrongType
-        case 8:  // wrongLength
-        case 10: // wrongValue
+        case badValue:
+        case wrongType:
+        case wrongLength:
+        case wrongValue:
             return "Das Gerät hat den Wert abgelehnt (" + Snmp::ErrorStatusName(snmp->ErrorStatus()) +
                    "). Evtl. zu lang oder unzulässige Zeichen (Umlaute vermeiden).";
         default:

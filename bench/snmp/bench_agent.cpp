@@ -43,9 +43,10 @@ void CheckLines(benchmark::State& AState, size_t ALines, size_t AExpected)
 
 void BM_WalkEngine(benchmark::State& AState)
 {
-    Snmp::TSnmpClient client;
-    client.SetHost(TestSupport::TSnmpdAgent::Host);
-    client.SetPort(Agent().Port());
+    Snmp::TSnmpSettings settings;
+    settings.Host = TestSupport::TSnmpdAgent::Host;
+    settings.Port = Agent().Port();
+    Snmp::TSnmpClient client(settings);
     for (auto _ : AState)
         CheckLines(AState, client.Walk(kRoot).size(), kRows);
 }

@@ -1,6 +1,7 @@
 // The text /snmp answers: families, labels with escaped UTF-8, and what promtool says of it.
 #include "exporter/device_metrics.h"
 #include "tests/exporter/promtool.h"
+#include "tests/monitor/poll_results.h"
 
 #include <gtest/gtest.h>
 #include <prometheus/text_serializer.h>
@@ -14,14 +15,7 @@ namespace {
 Snmp::TPollResult Read(uint64_t AIn, uint64_t AOut, uint64_t AInErrors, uint64_t AOutErrors, int32_t AOper,
                        int32_t AAdmin = 1)
 {
-    Snmp::TPollResult r;
-    r.Valid = true;
-    r.ErrValid = true;
-    r.InOctets = AIn;
-    r.OutOctets = AOut;
-    r.InErrors = AInErrors;
-    r.OutErrors = AOutErrors;
-    r.OperStatus = AOper;
+    Snmp::TPollResult r = MonitorTest::WithErrors(MonitorTest::PollResult(0, 0, AIn, AOut, AOper), AInErrors, AOutErrors);
     r.AdminStatus = AAdmin;
     return r;
 }

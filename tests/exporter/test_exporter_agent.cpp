@@ -3,6 +3,7 @@
 // and many scrapes at once.
 #include "monitor/create_client.h"
 #include "tests/exporter/exporter_process.h"
+#include "tests/exporter/lab_credentials.h"
 #include "tests/exporter/log_records.h"
 #include "tests/exporter/metrics_text.h"
 #include "tests/exporter/promtool.h"
@@ -22,35 +23,15 @@ using TestSupport::TSnmpdAgent;
 
 namespace {
 
-// Distinctive secrets, so that the log and the answers can be searched for them.
-const std::map<std::string, std::string> kSecrets = {{"lab.community", "Lab-Community-7x"},
-                                                     {"core.auth", "Core-Auth-Secret-1"},
-                                                     {"core.priv", "Core-Priv-Secret-2"},
-                                                     {"wrong.auth", "Not-The-Password-3"}};
+const std::map<std::string, std::string> kSecrets = LabSecretsAnd("wrong.auth", "Not-The-Password-3");
 
-const char* const kAgentUsers = "rocommunity Lab-Community-7x 127.0.0.1\n"
-                                "createUser monitor SHA-256 Core-Auth-Secret-1 AES Core-Priv-Secret-2\n"
-                                "rouser monitor priv\n";
-
-const char* const kConfig = R"(allowed_targets: ["127.0.0.0/8"]
+const std::string kConfig = std::string(R"(allowed_targets: ["127.0.0.0/8"]
 auths:
   lab_v1:
     version: 1
     community_file: lab.community
     timeout_ms: 1000
-  lab_v2:
-    version: 2c
-    community_file: lab.community
-    timeout_ms: 1000
-  core_v3:
-    version: 3
-    user: monitor
-    auth_protocol: SHA-256
-    auth_password_file: core.auth
-    priv_protocol: AES-128
-    priv_password_file: core.priv
-    timeout_ms: 1000
-  wrong_v3:
+)") + kLabAuths + R"(  wrong_v3:
     version: 3
     user: monitor
     auth_protocol: SHA-256
@@ -68,7 +49,7 @@ protected:
     static void SetUpTestSuite()
     {
         // A fixed engine id: a restarted agent differs only in its boots, as a device does.
-        FAgent = new TSnmpdAgent(std::string("engineID tarnwell-exporter-test\n") + kAgentUsers);
+        FAgent = new TSnmpdAgent(std::string("engineID tarnwell-exporter-test\n") + kLabAgentUsers);
         FExporter = new TExporterProcess(kConfig, kSecrets);
     }
     static void TearDownTestSuite()
@@ -267,7 +248,7 @@ TEST_F(ExporterAgent, RestartedV3AgentWithHigherBootsIsReadAgain)
 
 TEST_F(ExporterAgent, BusyWhenNoSlotOrTheDeviceFreesInTime)
 {
-    const TSnmpdAgent other(kAgentUsers);
+    const TSnmpdAgent other(kLabAgentUsers);
     const TExporterProcess bounded(std::string(kConfig) + "max_concurrent_scrapes: 1\n", kSecrets);
     const auto inProgress = [&] {
         return SampleValue(bounded.Get("/metrics").Body, "tarnwell_exporter_scrapes_in_progress").value_or(-1);
@@ -297,8 +278,8 @@ TEST_F(ExporterAgent, BusyWhenNoSlotOrTheDeviceFreesInTime)
 
 TEST_F(ExporterAgent, FiftyConcurrentScrapesOfSeveralAgents)
 {
-    const TSnmpdAgent second(kAgentUsers);
-    const TSnmpdAgent third(kAgentUsers);
+    const TSnmpdAgent second(kLabAgentUsers);
+    const TSnmpdAgent third(kLabAgentUsers);
     const std::vector<std::pair<std::string, std::string>> targets = {
         {FAgent->Target(), "lab_v2"}, {second.Target(), "core_v3"}, {third.Target(), "lab_v2"},
         {FAgent->Target(), "core_v3"}, {second.Target(), "lab_v2"}};

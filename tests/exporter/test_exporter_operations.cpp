@@ -2,6 +2,7 @@
 // silent devices: an outage of hundreds of devices, clients that leave before their answer,
 // reloads of the configuration, and signals.
 #include "tests/exporter/exporter_process.h"
+#include "tests/exporter/lab_credentials.h"
 #include "tests/exporter/log_records.h"
 #include "tests/exporter/metrics_text.h"
 #include "tests/support/loopback_socket.h"
@@ -29,32 +30,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const std::map<std::string, std::string> kSecrets = {{"lab.community", "Lab-Community-7x"},
-                                                     {"core.auth", "Core-Auth-Secret-1"},
-                                                     {"core.priv", "Core-Priv-Secret-2"},
-                                                     {"edge.auth", "Core-Auth-Secret-1"}};
+const std::map<std::string, std::string> kSecrets = LabSecretsAnd("edge.auth", "Core-Auth-Secret-1");
 
-const char* const kAgentUsers = "rocommunity Lab-Community-7x 127.0.0.1\n"
-                                "createUser monitor SHA-256 Core-Auth-Secret-1 AES Core-Priv-Secret-2\n"
-                                "rouser monitor priv\n";
-
-// lab_*: short tries, as for devices nearby. patient_*: one try as long as a scrape may take,
-// so that only the client leaving, the budget or the end of the exporter ends a silent scrape.
-const std::string kConfig = R"(allowed_targets: ["127.0.0.0/8"]
+// patient_*: one try as long as a scrape may take, so that only the client leaving, the budget
+// or the end of the exporter ends a silent scrape.
+const std::string kConfig = std::string(R"(allowed_targets: ["127.0.0.0/8"]
 auths:
-  lab_v2:
-    version: 2c
-    community_file: lab.community
-    timeout_ms: 1000
-  core_v3:
-    version: 3
-    user: monitor
-    auth_protocol: SHA-256
-    auth_password_file: core.auth
-    priv_protocol: AES-128
-    priv_password_file: core.priv
-    timeout_ms: 1000
-  patient_v1:
+)") + kLabAuths + R"(  patient_v1:
     version: 1
     community_file: lab.community
     timeout_ms: 9000
@@ -150,7 +132,7 @@ TEST(ExporterOutage, SilentFleetLeavesHealthyScrapesAndMetricsAnswered)
     constexpr size_t kSilent = 320;
     constexpr auto kInterval = 30s;
     constexpr auto kAfterLoad = 10s;
-    const TSnmpdAgent agent(kAgentUsers);
+    const TSnmpdAgent agent(kLabAgentUsers);
     const TExporterProcess exporter(kConfig, kSecrets);
     const std::string healthyPath = ScrapePath(agent.Target(), "lab_v2");
     ASSERT_TRUE(HealthyAnswer(exporter.Get(healthyPath))) << exporter.Log();
@@ -209,7 +191,7 @@ TEST(ExporterOutage, SilentFleetLeavesHealthyScrapesAndMetricsAnswered)
 
 class ExporterOperations : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { FAgent = new TSnmpdAgent(std::string("engineID tarnwell-operations\n") + kAgentUsers); }
+    static void SetUpTestSuite() { FAgent = new TSnmpdAgent(std::string("engineID tarnwell-operations\n") + kLabAgentUsers); }
     static void TearDownTestSuite()
     {
         delete FAgent;

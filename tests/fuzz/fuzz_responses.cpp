@@ -5,7 +5,7 @@
 //   2: the rest is wrapped as the PDU of an authentic (and, by the next byte, encrypted)
 //      message, so decryption and scoped-PDU decoding see fuzzed plaintext.
 #include "snmp/ber.h"
-#include "snmp/client.h"
+#include "snmp/session.h"
 #include "snmp/pdu.h"
 #include "tests/support/client_peer.h"
 
@@ -19,15 +19,8 @@ namespace {
 
 class TFuzzClient {
 public:
-    explicit TFuzzClient(Snmp::TSnmpPrivProtocol APriv)
+    explicit TFuzzClient(Snmp::TSnmpPrivProtocol APriv) : FClient(Settings(APriv))
     {
-        FClient.SetVersion(Snmp::TSnmpVersion::snmpV3);
-        FClient.SetUserName("fuzz");
-        FClient.SetAuthProtocol(APriv == Snmp::TSnmpPrivProtocol::privDES ? Snmp::TSnmpAuthProtocol::authMD5
-                                                                           : Snmp::TSnmpAuthProtocol::authSHA256);
-        FClient.SetAuthPassword("fuzz-auth-password");
-        FClient.SetPrivProtocol(APriv);
-        FClient.SetPrivPassword("fuzz-priv-password");
         Snmp::TSnmpClientPeer::UpdateKeys(FClient);
     }
 
@@ -40,6 +33,19 @@ public:
     }
 
 private:
+    static Snmp::TSnmpSettings Settings(Snmp::TSnmpPrivProtocol APriv)
+    {
+        Snmp::TSnmpSettings settings;
+        settings.Version = Snmp::TSnmpVersion::snmpV3;
+        settings.UserName = "fuzz";
+        settings.AuthProtocol = APriv == Snmp::TSnmpPrivProtocol::privDES ? Snmp::TSnmpAuthProtocol::authMD5
+                                                                           : Snmp::TSnmpAuthProtocol::authSHA256;
+        settings.AuthPassword = "fuzz-auth-password";
+        settings.PrivProtocol = APriv;
+        settings.PrivPassword = "fuzz-priv-password";
+        return settings;
+    }
+
     // The message id the datagram carries, so that parsing goes past the id check.
     static int32_t MessageIdOf(Snmp::TByteView AData)
     {
@@ -54,7 +60,7 @@ private:
         }
     }
 
-    Snmp::TSnmpClient FClient;
+    Snmp::TSnmpSession FClient;
 };
 
 TFuzzClient& Client(size_t APriv)

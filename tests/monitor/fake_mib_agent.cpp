@@ -99,7 +99,7 @@ TTableAnswer AnswerFromTable(const TMibRows& ARows, const TParsedPdu& APdu, bool
     TTableAnswer answer;
     // GetBulk: the non-repeaters once, then row after row of the repeaters until all ended.
     const bool bulk = APdu.Tag == PduTag::GetBulkRequest;
-    const size_t nonRepeaters = bulk ? std::min(static_cast<size_t>(std::max(APdu.ErrorStatus, 0)), APdu.Bindings.size())
+    const size_t nonRepeaters = bulk ? std::min(static_cast<size_t>(std::max(static_cast<int32_t>(APdu.ErrorStatus), 0)), APdu.Bindings.size())
                                      : APdu.Bindings.size();
     const int32_t rounds = bulk ? APdu.ErrorIndex : 0;
     std::vector<std::vector<uint32_t>> last;

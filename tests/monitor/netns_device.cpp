@@ -1,5 +1,7 @@
 #include "tests/monitor/netns_device.h"
 
+#include "tests/support/snmpd_agent.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -20,7 +22,6 @@ namespace MonitorTest {
 namespace {
 
 constexpr const char* kPrefix = "tarnwell-";
-constexpr const char* kSnmpd = "/usr/sbin/snmpd";
 
 void Check(const TestSupport::TProcessResult& AResult, const std::string& AWhat)
 {
@@ -74,7 +75,7 @@ std::string TNetnsDevice::Unavailable()
 {
     if (::geteuid() != 0)
         return "needs root for network namespaces";
-    for (const char* tool : {kSnmpd, "/usr/bin/snmpbulkwalk", "/usr/bin/snmpset", "/usr/bin/snmpget"}) {
+    for (const char* tool : {TestSupport::SnmpdProgram, "/usr/bin/snmpbulkwalk", "/usr/bin/snmpset", "/usr/bin/snmpget"}) {
         if (!std::filesystem::exists(tool))
             return std::string(tool) + " is not installed";
     }
@@ -180,16 +181,7 @@ void TNetnsDevice::StartAgent(TAgentAddresses AAgentAddresses)
                                      "rocommunity public " + sources + "\n"
                                      "rwcommunity private " + sources + "\n"
                                      "sysName tarnwell-netns\n");
-    FAgentPid = ::fork();
-    if (FAgentPid < 0)
-        throw std::runtime_error("fork failed");
-    if (FAgentPid == 0) {
-        ::setenv("SNMP_PERSISTENT_DIR", persist.c_str(), 1);
-        ::setenv("MIBS", "", 1);
-        ::execlp("ip", "ip", "netns", "exec", FName.c_str(), kSnmpd, "-f", "-C", "-c", conf.c_str(), "-Lf",
-                 log.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+    FAgentPid = TestSupport::StartSnmpd(conf, persist, log, {"ip", "netns", "exec", FName});
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
         const auto probe = Run({"snmpget", "-v2c", "-c", "public", "-t", "0.2", "-r", "0", Target(), "1.3.6.1.2.1.1.5.0"});

@@ -286,7 +286,7 @@ TEST(Discovery, FailuresEndDiscoveryWithTheirMessage)
         FAIL() << "no error";
     } catch (const ESnmpError& e) {
         EXPECT_STREQ(e.what(), "Das Gerät liefert keine Interfaces (ifTable leer oder nicht freigegeben).");
-        EXPECT_EQ(e.ErrorStatus(), 0);
+        EXPECT_EQ(e.ErrorStatus(), Snmp::TErrorStatus::noError);
     }
 
     // Silent on everything after the system group: the time-out of the first walk ends it.

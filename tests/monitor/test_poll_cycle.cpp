@@ -2,11 +2,13 @@
 #include "monitor/poll_cycle.h"
 #include "monitor/tick.h"
 #include "tests/monitor/number_format_guard.h"
+#include "tests/monitor/poll_results.h"
 #include "util/ole_date.h"
 
 #include <gtest/gtest.h>
 
 using namespace Snmp;
+using MonitorTest::PollResult;
 using MonitorTest::TNumberFormatGuard;
 
 namespace {
@@ -26,13 +28,8 @@ std::vector<TPortInfo> Ports(std::initializer_list<std::pair<int32_t, uint64_t>>
 
 TPollResult Result(int32_t AIfIndex, bool AValid, int64_t ATick, uint64_t AIn, uint64_t AOut, int32_t AStatus = 1)
 {
-    TPollResult r;
-    r.IfIndex = AIfIndex;
+    TPollResult r = PollResult(AIfIndex, ATick, AIn, AOut, AStatus);
     r.Valid = AValid;
-    r.InOctets = AIn;
-    r.OutOctets = AOut;
-    r.OperStatus = AStatus;
-    r.Tick = ATick;
     return r;
 }
 

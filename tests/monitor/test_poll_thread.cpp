@@ -128,7 +128,7 @@ TEST(PollThread, TheTableWalkReadsTheSameInGetBulksOfAboutFiftyBindings)
     for (size_t r = 0; r < requests.size(); ++r) {
         const TParsedPdu& bulk = requests[r];
         EXPECT_EQ(bulk.Tag, PduTag::GetBulkRequest) << r;
-        EXPECT_EQ(bulk.ErrorStatus, r == 0 ? 1 : 0) << "sysUpTime as the first request's non-repeater";
+        EXPECT_EQ(static_cast<int32_t>(bulk.ErrorStatus), r == 0 ? 1 : 0) << "sysUpTime as the first request's non-repeater";
         EXPECT_EQ(bulk.ErrorIndex, rows[r]) << r;
         const size_t first = r == 0 ? 1 : 0;
         ASSERT_EQ(bulk.Bindings.size(), first + columns.size()) << r;
@@ -171,7 +171,7 @@ TEST(PollThread, TheTableWalkGoesOnWhereAShortAnswerEnded)
     const auto requests = agent.Requests();
     ASSERT_EQ(requests.size(), 8u);
     EXPECT_EQ(requests[1].Bindings.at(0).Oid, "1.3.6.1.2.1.2.2.1.10.3");
-    EXPECT_EQ(requests[1].ErrorStatus, 0) << "no second sysUpTime";
+    EXPECT_EQ(requests[1].ErrorStatus, Snmp::TErrorStatus{0}) << "no second sysUpTime";
     EXPECT_EQ(requests[1].ErrorIndex, 10) << "a full GetBulk: ten rows of five columns";
 }
 

@@ -1,37 +1,26 @@
 // Rates, error deltas, peaks, history and the descriptive helpers of one interface.
 #include "monitor/port_info.h"
 #include "monitor/tick.h"
+#include "tests/monitor/poll_results.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 using namespace Snmp;
+using MonitorTest::PollResult;
+using MonitorTest::WithErrors;
 
 namespace {
 
 constexpr int64_t kSecond = TickFrequency;
 
+// Interface 7 with its error counters at 0, on the wall clock as on the tick.
 TPollResult Reading(int64_t ATick, uint64_t AIn, uint64_t AOut, int32_t AOperStatus = 1)
 {
-    TPollResult r;
-    r.IfIndex = 7;
-    r.Valid = true;
-    r.ErrValid = true;
-    r.InOctets = AIn;
-    r.OutOctets = AOut;
-    r.OperStatus = AOperStatus;
-    r.Tick = ATick;
+    TPollResult r = WithErrors(PollResult(7, ATick, AIn, AOut, AOperStatus), 0, 0);
     r.Time = 45000.0 + static_cast<double>(ATick) / kSecond / 86400.0;
     return r;
-}
-
-TPollResult WithErrors(TPollResult AResult, uint64_t AIn, uint64_t AOut, bool AValid = true)
-{
-    AResult.InErrors = AIn;
-    AResult.OutErrors = AOut;
-    AResult.ErrValid = AValid;
-    return AResult;
 }
 
 } // namespace

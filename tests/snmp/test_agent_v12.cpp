@@ -33,10 +33,12 @@ protected:
 
     static TSnmpClient& Client(TSnmpClient& AClient, TSnmpVersion AVersion, const std::string& ACommunity)
     {
-        AClient.SetHost(TSnmpdAgent::Host);
-        AClient.SetPort(FAgent->Port());
-        AClient.SetVersion(AVersion);
-        AClient.SetCommunity(ACommunity);
+        TSnmpSettings settings;
+        settings.Host = TSnmpdAgent::Host;
+        settings.Port = FAgent->Port();
+        settings.Version = AVersion;
+        settings.Community = ACommunity;
+        AClient.Reconfigure(settings);
         return AClient;
     }
 
@@ -118,7 +120,7 @@ TEST_F(AgentV12, WalksOfIfDescrMatchTheNetSnmpWalkers)
         limited.GetNext({viewEnd.back().Oid});
         ADD_FAILURE() << "the view does not end at ifDescr";
     } catch (const ESnmpError& e) {
-        EXPECT_EQ(e.ErrorStatus(), 2);
+        EXPECT_EQ(e.ErrorStatus(), TErrorStatus::noSuchName);
     }
 }
 
@@ -151,7 +153,7 @@ TEST_F(AgentV12, ReadCommunityIsRefusedWithNoAccess)
     } catch (const ESnmpTimeout&) {
         FAIL() << "refusal reported as time-out";
     } catch (const ESnmpError& e) {
-        EXPECT_EQ(e.ErrorStatus(), 6);
+        EXPECT_EQ(e.ErrorStatus(), TErrorStatus::noAccess);
         EXPECT_STREQ(e.what(), "SNMP-Fehler: noAccess (Index 1)");
     }
 }

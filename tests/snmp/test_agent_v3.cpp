@@ -79,17 +79,19 @@ protected:
         FAgent = nullptr;
     }
 
-    static void Configure(TSnmpClient& AClient, const TCombination& ACombination)
+    static TSnmpSettings Settings(const TCombination& ACombination)
     {
-        AClient.SetHost(TSnmpdAgent::Host);
-        AClient.SetPort(FAgent->Port());
-        AClient.SetVersion(TSnmpVersion::snmpV3);
-        AClient.SetTimeout(1000);
-        AClient.SetUserName(ACombination.User());
-        AClient.SetAuthProtocol(ACombination.Auth);
-        AClient.SetAuthPassword(kAuthPassword);
-        AClient.SetPrivProtocol(ACombination.Priv);
-        AClient.SetPrivPassword(kPrivPassword);
+        TSnmpSettings settings;
+        settings.Host = TSnmpdAgent::Host;
+        settings.Port = FAgent->Port();
+        settings.Version = TSnmpVersion::snmpV3;
+        settings.TimeoutMs = 1000;
+        settings.UserName = ACombination.User();
+        settings.AuthProtocol = ACombination.Auth;
+        settings.AuthPassword = kAuthPassword;
+        settings.PrivProtocol = ACombination.Priv;
+        settings.PrivPassword = kPrivPassword;
+        return settings;
     }
 
     // Net-SNMP's tool with the same credentials, output as "OID value" lines.
@@ -126,8 +128,7 @@ TEST_F(AgentV3, EveryProtocolCombinationReadsAndWritesLikeNetSnmp)
 {
     for (const TCombination& c : AllCombinations()) {
         SCOPED_TRACE(c.Name());
-        TSnmpClient client;
-        Configure(client, c);
+        TSnmpClient client(Settings(c));
         try {
             const auto name = client.Get({kSysName});
             EXPECT_EQ(AsToolOutput(name), NetSnmp("snmpget", c, kSysName));
@@ -146,20 +147,20 @@ TEST_F(AgentV3, EveryProtocolCombinationReadsAndWritesLikeNetSnmp)
 TEST_F(AgentV3, WrongCredentialsGiveTheAgentsReason)
 {
     const TCombination sha256aes{TSnmpAuthProtocol::authSHA256, TSnmpPrivProtocol::privAES128};
-    struct Case { const char* What; std::function<void(TSnmpClient&)> Spoil; const char* Message; };
+    struct Case { const char* What; std::function<void(TSnmpSettings&)> Spoil; const char* Message; };
     const Case cases[] = {
-        {"wrong auth password", [](TSnmpClient& c) { c.SetAuthPassword("falsches-Passwort"); },
+        {"wrong auth password", [](TSnmpSettings& s) { s.AuthPassword = "falsches-Passwort"; },
          "SNMPv3: Authentifizierung fehlgeschlagen - Auth-Passwort oder Auth-Protokoll falsch."},
-        {"wrong auth protocol", [](TSnmpClient& c) { c.SetAuthProtocol(TSnmpAuthProtocol::authSHA1); },
+        {"wrong auth protocol", [](TSnmpSettings& s) { s.AuthProtocol = TSnmpAuthProtocol::authSHA1; },
          "SNMPv3: Authentifizierung fehlgeschlagen - Auth-Passwort oder Auth-Protokoll falsch."},
-        {"unknown user", [](TSnmpClient& c) { c.SetUserName("niemand"); }, "SNMPv3: Unbekannter Benutzername."},
-        {"level above the user's", [](TSnmpClient& c) { c.SetUserName("u40"); },
+        {"unknown user", [](TSnmpSettings& s) { s.UserName = "niemand"; }, "SNMPv3: Unbekannter Benutzername."},
+        {"level above the user's", [](TSnmpSettings& s) { s.UserName = "u40"; },
          "SNMPv3: Die Sicherheitsstufe wird für diesen Benutzer nicht unterstützt (Auth-/Priv-Einstellung prüfen)."},
     };
     for (const Case& c : cases) {
-        TSnmpClient client;
-        Configure(client, sha256aes);
-        c.Spoil(client);
+        TSnmpSettings settings = Settings(sha256aes);
+        c.Spoil(settings);
+        TSnmpClient client(settings);
         try {
             client.Get({kSysName});
             ADD_FAILURE() << c.What << ": accepted";
@@ -171,10 +172,10 @@ TEST_F(AgentV3, WrongCredentialsGiveTheAgentsReason)
     }
 
     // With a wrong privacy key the agent cannot read the request: it stays silent or reports it.
-    TSnmpClient client;
-    Configure(client, sha256aes);
-    client.SetPrivPassword("anderes-Kennwort");
-    client.SetTimeout(300);
+    TSnmpSettings settings = Settings(sha256aes);
+    settings.PrivPassword = "anderes-Kennwort";
+    settings.TimeoutMs = 300;
+    TSnmpClient client(settings);
     try {
         client.Get({kSysName});
         ADD_FAILURE() << "wrong privacy password accepted";
@@ -188,8 +189,7 @@ TEST_F(AgentV3, WrongCredentialsGiveTheAgentsReason)
 TEST_F(AgentV3, ClientResynchronisesAfterTheAgentRestarted)
 {
     const TCombination sha1des{TSnmpAuthProtocol::authSHA1, TSnmpPrivProtocol::privDES};
-    TSnmpClient client;
-    Configure(client, sha1des);
+    TSnmpClient client(Settings(sha1des));
     const auto before = client.Get({kSysName});
     const TBytes engine = client.EngineId();
     FAgent->Restart();   // engine boots goes up by one

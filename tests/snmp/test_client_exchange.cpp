@@ -27,11 +27,19 @@ constexpr const char* kSysName = "1.3.6.1.2.1.1.5.0";
 class TTestClient : public TSnmpClient {
 public:
     explicit TTestClient(uint16_t APort, int32_t ATimeout = 1000, int32_t ARetries = 0)
+        : TSnmpClient(Settings(APort, ATimeout, ARetries))
     {
-        SetHost("127.0.0.1");
-        SetPort(APort);
-        SetTimeout(ATimeout);
-        SetRetries(ARetries);
+    }
+
+private:
+    static TSnmpSettings Settings(uint16_t APort, int32_t ATimeout, int32_t ARetries)
+    {
+        TSnmpSettings settings;
+        settings.Host = "127.0.0.1";
+        settings.Port = APort;
+        settings.TimeoutMs = ATimeout;
+        settings.Retries = ARetries;
+        return settings;
     }
 };
 
@@ -128,7 +136,7 @@ TEST(ClientExchange, AttemptsAreRetriesPlusOneAndEndInTimeout)
         } catch (const ESnmpTimeout& e) {
             EXPECT_EQ(e.what(), "Zeitüberschreitung: keine Antwort von 127.0.0.1:" + std::to_string(silent.Port()) +
                                     " (Host, Community und SNMP-Version prüfen)");
-            EXPECT_EQ(e.ErrorStatus(), 0);
+            EXPECT_EQ(e.ErrorStatus(), TErrorStatus::noError);
         }
         EXPECT_EQ(SettledRequestCount(silent), c.Sent) << "retries " << c.Retries << ", timeout " << c.Timeout;
         // Every attempt carries an id of its own, so that an answer tells which one it answers.
@@ -141,8 +149,10 @@ TEST(ClientExchange, AttemptsAreRetriesPlusOneAndEndInTimeout)
 TEST(ClientExchange, V3TimeoutTextNamesTheCredentials)
 {
     TTestClient client(1161);
-    client.SetVersion(TSnmpVersion::snmpV3);
-    client.SetHost("agent.example");
+    ChangeSettings(client, [](TSnmpSettings& s) {
+        s.Version = TSnmpVersion::snmpV3;
+        s.Host = "agent.example";
+    });
     EXPECT_STREQ(TSnmpClientPeer::TimeoutError(client).what(),
                  "Zeitüberschreitung: keine Antwort von agent.example:1161 (Host, SNMP-Version, Benutzer, "
                  "Protokolle und Passwörter prüfen)");
@@ -194,7 +204,7 @@ TEST(ClientExchange, ErrorStatusBecomesAnExceptionAndTheClientStaysUsable)
         FAIL() << "status error reported as time-out";
     } catch (const ESnmpError& e) {
         EXPECT_STREQ(e.what(), "SNMP-Fehler: noSuchName (Index 1)");
-        EXPECT_EQ(e.ErrorStatus(), 2);
+        EXPECT_EQ(e.ErrorStatus(), TErrorStatus::noSuchName);
         EXPECT_EQ(e.ErrorIndex(), 1);
     }
     EXPECT_EQ(client.Get({kSysName}).at(0).StrValue, "ok");
@@ -223,12 +233,12 @@ TEST(ClientExchange, NothingIsSentForAnEmptyListOrABulkOnV1)
     TScriptedResponder responder([](const TBytes&, size_t) { return std::vector<TReply>{}; });
     for (const TSnmpVersion version : {TSnmpVersion::snmpV1, TSnmpVersion::snmpV2c, TSnmpVersion::snmpV3}) {
         TTestClient client(responder.Port());
-        client.SetVersion(version);
+        ChangeSettings(client, [&](TSnmpSettings& s) { s.Version = version; });
         EXPECT_TRUE(client.Get({}).empty());
         EXPECT_TRUE(client.GetNext({}).empty());
     }
     TTestClient v1(responder.Port());
-    v1.SetVersion(TSnmpVersion::snmpV1);
+    ChangeSettings(v1, [](TSnmpSettings& s) { s.Version = TSnmpVersion::snmpV1; });
     try {
         v1.GetBulk({kSysName}, 10);
         FAIL() << "GetBulk accepted on v1";
@@ -260,7 +270,7 @@ TEST(ClientExchange, SetStringSendsUtf8OctetString)
 TEST(ClientExchange, SocketProblemsNameTheHost)
 {
     TSnmpClient client;
-    client.SetHost("no-such-host.invalid");
+    ChangeSettings(client, [](TSnmpSettings& s) { s.Host = "no-such-host.invalid"; });
     try {
         client.Get({kSysName});
         FAIL() << "unknown host accepted";
@@ -268,7 +278,7 @@ TEST(ClientExchange, SocketProblemsNameTheHost)
         EXPECT_NE(std::string(e.what()).find("no-such-host.invalid"), std::string::npos) << e.what();
         EXPECT_FALSE(AffectsOnlyThisRequest(e)) << "nothing else can be asked either";
     }
-    client.SetHost("");
+    ChangeSettings(client, [](TSnmpSettings& s) { s.Host = ""; });
     EXPECT_THROW(client.Get({kSysName}), ESnmpTransportError);
 }
 
@@ -284,9 +294,9 @@ TEST(ClientExchange, ANewTargetGetsANewSocket)
     ExpectSysName(client, "da");
     ExpectSysName(client, "da");
     // The same address under another name, then another port: each is a new target.
-    client.SetHost("localhost");
+    ChangeSettings(client, [](TSnmpSettings& s) { s.Host = "localhost"; });
     ExpectSysName(client, "da");
-    client.SetPort(other.Port());
+    ChangeSettings(client, [&](TSnmpSettings& s) { s.Port = other.Port(); });
     ExpectSysName(client, "dort");
     const auto ports = responder.SourcePorts();
     ASSERT_EQ(ports.size(), 3u);
@@ -301,7 +311,7 @@ TEST(Walk, BulkWalkStopsAtTheEndOfTheColumn)
     const TTableAgent agent(DescrColumn(60));
     TScriptedResponder responder([&](const TBytes& ARequest, size_t) { return agent.Answer(ARequest); });
     TTestClient client(responder.Port());
-    client.SetMaxRepetitions(25);
+    ChangeSettings(client, [](TSnmpSettings& s) { s.MaxRepetitions = 25; });
     const auto rows = client.Walk(" .1.3.6.1.2.1.2.2.1.2");
     ASSERT_EQ(rows.size(), 60u);
     EXPECT_EQ(rows.front().Oid, "1.3.6.1.2.1.2.2.1.2.1");
@@ -311,7 +321,7 @@ TEST(Walk, BulkWalkStopsAtTheEndOfTheColumn)
     for (const TBytes& r : requests) {
         const TParsedPdu pdu = RequestPdu(r);
         EXPECT_EQ(pdu.Tag, PduTag::GetBulkRequest);
-        EXPECT_EQ(pdu.ErrorStatus, 0);
+        EXPECT_EQ(static_cast<int32_t>(pdu.ErrorStatus), 0) << "non-repeaters";
         EXPECT_EQ(pdu.ErrorIndex, 25);
     }
     EXPECT_EQ(RequestPdu(requests[2]).Bindings[0].Oid, "1.3.6.1.2.1.2.2.1.2.50");
@@ -328,7 +338,7 @@ TEST(Walk, TooBigHalvesTheRepetitionsAndTheWalkGoesOn)
         return agent.Answer(ARequest);
     });
     TTestClient client(responder.Port());
-    client.SetMaxRepetitions(25);
+    ChangeSettings(client, [](TSnmpSettings& s) { s.MaxRepetitions = 25; });
     const auto rows = client.Walk("1.3.6.1.2.1.2.2.1.2");
     ASSERT_EQ(rows.size(), 20u);
     EXPECT_EQ(rows.back().StrValue, "port20");
@@ -346,7 +356,7 @@ TEST(Walk, V1WalkUsesGetNextAndEndsOnNoSuchName)
                              {{1, 3, 6, 1, 2, 1, 2, 2, 1, 2, 3}, "eth1"}});
     TScriptedResponder responder([&](const TBytes& ARequest, size_t) { return agent.Answer(ARequest); });
     TTestClient client(responder.Port());
-    client.SetVersion(TSnmpVersion::snmpV1);
+    ChangeSettings(client, [](TSnmpSettings& s) { s.Version = TSnmpVersion::snmpV1; });
     const auto rows = client.Walk("1.3.6.1.2.1.2.2.1.2");
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[2].StrValue, "eth1");
@@ -371,7 +381,7 @@ TEST(Walk, EndsOnRepeatedOrBackwardOidAndOnUnknownRoots)
     TScriptedResponder responder([&](const TBytes& ARequest, size_t) { return agent.Answer(ARequest); });
     for (const TSnmpVersion version : {TSnmpVersion::snmpV1, TSnmpVersion::snmpV2c}) {
         TTestClient c(responder.Port());
-        c.SetVersion(version);
+        ChangeSettings(c, [&](TSnmpSettings& s) { s.Version = version; });
         EXPECT_TRUE(c.Walk("1.3.6.1.4.1.99999").empty());
     }
     try {
@@ -430,7 +440,7 @@ TEST(Exchange, EightRequestsAreInFlightTogetherAndMatchedByIdInAnyOrder)
     ASSERT_EQ(requests.size(), 10u) << "no request was tried twice";
     for (size_t i = 0; i < gets.Replies.size(); ++i) {
         const TSnmpReply& reply = gets.Replies[i];
-        ASSERT_FALSE(reply.Error) << i;
+        ASSERT_FALSE(reply.Failure) << i;
         ASSERT_EQ(reply.Bindings.size(), 1u) << i;
         EXPECT_EQ(reply.Bindings[0].StrValue, std::to_string(RequestIdOf(requests[i]))) << i;
         if (i > 0) {
@@ -451,7 +461,7 @@ TEST(Exchange, ALateAnswerIsTimedByTheTryItAnswers)
     const auto started = std::chrono::steady_clock::now();
     TGets gets(1);
     client.Exchange(gets);
-    ASSERT_FALSE(gets.Replies[0].Error);
+    ASSERT_FALSE(gets.Replies[0].Failure);
     EXPECT_EQ(gets.Replies[0].Bindings.at(0).StrValue, "late");
     // Sent before the retry, which went out 100 ms after the first try.
     EXPECT_LT(gets.Replies[0].Sent - started, 100ms);

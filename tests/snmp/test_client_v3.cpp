@@ -86,7 +86,7 @@ TEST(ClientV3, ANewHostNameGetsANewSocketAndANewDiscovery)
     TSnmpClient client;
     agent.Configure(client, responder.Port());
     EXPECT_EQ(client.Get({kSysName}).at(0).StrValue, "ok");
-    client.SetHost("localhost");
+    ChangeSettings(client, [](TSnmpSettings& s) { s.Host = "localhost"; });
     EXPECT_EQ(client.Get({kSysName}).at(0).StrValue, "ok");
 
     const auto requests = responder.Requests();
@@ -263,12 +263,16 @@ TEST(ClientV3, KeysAreDerivedOnlyWhenTheirInputsChange)
     client.Get({kSysName});
     EXPECT_EQ(TSnmpClientPeer::KeyDerivations(client), 1u);
     client.Get({kSysName});
-    client.SetUserName("someone-else");
-    client.SetContextName("");
+    ChangeSettings(client, [](TSnmpSettings& s) {
+        s.UserName = "someone-else";
+        s.ContextName = "";
+    });
     client.Get({kSysName});
     EXPECT_EQ(TSnmpClientPeer::KeyDerivations(client), 1u);
-    client.SetPrivPassword("privpass2");
-    client.SetTimeout(100);
+    ChangeSettings(client, [](TSnmpSettings& s) {
+        s.PrivPassword = "privpass2";
+        s.TimeoutMs = 100;
+    });
     ErrorOf([&] { client.Get({kSysName}); });   // the agent cannot read it now; only the count matters
     EXPECT_EQ(TSnmpClientPeer::KeyDerivations(client), 2u);
 }
@@ -279,18 +283,18 @@ TEST(ClientV3, MissingCredentialsAreRefusedBeforeSending)
     TV3Responder responder(agent, [&](const TV3Request& r, size_t) {
         return std::vector<TReply>{{agent.Response(r, "ok")}};
     });
-    struct Case { std::function<void(TSnmpClient&)> Change; const char* Message; };
+    struct Case { std::function<void(TSnmpSettings&)> Change; const char* Message; };
     const Case cases[] = {
-        {[](TSnmpClient& c) { c.SetUserName(""); }, "SNMPv3: Kein Benutzername angegeben."},
-        {[](TSnmpClient& c) { c.SetAuthProtocol(TSnmpAuthProtocol::authNone); },
+        {[](TSnmpSettings& s) { s.UserName = ""; }, "SNMPv3: Kein Benutzername angegeben."},
+        {[](TSnmpSettings& s) { s.AuthProtocol = TSnmpAuthProtocol::authNone; },
          "SNMPv3: Verschlüsselung (Priv) erfordert Authentifizierung (Auth)."},
-        {[](TSnmpClient& c) { c.SetAuthPassword(""); }, "SNMPv3: Kein Auth-Passwort angegeben."},
-        {[](TSnmpClient& c) { c.SetPrivPassword(""); }, "SNMPv3: Kein Privacy-Passwort angegeben."},
+        {[](TSnmpSettings& s) { s.AuthPassword = ""; }, "SNMPv3: Kein Auth-Passwort angegeben."},
+        {[](TSnmpSettings& s) { s.PrivPassword = ""; }, "SNMPv3: Kein Privacy-Passwort angegeben."},
     };
     for (const Case& c : cases) {
         TSnmpClient client;
         agent.Configure(client, responder.Port());
-        c.Change(client);
+        ChangeSettings(client, c.Change);
         EXPECT_EQ(ErrorOf([&] { client.Get({kSysName}); }), c.Message);
     }
 }

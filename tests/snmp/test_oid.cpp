@@ -28,7 +28,7 @@ TEST(OidText, RejectsInvalidTextsQuotingTheInputAsPassed)
             ADD_FAILURE() << "no error for " << text;
         } catch (const ESnmpError& e) {
             EXPECT_EQ(e.what(), std::string("Ungültige OID: \"") + text + "\"");
-            EXPECT_EQ(e.ErrorStatus(), 0);
+            EXPECT_EQ(e.ErrorStatus(), TErrorStatus::noError);
             EXPECT_EQ(e.ErrorIndex(), 0);
         }
     }

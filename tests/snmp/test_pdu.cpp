@@ -177,16 +177,16 @@ TEST(ParseV12, AcceptsOnlyAResponseAndReadsItsId)
 
 TEST(ErrorStatus, NamesAndStatusErrors)
 {
-    EXPECT_EQ(ErrorStatusName(0), "noError");
-    EXPECT_EQ(ErrorStatusName(2), "noSuchName");
-    EXPECT_EQ(ErrorStatusName(6), "noAccess");
-    EXPECT_EQ(ErrorStatusName(18), "inconsistentName");
-    EXPECT_EQ(ErrorStatusName(19), "Fehler 19");
-    EXPECT_EQ(ErrorStatusName(-1), "Fehler -1");
+    EXPECT_EQ(ErrorStatusName(TErrorStatus{0}), "noError");
+    EXPECT_EQ(ErrorStatusName(TErrorStatus{2}), "noSuchName");
+    EXPECT_EQ(ErrorStatusName(TErrorStatus{6}), "noAccess");
+    EXPECT_EQ(ErrorStatusName(TErrorStatus{18}), "inconsistentName");
+    EXPECT_EQ(ErrorStatusName(TErrorStatus{19}), "Fehler 19");
+    EXPECT_EQ(ErrorStatusName(TErrorStatus{-1}), "Fehler -1");
 
-    const ESnmpError error = ESnmpError::CreateStatus(2, 1);
+    const ESnmpError error = ESnmpError::CreateStatus(TErrorStatus{2}, 1);
     EXPECT_STREQ(error.what(), "SNMP-Fehler: noSuchName (Index 1)");
-    EXPECT_EQ(error.ErrorStatus(), 2);
+    EXPECT_EQ(error.ErrorStatus(), TErrorStatus::noSuchName);
     EXPECT_EQ(error.ErrorIndex(), 1);
 }
 
@@ -203,8 +203,8 @@ TEST(ErrorStatus, FailuresAsData)
         {FailureOf(ESnmpAuthError("SNMPv3: x")), TFailureKind::Auth, TErrorStatus::noError, 0, false},
         {FailureOf(ESnmpTransportError("Kein Host angegeben")), TFailureKind::Transport, TErrorStatus::noError, 0,
          false},
-        {FailureOf(ESnmpError::CreateStatus(1, 0)), TFailureKind::Status, TErrorStatus::tooBig, 0, true},
-        {FailureOf(ESnmpError::CreateStatus(2, 3)), TFailureKind::Status, TErrorStatus::noSuchName, 3, true},
+        {FailureOf(ESnmpError::CreateStatus(TErrorStatus{1}, 0)), TFailureKind::Status, TErrorStatus::tooBig, 0, true},
+        {FailureOf(ESnmpError::CreateStatus(TErrorStatus{2}, 3)), TFailureKind::Status, TErrorStatus::noSuchName, 3, true},
         {FailureOf(ESnmpError("SNMPv3: Unerwarteter PDU-Typ $A8")), TFailureKind::Other, TErrorStatus::noError, 0,
          true},
     };
@@ -215,6 +215,6 @@ TEST(ErrorStatus, FailuresAsData)
         EXPECT_EQ(c.Failure.Index, c.Index) << c.Failure.Message;
         EXPECT_EQ(AffectsOnlyThisRequest(c.Failure.Kind), c.OnlyThisRequest) << c.Failure.Message;
     }
-    EXPECT_EQ(FailureOf(ESnmpError::CreateStatus(2, 3)).Message, "SNMP-Fehler: noSuchName (Index 3)");
+    EXPECT_EQ(FailureOf(ESnmpError::CreateStatus(TErrorStatus{2}, 3)).Message, "SNMP-Fehler: noSuchName (Index 3)");
     EXPECT_FALSE(TSnmpFailure{});
 }

@@ -17,13 +17,30 @@
 
 namespace TestSupport {
 
-namespace {
-constexpr const char* kSnmpd = "/usr/sbin/snmpd";
+pid_t StartSnmpd(const std::string& AConfigs, const std::string& APersistDir, const std::string& ALog,
+                 const std::vector<std::string>& APrefix)
+{
+    std::vector<std::string> args = APrefix;
+    args.insert(args.end(), {SnmpdProgram, "-f", "-C", "-c", AConfigs, "-Lf", ALog});
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        ::setenv("SNMP_PERSISTENT_DIR", APersistDir.c_str(), 1);
+        ::setenv("MIBS", "", 1);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    return pid;
 }
 
 TSnmpdAgent::TSnmpdAgent(const std::string& AExtraConfig) : FExtraConfig(AExtraConfig)
 {
-    if (!std::filesystem::exists(kSnmpd))
+    if (!std::filesystem::exists(SnmpdProgram))
         throw std::runtime_error("snmpd is not installed (scripts/install-deps.sh installs it)");
     std::filesystem::create_directory(FDir.File("persist"));
     // A port that was free a moment ago may be taken by a test running in parallel: then
@@ -81,16 +98,7 @@ bool TSnmpdAgent::Start()
     std::string configs = conf;
     if (std::filesystem::exists(persist + "/snmpd.conf"))
         configs += "," + persist + "/snmpd.conf";
-    FPid = ::fork();
-    if (FPid < 0)
-        throw std::runtime_error("fork failed");
-    if (FPid == 0) {
-        ::setenv("SNMP_PERSISTENT_DIR", persist.c_str(), 1);
-        ::setenv("MIBS", "", 1);
-        ::execl(kSnmpd, kSnmpd, "-f", "-C", "-c", configs.c_str(), "-Lf", log.c_str(),
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+    FPid = StartSnmpd(configs, persist, log);
     if (WaitUntilAnswering())
         return true;
     Stop();

@@ -6,8 +6,18 @@
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace TestSupport {
+
+// Net-SNMP's agent program.
+inline constexpr const char* SnmpdProgram = "/usr/sbin/snmpd";
+
+// Starts snmpd in the foreground reading only AConfigs (files separated by commas), with its
+// persistent state in APersistDir, logging to ALog and without MIB files; APrefix runs it
+// through another command (`ip netns exec NAME`). Returns its process id.
+pid_t StartSnmpd(const std::string& AConfigs, const std::string& APersistDir, const std::string& ALog,
+                 const std::vector<std::string>& APrefix = {});
 
 // A Net-SNMP snmpd in the foreground on 127.0.0.1 and a free port, from a configuration
 // written into its own temporary folder. Communities: "public" (read), "private" (write).

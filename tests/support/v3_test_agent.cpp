@@ -46,17 +46,19 @@ TV3TestAgent::TV3TestAgent(TSnmpAuthProtocol AAuth, TSnmpPrivProtocol APriv)
 
 void TV3TestAgent::Configure(TSnmpClient& AClient, uint16_t APort) const
 {
-    AClient.SetHost("127.0.0.1");
-    AClient.SetPort(APort);
-    AClient.SetVersion(TSnmpVersion::snmpV3);
-    AClient.SetTimeout(300);
-    AClient.SetRetries(0);
-    AClient.SetUserName("tester");
-    AClient.SetContextName("ctx");
-    AClient.SetAuthProtocol(FAuth);
-    AClient.SetAuthPassword("authpass1");
-    AClient.SetPrivProtocol(FPriv);
-    AClient.SetPrivPassword("privpass1");
+    TSnmpSettings settings;
+    settings.Host = "127.0.0.1";
+    settings.Port = APort;
+    settings.Version = TSnmpVersion::snmpV3;
+    settings.TimeoutMs = 300;
+    settings.Retries = 0;
+    settings.UserName = "tester";
+    settings.ContextName = "ctx";
+    settings.AuthProtocol = FAuth;
+    settings.AuthPassword = "authpass1";
+    settings.PrivProtocol = FPriv;
+    settings.PrivPassword = "privpass1";
+    AClient.Reconfigure(settings);
 }
 
 TV3Request TV3TestAgent::Parse(const TBytes& AData) const

@@ -3,6 +3,7 @@
 #include "tests/ui/main_window_fixture.h"
 
 #include "monitor/tick.h"
+#include "tests/monitor/poll_results.h"
 #include "util/ole_date.h"
 
 #include <QHeaderView>
@@ -33,12 +34,8 @@ protected:
         for (int i = 0; i < ACycles; ++i) {
             std::vector<Snmp::TPollResult> results;
             for (int row = 0; row < Model()->rowCount(); ++row) {
-                Snmp::TPollResult result;
-                result.IfIndex = Model()->index(row, colIdx).data().toInt();
-                result.Valid = true;
-                result.InOctets = FOctets;
-                result.OutOctets = FOctets / 2;
-                result.Tick = FTick;
+                Snmp::TPollResult result =
+                    MonitorTest::PollResult(Model()->index(row, colIdx).data().toInt(), FTick, FOctets, FOctets / 2, 0);
                 result.Time = FTime;
                 results.push_back(result);
             }

@@ -16,7 +16,7 @@ TEST(WriteErrorText, StatusesWithoutWriteAccess)
         {2, "noSuchName"}, {4, "readOnly"}, {6, "noAccess"}, {16, "authorizationError"}, {17, "notWritable"}};
     for (const auto& [status, name] : cases) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(Ui::WriteErrorText(ESnmpError::CreateStatus(status, 1)),
+        EXPECT_EQ(Ui::WriteErrorText(ESnmpError::CreateStatus(Snmp::TErrorStatus{status}, 1)),
                   std::string("Kein Schreibzugriff (") + name +
                       "): Die Community bzw. der SNMPv3-Benutzer hat keine Schreibrechte, oder das Gerät erlaubt "
                       "das Ändern von ifAlias nicht.");
@@ -29,7 +29,7 @@ TEST(WriteErrorText, StatusesRefusingTheValue)
         {3, "badValue"}, {7, "wrongType"}, {8, "wrongLength"}, {10, "wrongValue"}};
     for (const auto& [status, name] : cases) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(Ui::WriteErrorText(ESnmpError::CreateStatus(status, 1)),
+        EXPECT_EQ(Ui::WriteErrorText(ESnmpError::CreateStatus(Snmp::TErrorStatus{status}, 1)),
                   std::string("Das Gerät hat den Wert abgelehnt (") + name +
                       "). Evtl. zu lang oder unzulässige Zeichen (Umlaute vermeiden).");
     }
@@ -38,7 +38,7 @@ TEST(WriteErrorText, StatusesRefusingTheValue)
 TEST(WriteErrorText, OtherStatusesKeepTheirMessage)
 {
     for (const int32_t status : {1, 5, 9, 11, 12, 13, 14, 15, 18}) {
-        const ESnmpError error = ESnmpError::CreateStatus(status, 2);
+        const ESnmpError error = ESnmpError::CreateStatus(Snmp::TErrorStatus{status}, 2);
         EXPECT_EQ(Ui::WriteErrorText(error), error.what()) << status;
     }
 }

@@ -1,5 +1,5 @@
-// The SNMPv3 side of TSnmpClient: USM messages, engine discovery, keys and reports.
-#include "snmp/client.h"
+// The SNMPv3 side of a session: USM messages, engine discovery, keys and reports.
+#include "snmp/session.h"
 #include "snmp/conversation.h"
 
 #include "snmp/ber.h"
@@ -71,7 +71,7 @@ std::string ReportMessage(const std::string& AOid)
     return "SNMPv3: Der Agent meldet einen Fehler (Report " + AOid + ").";
 }
 
-uint8_t TSnmpClient::SecurityFlags() const
+uint8_t TSnmpSession::SecurityFlags() const
 {
     if (FSettings.AuthProtocol == TSnmpAuthProtocol::authNone)
         return kFlagReportable;
@@ -80,20 +80,20 @@ uint8_t TSnmpClient::SecurityFlags() const
     return kFlagReportable | kFlagAuth | kFlagPriv;
 }
 
-void TSnmpClient::SyncEngineTime(int32_t ABoots, int32_t ATime)
+void TSnmpSession::SyncEngineTime(int32_t ABoots, int32_t ATime)
 {
     FEngineBoots = ABoots;
     FEngineTime = ATime;
     FEngineSync = std::chrono::steady_clock::now();
 }
 
-int32_t TSnmpClient::EngineTimeNow() const
+int32_t TSnmpSession::EngineTimeNow() const
 {
     const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - FEngineSync);
     return static_cast<int32_t>(FEngineTime + elapsed.count());
 }
 
-void TSnmpClient::UpdateKeys()
+void TSnmpSession::UpdateKeys()
 {
     const std::string signature =
         Util::Format("%d|%d|%s|%s|%s", static_cast<int>(FSettings.AuthProtocol), static_cast<int>(FSettings.PrivProtocol),
@@ -117,7 +117,7 @@ void TSnmpClient::UpdateKeys()
     FKeySig = signature;
 }
 
-TBytes TSnmpClient::BuildV3Message(int32_t AMsgId, TByteView APdu, uint8_t AFlags, TByteView AEngineId,
+TBytes TSnmpSession::BuildV3Message(int32_t AMsgId, TByteView APdu, uint8_t AFlags, TByteView AEngineId,
                                    int32_t ABoots, int32_t ATime, const std::string& AUserName,
                                    const std::string& AContextName)
 {
@@ -185,7 +185,7 @@ TBytes TSnmpClient::BuildV3Message(int32_t AMsgId, TByteView APdu, uint8_t AFlag
     return message;
 }
 
-bool TSnmpClient::ParseV3Response(TByteView ADatagram, TV3Response& R) const
+bool TSnmpSession::ParseV3Response(TByteView ADatagram, TV3Response& R) const
 {
     R = TV3Response{};
     TBerReader reader(ADatagram);
@@ -265,7 +265,7 @@ bool TSnmpClient::ParseV3Response(TByteView ADatagram, TV3Response& R) const
     return true;
 }
 
-void TSnmpClient::CheckV3Settings() const
+void TSnmpSession::CheckV3Settings() const
 {
     if (FSettings.UserName.empty())
         throw ESnmpAuthError("SNMPv3: Kein Benutzername angegeben.");
@@ -273,7 +273,7 @@ void TSnmpClient::CheckV3Settings() const
         throw ESnmpAuthError("SNMPv3: Verschlüsselung (Priv) erfordert Authentifizierung (Auth).");
 }
 
-TBytes TSnmpClient::BuildV3Request(TSnmpInFlight& AEntry, int32_t AMsgId)
+TBytes TSnmpSession::BuildV3Request(TSnmpInFlight& AEntry, int32_t AMsgId)
 {
     const int32_t requestId = NextRequestId();
     if (AEntry.Probe) {
@@ -288,7 +288,7 @@ TBytes TSnmpClient::BuildV3Request(TSnmpInFlight& AEntry, int32_t AMsgId)
                           AEntry.Flags, FEngineId, FEngineBoots, EngineTimeNow(), FSettings.UserName, FSettings.ContextName);
 }
 
-TSnmpClient::TSettle TSnmpClient::SettleV3(TByteView ADatagram, std::vector<TSnmpInFlight>& AFlight, size_t& AIndex,
+TSnmpSession::TSettle TSnmpSession::SettleV3(TByteView ADatagram, std::vector<TSnmpInFlight>& AFlight, size_t& AIndex,
                                            TSnmpReply& AReply)
 {
     TV3Response response;
@@ -335,7 +335,7 @@ TSnmpClient::TSettle TSnmpClient::SettleV3(TByteView ADatagram, std::vector<TSnm
         AReply.Fail(ESnmpAuthError(ReportMessage(oid)));
     } else if (response.PduTag != PduTag::Response) {
         AReply.Fail(ESnmpError(Util::Format("SNMPv3: Unerwarteter PDU-Typ $%.2X", response.PduTag)));
-    } else if (response.ErrStatus != 0) {
+    } else if (response.ErrStatus != TErrorStatus::noError) {
         AReply.Fail(ESnmpError::CreateStatus(response.ErrStatus, response.ErrIndex));
     } else {
         AReply.Bindings = std::move(response.Binds);

@@ -17,6 +17,12 @@ constexpr const char* SectionLook = "Darstellung";
 
 static_assert(Snmp::CsvSeparators.size() == CsvSeparatorCaptions.size());
 
+// Indexed by TNumberOption: the field each entry of NumberOptions describes.
+constexpr std::array<int32_t TAppOptions::*, NumberOptions.size()> NumberFields = {
+    &TAppOptions::TimeoutMs, &TAppOptions::Retries, &TAppOptions::MaxRepetitions,
+    &TAppOptions::HistorySize, &TAppOptions::WarnPct, &TAppOptions::AlarmPct,
+};
+
 } // namespace
 
 TAppOptions TAppOptions::Defaults()
@@ -27,12 +33,8 @@ TAppOptions TAppOptions::Defaults()
 void TAppOptions::Load(const TIniFile& AIni)
 {
     *this = Defaults();
-    TimeoutMs = AIni.ReadInteger(SectionOptions, "TimeoutMs", TimeoutMs);
-    Retries = AIni.ReadInteger(SectionOptions, "Wiederholungen", Retries);
-    MaxRepetitions = AIni.ReadInteger(SectionOptions, "BulkMaxEintraege", MaxRepetitions);
-    HistorySize = AIni.ReadInteger(SectionOptions, "VerlaufMesspunkte", HistorySize);
-    WarnPct = AIni.ReadInteger(SectionOptions, "GelbAbProzent", WarnPct);
-    AlarmPct = AIni.ReadInteger(SectionOptions, "RotAbProzent", AlarmPct);
+    for (size_t i = 0; i < NumberOptions.size(); ++i)
+        this->*NumberFields[i] = AIni.ReadInteger(SectionOptions, NumberOptions[i].Key, NumberOptions[i].Default);
     AutoStart = AIni.ReadBool(SectionOptions, "AutoStart", AutoStart);
     // Compared without trimming: only the exact keys, in any letter case, count.
     const std::string separator = AIni.ReadString(SectionOptions, "CsvTrennzeichen",
@@ -49,12 +51,8 @@ void TAppOptions::Load(const TIniFile& AIni)
 
 void TAppOptions::Save(TIniFile& AIni) const
 {
-    AIni.WriteInteger(SectionOptions, "TimeoutMs", TimeoutMs);
-    AIni.WriteInteger(SectionOptions, "Wiederholungen", Retries);
-    AIni.WriteInteger(SectionOptions, "BulkMaxEintraege", MaxRepetitions);
-    AIni.WriteInteger(SectionOptions, "VerlaufMesspunkte", HistorySize);
-    AIni.WriteInteger(SectionOptions, "GelbAbProzent", WarnPct);
-    AIni.WriteInteger(SectionOptions, "RotAbProzent", AlarmPct);
+    for (size_t i = 0; i < NumberOptions.size(); ++i)
+        AIni.WriteInteger(SectionOptions, NumberOptions[i].Key, this->*NumberFields[i]);
     AIni.WriteBool(SectionOptions, "AutoStart", AutoStart);
     AIni.WriteString(SectionOptions, "CsvTrennzeichen",
                      Snmp::CsvSeparators.at(static_cast<size_t>(CsvSeparator)).SettingsKey);
@@ -63,12 +61,9 @@ void TAppOptions::Save(TIniFile& AIni) const
 
 void TAppOptions::Validate()
 {
-    TimeoutMs = std::clamp(TimeoutMs, 200, 30000);
-    Retries = std::clamp(Retries, 0, 5);
-    MaxRepetitions = std::clamp(MaxRepetitions, 5, 100);
-    HistorySize = std::clamp(HistorySize, 60, 86400);
-    WarnPct = std::clamp(WarnPct, 1, 100);
-    AlarmPct = std::clamp(AlarmPct, WarnPct, 100);
+    for (size_t i = 0; i < NumberOptions.size(); ++i)
+        this->*NumberFields[i] = std::clamp(this->*NumberFields[i], NumberOptions[i].Min, NumberOptions[i].Max);
+    AlarmPct = std::max(AlarmPct, WarnPct);
 }
 
 char TAppOptions::CsvSeparatorChar() const

@@ -4,6 +4,7 @@
 #include "snmp/snmp_settings.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace App {
@@ -16,14 +17,42 @@ enum class TCsvSeparator : uint8_t { csvSemicolon, csvComma, csvTab };
 // Indexed by TCsvSeparator: the settings dialog's texts.
 inline constexpr std::array<const char*, 3> CsvSeparatorCaptions = {"Semikolon ( ; )", "Komma ( , )", "Tabulator"};
 
+// The whole-number options, in the order of the settings file and the settings dialog.
+enum class TNumberOption : uint8_t { noTimeoutMs, noRetries, noMaxRepetitions, noHistorySize, noWarnPct, noAlarmPct };
+
+// A whole-number option: its key in the section "Optionen", its default, the range it is clamped
+// into (bounds included) and the step of the settings dialog's spin box.
+struct TNumberOptionEntry {
+    const char* Key;
+    int32_t Default;
+    int32_t Min;
+    int32_t Max;
+    int32_t Step;
+};
+
+// Indexed by TNumberOption.
+inline constexpr std::array<TNumberOptionEntry, 6> NumberOptions = {{
+    {"TimeoutMs", Snmp::DefaultTimeoutMs, 200, 30000, 100},
+    {"Wiederholungen", Snmp::DefaultRetries, 0, 5, 1},
+    {"BulkMaxEintraege", Snmp::DefaultMaxRepetitions, 5, 100, 1},
+    {"VerlaufMesspunkte", 3600, 60, 86400, 60},
+    {"GelbAbProzent", 50, 1, 100, 1},
+    {"RotAbProzent", 80, 1, 100, 1},
+}};
+
+constexpr const TNumberOptionEntry& NumberOption(TNumberOption AOption)
+{
+    return NumberOptions[static_cast<size_t>(AOption)];
+}
+
 // Program-wide options, kept in the sections "Optionen" and "Darstellung" of the settings file.
 struct TAppOptions {
-    int32_t TimeoutMs = Snmp::DefaultTimeoutMs;
-    int32_t Retries = Snmp::DefaultRetries;
-    int32_t MaxRepetitions = Snmp::DefaultMaxRepetitions;
-    int32_t HistorySize = 3600;
-    int32_t WarnPct = 50;
-    int32_t AlarmPct = 80;
+    int32_t TimeoutMs = NumberOption(TNumberOption::noTimeoutMs).Default;
+    int32_t Retries = NumberOption(TNumberOption::noRetries).Default;
+    int32_t MaxRepetitions = NumberOption(TNumberOption::noMaxRepetitions).Default;
+    int32_t HistorySize = NumberOption(TNumberOption::noHistorySize).Default;
+    int32_t WarnPct = NumberOption(TNumberOption::noWarnPct).Default;
+    int32_t AlarmPct = NumberOption(TNumberOption::noAlarmPct).Default;
     bool AutoStart = false;
     TCsvSeparator CsvSeparator = TCsvSeparator::csvSemicolon;
     TAppSkin Skin = TAppSkin::skDark;
@@ -33,7 +62,7 @@ struct TAppOptions {
     void Load(const TIniFile& AIni);
     // Sets the nine values in AIni without validating; writing the file is the caller's business.
     void Save(TIniFile& AIni) const;
-    // Clamps the numbers into their ranges; AlarmPct never ends below WarnPct.
+    // Clamps the numbers into their ranges (NumberOptions); AlarmPct never ends below WarnPct.
     void Validate();
     // ';' for every value other than csvComma and csvTab.
     char CsvSeparatorChar() const;

@@ -10,6 +10,10 @@ namespace App {
 
 class TIniFile;
 
+// The SNMPv3 protocols of a connection for which none were chosen yet.
+inline constexpr Snmp::TSnmpAuthProtocol DefaultAuthProtocol = Snmp::TSnmpAuthProtocol::authSHA1;
+inline constexpr Snmp::TSnmpPrivProtocol DefaultPrivProtocol = Snmp::TSnmpPrivProtocol::privAES128;
+
 // A connection as the window keeps it: the one in the connection panel and every device of the
 // host drop-down. Texts are kept as typed.
 struct TSavedDevice {
@@ -20,8 +24,8 @@ struct TSavedDevice {
     // SNMPv3 only.
     std::string User;
     std::string Context;
-    Snmp::TSnmpAuthProtocol AuthProtocol = Snmp::TSnmpAuthProtocol::authSHA1;
-    Snmp::TSnmpPrivProtocol PrivProtocol = Snmp::TSnmpPrivProtocol::privAES128;
+    Snmp::TSnmpAuthProtocol AuthProtocol = DefaultAuthProtocol;
+    Snmp::TSnmpPrivProtocol PrivProtocol = DefaultPrivProtocol;
     std::string AuthPassword;
     std::string PrivPassword;
 

@@ -1,5 +1,6 @@
 #include "ui/connection_panel.h"
 
+#include "app/device_conversions.h"
 #include "app/secure_store.h"
 #include "ui/bar_layout.h"
 #include "ui/host_port.h"
@@ -37,28 +38,33 @@ QString ProfileCaption(const App::TDeviceProfile& AProfile)
 
 } // namespace
 
+App::TSavedDevice SavedDevice(const TConnectionInput& AInput)
+{
+    App::TSavedDevice device;
+    device.Host = Std(AInput.Host);
+    device.Port = App::PortFromText(Std(AInput.Port));
+    device.Version = AInput.Version;
+    device.Community = Std(AInput.Community);
+    device.User = Std(AInput.User);
+    device.Context = Std(AInput.Context);
+    device.AuthProtocol = AInput.AuthProtocol;
+    device.PrivProtocol = AInput.PrivProtocol;
+    device.AuthPassword = Std(AInput.AuthPassword);
+    device.PrivPassword = Std(AInput.PrivPassword);
+    return device;
+}
+
 TSettingsCheck ReadSettings(const TConnectionInput& AInput, const App::TAppOptions& AOptions,
                             Snmp::TSnmpSettings& ASettings)
 {
-    Snmp::TSnmpSettings s;
+    App::TSavedDevice device = SavedDevice(AInput);
     const THostPort typed = SplitHostPort(AInput.Host);
-    s.Host = Std(typed.Host);
-    s.Community = AInput.Community.isEmpty() ? std::string(Snmp::DefaultCommunity) : Std(AInput.Community);
-    s.Version = AInput.Version;
-    // Beyond 65535 the port becomes 0, so that the check refuses it with the range it allows.
-    const QString port = typed.Port.value_or(AInput.Port);
-    bool ok = false;
-    const uint value = port.toUInt(&ok);
-    s.Port = port.isEmpty() ? Snmp::DefaultPort : ok && value <= 65535 ? static_cast<uint16_t>(value) : 0;
-    s.TimeoutMs = AOptions.TimeoutMs;
-    s.Retries = AOptions.Retries;
-    s.MaxRepetitions = AOptions.MaxRepetitions;
-    s.UserName = Std(AInput.User.trimmed());
-    s.AuthProtocol = AInput.AuthProtocol;
-    s.PrivProtocol = AInput.PrivProtocol;
-    s.AuthPassword = Std(AInput.AuthPassword);
-    s.PrivPassword = Std(AInput.PrivPassword);
-    s.ContextName = Std(AInput.Context.trimmed());
+    device.Host = Std(typed.Host);
+    if (typed.Port)
+        device.Port = App::PortFromText(Std(*typed.Port));
+    device.User = Std(AInput.User.trimmed());
+    device.Context = Std(AInput.Context.trimmed());
+    const Snmp::TSnmpSettings s = App::ConnectionSettings(device, AOptions);
     ASettings = s;
 
     if (s.Host.empty())
@@ -148,12 +154,12 @@ TConnectionPanel::TConnectionPanel(QWidget* AParent) : QWidget(AParent)
     v3.Label(QStringLiteral("v3-Ben&utzer:"), 90);
     FEdtUser = v3.Edit(QStringLiteral("Benutzername"), 110, "FEdtUser");
     v3.Label(QStringLiteral("&Auth:"), 42);
-    FCbAuth = v3.Combo(AuthProtocolCaptions(), 2, 85, "FCbAuth");
+    FCbAuth = v3.Combo(AuthProtocolCaptions(), static_cast<int>(App::DefaultAuthProtocol), 85, "FCbAuth");
     v3.Label(QStringLiteral("Pass&wort:"), 70);
     FEdtAuthPwd = v3.Edit(QStringLiteral("Auth-Passwort"), 110, "FEdtAuthPwd");
     FEdtAuthPwd->setEchoMode(QLineEdit::Password);
     v3.Label(QStringLiteral("P&riv:"), 40);
-    FCbPriv = v3.Combo(PrivProtocolCaptions(), 2, 135, "FCbPriv");
+    FCbPriv = v3.Combo(PrivProtocolCaptions(), static_cast<int>(App::DefaultPrivProtocol), 135, "FCbPriv");
     v3.Label(QStringLiteral("Passwor&t:"), 70);
     FEdtPrivPwd = v3.Edit(QStringLiteral("Privacy-Passwort"), 110, "FEdtPrivPwd");
     FEdtPrivPwd->setEchoMode(QLineEdit::Password);
@@ -214,20 +220,7 @@ void TConnectionPanel::Apply(const App::TPanelSettings& ASettings)
 
 void TConnectionPanel::Store(App::TPanelSettings& ASettings) const
 {
-    const TConnectionInput input = Input();
-    App::TSavedDevice& connection = ASettings.Connection;
-    connection.Host = Std(input.Host);
-    bool ok = false;
-    const int port = input.Port.toInt(&ok);
-    connection.Port = ok ? port : Snmp::DefaultPort;
-    connection.Version = input.Version;
-    connection.Community = Std(input.Community);
-    connection.User = Std(input.User);
-    connection.Context = Std(input.Context);
-    connection.AuthProtocol = input.AuthProtocol;
-    connection.PrivProtocol = input.PrivProtocol;
-    connection.AuthPassword = Std(input.AuthPassword);
-    connection.PrivPassword = Std(input.PrivPassword);
+    ASettings.Connection = SavedDevice(Input());
     ASettings.SavePasswords = FChkSavePwd->isChecked();
     ASettings.IntervalIndex = FCbInterval->currentIndex();
     ASettings.Devices = FDevices;
@@ -235,20 +228,7 @@ void TConnectionPanel::Store(App::TPanelSettings& ASettings) const
 
 void TConnectionPanel::RememberDevice(const Snmp::TSnmpSettings& ASettings, const std::string& ASysName)
 {
-    App::TSavedDevice device;
-    device.Host = ASettings.Host;
-    device.Port = ASettings.Port;
-    device.Version = ASettings.Version;
-    device.Community = ASettings.Community;
-    if (ASettings.Version == Snmp::TSnmpVersion::snmpV3) {
-        device.User = ASettings.UserName;
-        device.Context = ASettings.ContextName;
-        device.AuthProtocol = ASettings.AuthProtocol;
-        device.PrivProtocol = ASettings.PrivProtocol;
-        device.AuthPassword = ASettings.AuthPassword;
-        device.PrivPassword = ASettings.PrivPassword;
-    }
-    FDevices.Remember(device, ASysName);
+    FDevices.Remember(App::SavedDevice(ASettings), ASysName);
     FillHostList();
 }
 

@@ -28,9 +28,9 @@ struct TConnectionInput {
     Snmp::TSnmpVersion Version = Snmp::TSnmpVersion::snmpV2c;
     QString Port;
     QString User;
-    Snmp::TSnmpAuthProtocol AuthProtocol = Snmp::TSnmpAuthProtocol::authSHA1;
+    Snmp::TSnmpAuthProtocol AuthProtocol = App::DefaultAuthProtocol;
     QString AuthPassword;
-    Snmp::TSnmpPrivProtocol PrivProtocol = Snmp::TSnmpPrivProtocol::privAES128;
+    Snmp::TSnmpPrivProtocol PrivProtocol = App::DefaultPrivProtocol;
     QString PrivPassword;
     QString Context;
 };
@@ -43,10 +43,13 @@ struct TSettingsCheck {
     QString Message;
 };
 
-// Builds the settings from the panel and the options and validates them (the host, then
-// Snmp::CheckSettings); the first failure wins. What the user chose is taken as it stands.
-// A port typed with the host wins over the port field; an empty port is 161, one outside
-// 1..65535 is refused.
+// The device as the panel holds it: texts as typed, the port by App::PortFromText.
+App::TSavedDevice SavedDevice(const TConnectionInput& AInput);
+
+// Builds the settings from the panel and the options (App::ConnectionSettings) and validates
+// them (the host, then Snmp::CheckSettings); the first failure wins. What the user chose is taken
+// as it stands. A port typed with the host wins over the port field; an empty port is 161, one
+// outside 1..65535 or no number is refused.
 TSettingsCheck ReadSettings(const TConnectionInput& AInput, const App::TAppOptions& AOptions,
                             Snmp::TSnmpSettings& ASettings);
 

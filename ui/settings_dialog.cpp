@@ -44,14 +44,15 @@ QLabel* TSettingsForm::AddLabel(QWidget* AParent, const QString& AText, int ALef
 }
 
 QSpinBox* TSettingsForm::AddSpin(QGroupBox* AGroup, int ATop, const QString& ACaption, const QString& AUnit,
-                                 int AMinimum, int AMaximum, int AStep)
+                                 App::TNumberOption AOption)
 {
+    const App::TNumberOptionEntry& option = App::NumberOption(AOption);
     QLabel* caption = AddLabel(AGroup, ACaption, 16, ATop + 2, 326);
     auto* spin = new QSpinBox(AGroup);
     caption->setBuddy(spin);
     spin->setGeometry(350, ATop, 120, 26);
-    spin->setRange(AMinimum, AMaximum);
-    spin->setSingleStep(AStep);
+    spin->setRange(option.Min, option.Max);
+    spin->setSingleStep(option.Step);
     if (!AUnit.isEmpty())
         AddLabel(AGroup, AUnit, 478, ATop + 2, 110);
     return spin;
@@ -72,17 +73,21 @@ void TSettingsForm::Build(const QString& AIniFileName)
     MakeFixedDialog(this, QStringLiteral("Einstellungen"), ClientWidth, ClientHeight);
     // Mnemonics: every field its own letter; OK and Abbrechen have Return and Esc.
 
+    using App::TNumberOption;
     QGroupBox* group = AddGroup(QStringLiteral("Verbindung"), 12, 132);
-    FSpTimeout =
-        AddSpin(group, 30, QStringLiteral("&Zeitüberschreitung je Anfrage"), QStringLiteral("ms"), 200, 30000, 100);
-    FSpRetries = AddSpin(group, 64, QStringLiteral("&Wiederholungen bei Zeitüberschreitung"), QString(), 0, 5, 1);
-    FSpBulk = AddSpin(group, 98, QStringLiteral("Einträge pro GET&BULK-Anfrage (v2c/v3)"), QString(), 5, 100, 1);
+    FSpTimeout = AddSpin(group, 30, QStringLiteral("&Zeitüberschreitung je Anfrage"), QStringLiteral("ms"),
+                         TNumberOption::noTimeoutMs);
+    FSpRetries = AddSpin(group, 64, QStringLiteral("&Wiederholungen bei Zeitüberschreitung"), QString(),
+                         TNumberOption::noRetries);
+    FSpBulk = AddSpin(group, 98, QStringLiteral("Einträge pro GET&BULK-Anfrage (v2c/v3)"), QString(),
+                      TNumberOption::noMaxRepetitions);
 
     group = AddGroup(QStringLiteral("Messung"), 154, 170);
-    FSpHistory =
-        AddSpin(group, 30, QStringLiteral("&Verlauf je Interface"), QStringLiteral("Messpunkte"), 60, 86400, 60);
-    FSpWarn = AddSpin(group, 64, QStringLiteral("Auslastung &gelb ab"), QStringLiteral("%"), 1, 100, 1);
-    FSpAlarm = AddSpin(group, 98, QStringLiteral("Auslastung &rot ab"), QStringLiteral("%"), 1, 100, 1);
+    FSpHistory = AddSpin(group, 30, QStringLiteral("&Verlauf je Interface"), QStringLiteral("Messpunkte"),
+                         TNumberOption::noHistorySize);
+    FSpWarn = AddSpin(group, 64, QStringLiteral("Auslastung &gelb ab"), QStringLiteral("%"), TNumberOption::noWarnPct);
+    FSpAlarm =
+        AddSpin(group, 98, QStringLiteral("Auslastung &rot ab"), QStringLiteral("%"), TNumberOption::noAlarmPct);
     connect(FSpWarn, &QSpinBox::valueChanged, this, &TSettingsForm::WarnChange);
     FChkAutoStart = new QCheckBox(QStringLiteral("Messung beim Programmstart &automatisch starten"), group);
     FChkAutoStart->setGeometry(16, 134, group->width() - 32, 22);

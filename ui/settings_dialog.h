@@ -28,8 +28,9 @@ public:
 private:
     QGroupBox* AddGroup(const QString& ACaption, int ATop, int AHeight);
     QLabel* AddLabel(QWidget* AParent, const QString& AText, int ALeft, int ATop, int AWidth);
-    QSpinBox* AddSpin(QGroupBox* AGroup, int ATop, const QString& ACaption, const QString& AUnit, int AMinimum,
-                      int AMaximum, int AStep);
+    // A spin box with the range and step of AOption.
+    QSpinBox* AddSpin(QGroupBox* AGroup, int ATop, const QString& ACaption, const QString& AUnit,
+                      App::TNumberOption AOption);
     QComboBox* AddCombo(QGroupBox* AGroup, int ATop, const QString& ACaption, const QStringList& AItems);
     App::TAppSkin SelectedSkin() const;
     void DefaultsClick();

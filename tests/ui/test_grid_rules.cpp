@@ -59,6 +59,25 @@ TEST(PanelSettings, PortAndCommunityAreTakenAsTheUserMeansThem)
     EXPECT_EQ(settings.Community, "   ") << "a community is used exactly as typed";
 }
 
+TEST(PanelSettings, TheKeptPortIsTheOneALoadRefusesOrTakes)
+{
+    // A port that is no number is kept as 0, refused like the load refuses it, not as 161.
+    struct Case { const char* Port; int32_t Kept; bool Refused; };
+    const Case cases[] = {
+        {"", 161, false}, {"1161", 1161, false}, {"0", 0, true}, {"70000", 70000, true},
+        {"99999999999999999999", 0, true},
+    };
+    for (const Case& c : cases) {
+        TConnectionInput input;
+        input.Host = QStringLiteral("router");
+        input.Port = QString::fromLatin1(c.Port);
+        EXPECT_EQ(SavedDevice(input).Port, c.Kept) << c.Port;
+        Snmp::TSnmpSettings settings;
+        EXPECT_EQ(ReadSettings(input, App::TAppOptions::Defaults(), settings).Field == TPanelField::Port, c.Refused)
+            << c.Port;
+    }
+}
+
 TEST(PanelSettings, APortTypedWithTheHostWinsOverThePortField)
 {
     struct Case { const char* Host; const char* Expected; uint16_t Port; };

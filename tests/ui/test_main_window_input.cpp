@@ -1,5 +1,5 @@
-// The connection panel's input said at once: ports out of range, a port typed with the host,
-// and a load that can be called off.
+// The connection panel's input said at once: ports out of range, also after a restart, a port
+// typed with the host, and a load that can be called off.
 #include "tests/ui/main_window_fixture.h"
 
 #include "tests/support/loopback_socket.h"
@@ -36,6 +36,24 @@ TEST_F(PanelInput, APortOutOfRangeIsRefusedAtThePortField)
         EXPECT_EQ(QApplication::focusWidget(), Find<QLineEdit>("FEdtPort")) << port;
         EXPECT_EQ(Find<QLineEdit>("FEdtPort")->text(), QString::fromLatin1(port)) << "the field keeps what was typed";
         EXPECT_TRUE(Find<QPushButton>("FBtnLoad")->isEnabled()) << "nothing was started";
+    }
+}
+
+TEST_F(PanelInput, ARefusedPortIsStillRefusedAfterARestart)
+{
+    struct Case { const char* Typed; const char* Shown; };
+    const Case cases[] = {{"70000", "70000"}, {"99999999999999999999", "0"}};
+    for (const Case& c : cases) {
+        OpenActiveWindow();
+        Find<QLineEdit>("FEdtHost")->setText(QStringLiteral("router"));
+        Find<QLineEdit>("FEdtPort")->setText(QString::fromLatin1(c.Typed));
+        CloseWindow();
+        OpenActiveWindow();
+        EXPECT_EQ(Find<QLineEdit>("FEdtPort")->text(), QString::fromLatin1(c.Shown)) << c.Typed;
+        Find<QPushButton>("FBtnLoad")->click();
+        ASSERT_EQ(FDialogs->Messages.size(), 1u) << c.Typed;
+        EXPECT_EQ(FDialogs->Messages[0], QStringLiteral("Der Port muss zwischen 1 und 65535 liegen.")) << c.Typed;
+        CloseWindow();
     }
 }
 

@@ -1,8 +1,8 @@
 #include "ui/connection_panel.h"
 
 #include "app/secure_store.h"
+#include "snmp/address.h"
 #include "ui/bar_layout.h"
-#include "ui/host_port.h"
 #include "ui/profile_combo.h"
 #include "ui/protocol_captions.h"
 #include "ui/qt_text.h"
@@ -41,12 +41,13 @@ TSettingsCheck ReadSettings(const TConnectionInput& AInput, const App::TAppOptio
                             Snmp::TSnmpSettings& ASettings)
 {
     Snmp::TSnmpSettings s;
-    const THostPort typed = SplitHostPort(AInput.Host);
-    s.Host = Std(typed.Host);
+    // Blanks around the host field's text do not count.
+    const Snmp::THostPortText typed = Snmp::SplitHostPort(Std(AInput.Host.trimmed()));
+    s.Host = typed.Host;
     s.Community = AInput.Community.isEmpty() ? std::string(Snmp::DefaultCommunity) : Std(AInput.Community);
     s.Version = AInput.Version;
     // Beyond 65535 the port becomes 0, so that the check refuses it with the range it allows.
-    const QString port = typed.Port.value_or(AInput.Port);
+    const QString port = typed.Port ? Q(*typed.Port) : AInput.Port;
     bool ok = false;
     const uint value = port.toUInt(&ok);
     s.Port = port.isEmpty() ? Snmp::DefaultPort : ok && value <= 65535 ? static_cast<uint16_t>(value) : 0;
@@ -338,11 +339,11 @@ void TConnectionPanel::ShowDevice(const App::TSavedDevice& ADevice, bool AWithV3
 
 void TConnectionPanel::MovePortOutOfHost()
 {
-    const THostPort typed = SplitHostPort(FEdtHost->text());
+    const Snmp::THostPortText typed = Snmp::SplitHostPort(Std(FEdtHost->text().trimmed()));
     if (!typed.Port)
         return;
-    FEdtHost->setText(typed.Host);
-    FEdtPort->setText(*typed.Port);
+    FEdtHost->setText(Q(typed.Host));
+    FEdtPort->setText(Q(*typed.Port));
 }
 
 void TConnectionPanel::FocusField(TPanelField AField)

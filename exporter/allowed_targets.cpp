@@ -1,13 +1,11 @@
 #include "exporter/allowed_targets.h"
 
-#include "exporter/host_port.h"
+#include "snmp/address.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
 #include <charconv>
 #include <cstring>
-#include <memory>
-#include <netdb.h>
 #include <stdexcept>
 
 namespace Exporter {
@@ -72,7 +70,7 @@ void TAllowedTargets::Add(const std::string& AEntry)
     const size_t slash = AEntry.find('/');
     const auto address = ParseAddress(AEntry.substr(0, slash));
     if (!address) {
-        const auto name = ParseHostPort(AEntry, 1);
+        const auto name = Snmp::ParseHostPort(AEntry, 1);
         if (slash != std::string::npos || !name || name->Host != AEntry)
             throw std::invalid_argument("\"" + AEntry + "\" ist weder ein Adressbereich (CIDR) noch eine Adresse "
                                         "noch ein Hostname");
@@ -107,31 +105,19 @@ std::optional<std::string> TAllowedTargets::Admit(const std::string& AHost, std:
     if (FRanges.empty())
         return std::nullopt;
 
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_DGRAM;
-    addrinfo* found = nullptr;
-    if (const int rc = ::getaddrinfo(AHost.c_str(), nullptr, &hints, &found); rc != 0 || found == nullptr) {
-        if (AUnresolved != nullptr)
-            *AUnresolved = "Host \"" + AHost + "\" kann nicht aufgelöst werden: " + ::gai_strerror(rc);
-        return std::nullopt;
+    std::string unresolved;
+    const std::vector<Snmp::TEndpoint> endpoints = Snmp::ResolveAddresses(AHost, 0, unresolved);
+    if (AUnresolved != nullptr)
+        *AUnresolved = unresolved;
+    // The first address in the resolver's order that a range admits (where the engine takes
+    // the first of all).
+    for (const Snmp::TEndpoint& endpoint : endpoints) {
+        const std::string text = Snmp::AddressText(endpoint);
+        const auto address = ParseAddress(text);
+        if (address && Contains(*address))
+            return text;
     }
-    const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> list(found, &::freeaddrinfo);
-    std::optional<std::string> chosen;
-    for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
-        char text[INET6_ADDRSTRLEN] = {};
-        const void* raw = entry->ai_family == AF_INET
-                              ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in*>(entry->ai_addr)->sin_addr)
-                              : static_cast<const void*>(&reinterpret_cast<const sockaddr_in6*>(entry->ai_addr)->sin6_addr);
-        const auto address = ::inet_ntop(entry->ai_family, raw, text, sizeof(text)) != nullptr ? ParseAddress(text)
-                                                                                                : std::nullopt;
-        if (!address || !Contains(*address))
-            continue;
-        // IPv4 first, as the engine's own resolver does.
-        if (!chosen || (address->Family == AF_INET && IsIpv6Literal(*chosen)))
-            chosen = text;
-    }
-    return chosen;
+    return std::nullopt;
 }
 
 } // namespace Exporter

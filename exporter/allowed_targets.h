@@ -15,8 +15,9 @@ namespace Exporter {
 // - a host name may be scraped when it is listed (compared without regard to letter case),
 //   and is then handed to the engine as it stands;
 // - any other host name is resolved once, and may be scraped when one of its addresses lies
-//   in a listed range (IPv4 preferred); the engine is then given that checked address instead
-//   of the name, so that a second lookup answering differently cannot lead it anywhere else.
+//   in a listed range (the first such in the resolver's order, Snmp::ResolveAddresses); the
+//   engine is then given that checked address instead of the name, so that a second lookup
+//   answering differently cannot lead it anywhere else.
 //   A name without such an address may not be scraped.
 // With nothing listed, nothing may be scraped.
 class TAllowedTargets {

@@ -1,7 +1,5 @@
 #include "exporter/command_line.h"
 
-#include <arpa/inet.h>
-
 namespace Exporter {
 
 const char* const UsageText =
@@ -18,12 +16,10 @@ const char* const UsageText =
 
 namespace {
 
-THostPort ParseListen(const std::string& AText)
+Snmp::THostPort ParseListen(const std::string& AText)
 {
-    const auto listen = ParseHostPort(AText, 0);
-    in_addr v4{};
-    const bool numeric = listen && (::inet_pton(AF_INET, listen->Host.c_str(), &v4) == 1 || IsIpv6Literal(listen->Host));
-    if (!numeric || listen->Port == 0)
+    const auto listen = Snmp::ParseHostPort(AText, 0);
+    if (!listen || !Snmp::IsAddressLiteral(listen->Host) || listen->Port == 0)
         throw Util::EUsageError("--listen braucht eine IP-Adresse und einen Port, etwa 127.0.0.1:9117 oder "
                                 "[::1]:9117, nicht \"" + AText + "\"");
     return *listen;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exporter/host_port.h"
+#include "snmp/address.h"
 #include "exporter/log.h"
 #include "util/command_line.h"
 
@@ -14,7 +14,7 @@ extern const char* const UsageText;
 struct TCommandLine {
     std::string ConfigPath;
     // Loopback unless the operator says otherwise: the exporter sends SNMP on request.
-    THostPort Listen{"127.0.0.1", 9117};
+    Snmp::THostPort Listen{"127.0.0.1", 9117};
     std::string WebConfigPath;   // TLS and basic authentication; empty: plain HTTP, no password
     TLogLevel LogLevel = TLogLevel::Info;
     TLogFormat LogFormat = TLogFormat::Logfmt;

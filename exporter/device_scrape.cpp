@@ -1,11 +1,9 @@
 #include "exporter/device_scrape.h"
 
 #include "monitor/if_mib.h"
-#include "snmp/oid.h"
 #include "snmp/pdu.h"
 
 #include <algorithm>
-#include <array>
 
 namespace Exporter {
 
@@ -18,24 +16,9 @@ constexpr uint32_t kSilentAfter = 2;
 
 using TBind = Snmp::TSnmpVarBind;
 
-struct TColumn {
-    const char* Oid;
-    void (*Apply)(TInterfaceInfo& AInterface, const TBind& ABind);
-};
-
-// The descriptive columns besides ifDescr, which gives the rows. ifSpeed saturates at
-// 4 294 967 295 on fast links and ifHighSpeed is rounded to whole Mbit/s on slow ones: the
-// larger of the two wins (ifHighSpeed follows ifSpeed).
-constexpr std::array<TColumn, 6> kDescriptive = {{
-    {Snmp::IfMib::IfName, [](TInterfaceInfo& i, const TBind& b) { i.Name = b.StrValue; }},
-    {Snmp::IfMib::IfAlias, [](TInterfaceInfo& i, const TBind& b) { i.Alias = b.StrValue; }},
-    {Snmp::IfMib::IfType, [](TInterfaceInfo& i, const TBind& b) { i.IfType = static_cast<int32_t>(b.IntValue); }},
-    {Snmp::IfMib::IfAdminStatus,
-     [](TInterfaceInfo& i, const TBind& b) { i.AdminStatus = static_cast<int32_t>(b.IntValue); }},
-    {Snmp::IfMib::IfSpeed, [](TInterfaceInfo& i, const TBind& b) { i.SpeedBps = b.UIntValue; }},
-    {Snmp::IfMib::IfHighSpeed,
-     [](TInterfaceInfo& i, const TBind& b) { i.SpeedBps = std::max(i.SpeedBps, b.UIntValue * 1'000'000); }},
-}};
+// What the descriptive columns give the labels and the interface filter.
+constexpr uint32_t kDescriptive =
+    Snmp::DescribeName | Snmp::DescribeAlias | Snmp::DescribeType | Snmp::DescribeAdminStatus | Snmp::DescribeSpeed;
 
 bool IsTimeout(const Snmp::TSnmpFailure& AFailure)
 {
@@ -130,13 +113,9 @@ Snmp::TSnmpExchange* TDeviceScrape::AfterCheck()
     }
     if (!FitTimeout())
         return nullptr;
-    std::vector<std::string> roots = {Snmp::IfMib::IfDescr};
-    for (const TColumn& column : kDescriptive)
-        roots.emplace_back(column.Oid);
-    if (FScrape.Settings.Version != Snmp::TSnmpVersion::snmpV1)
-        roots.emplace_back(Snmp::IfMib::IfHCInOctets);
+    FReader = std::make_unique<Snmp::TInterfaceDescriptionReader>(kDescriptive, FScrape.Settings.Version);
     FWalk = std::make_unique<Snmp::TWalkExchange>(
-        roots, FScrape.Settings.Version == Snmp::TSnmpVersion::snmpV1, FScrape.Settings.MaxRepetitions,
+        FReader->Roots(), FScrape.Settings.Version == Snmp::TSnmpVersion::snmpV1, FScrape.Settings.MaxRepetitions,
         FScrape.AllowNonIncreasingOids ? Snmp::TDisorder::Skip : Snmp::TDisorder::Fail);
     FPhase = TPhase::Refresh;
     return FWalk.get();
@@ -156,41 +135,16 @@ Snmp::TSnmpExchange* TDeviceScrape::AfterRefresh()
     if (walks[0].Bindings.empty())
         return End("Das Gerät liefert keine Interfaces (ifTable leer oder nicht freigegeben).");
 
-    auto interfaces = std::make_shared<std::vector<TInterfaceInfo>>();
-    std::unordered_map<int32_t, size_t> positions;
-    interfaces->reserve(walks[0].Bindings.size());
-    for (const TBind& bind : walks[0].Bindings) {
-        TInterfaceInfo info;
-        info.IfIndex = static_cast<int32_t>(Snmp::OidLastArc(bind.Oid));
-        info.Descr = bind.StrValue;
-        positions[info.IfIndex] = interfaces->size();
-        interfaces->push_back(std::move(info));
-    }
-    const auto apply = [&](const Snmp::TWalkResult& AWalk, auto AApply) {
-        for (const TBind& bind : AWalk.Bindings) {
-            const auto found = positions.find(static_cast<int32_t>(Snmp::OidLastArc(bind.Oid)));
-            if (found != positions.end() && !bind.IsException())
-                AApply((*interfaces)[found->second], bind);
-        }
-    };
-    for (size_t c = 0; c < kDescriptive.size(); ++c)
-        apply(walks[1 + c], kDescriptive[c].Apply);
-    if (walks.size() > 1 + kDescriptive.size()) {
-        const Snmp::TWalkResult& highCapacity = walks.back();
-        if (!highCapacity.Failure) {
-            apply(highCapacity, [](TInterfaceInfo& i, const TBind& b) { i.Use64 = b.ValueType == Snmp::ValueTag::Counter64; });
-        } else if (FState.Interfaces) {
-            // The agent refused the 64-bit column this time: an interface keeps the width it
-            // had, so that its series does not switch counters under the same labels.
-            for (TInterfaceInfo& info : *interfaces) {
-                const auto before = FState.Positions.find(info.IfIndex);
-                if (before != FState.Positions.end())
-                    info.Use64 = (*FState.Interfaces)[before->second].Use64;
-            }
+    auto interfaces = std::make_shared<std::vector<TInterfaceInfo>>(FReader->Rows(walks));
+    if (FReader->ReadsCounterWidth() && walks.back().Failure && FState.Interfaces) {
+        // The agent refused the 64-bit column this time: an interface keeps the width it had,
+        // so that its series does not switch counters under the same labels.
+        for (TInterfaceInfo& info : *interfaces) {
+            const auto before = FState.Positions.find(info.IfIndex);
+            if (before != FState.Positions.end())
+                info.Use64 = (*FState.Interfaces)[before->second].Use64;
         }
     }
-    std::stable_sort(interfaces->begin(), interfaces->end(),
-                     [](const TInterfaceInfo& A, const TInterfaceInfo& B) { return A.IfIndex < B.IfIndex; });
     FState.Positions.clear();
     for (size_t i = 0; i < interfaces->size(); ++i)
         FState.Positions[(*interfaces)[i].IfIndex] = i;

@@ -82,6 +82,7 @@ private:
     TDeviceReading FReading;
     TDeviceCheck FCheck;
     std::unique_ptr<Snmp::TSingleRequest> FCheckRequest;
+    std::unique_ptr<Snmp::TInterfaceDescriptionReader> FReader;
     std::unique_ptr<Snmp::TWalkExchange> FWalk;
     std::unique_ptr<Snmp::TPollPlan> FPlan;
     std::unique_ptr<Snmp::TCycleExchange> FCycle;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "monitor/interface_description.h"
 #include "snmp/session.h"
 
 #include <chrono>
@@ -12,17 +13,9 @@
 
 namespace Exporter {
 
-// One interface as the scrapes of a cache period label it.
-struct TInterfaceInfo {
-    int32_t IfIndex = 0;
-    bool Use64 = false;      // the 64-bit counters answer
-    uint64_t SpeedBps = 0;
-    std::string Name;
-    std::string Descr;
-    std::string Alias;
-    int32_t IfType = 0;      // IANA ifType; 0 unknown
-    int32_t AdminStatus = 0; // ifAdminStatus when the columns were read; 0 unknown
-};
+// One interface as the scrapes of a cache period label it: its descriptive columns but
+// ifOperStatus, which each scrape reads with the counters (OperStatus stays 0).
+using TInterfaceInfo = Snmp::TInterfaceDescription;
 
 // What the exporter keeps of one device (target and auth) between scrapes: the client, with
 // its SNMPv3 engine data and keys, and the descriptive columns. One scrape at a time uses it.

@@ -1,14 +1,13 @@
 #include "exporter/exporter_service.h"
 
 #include "exporter/device_metrics.h"
-#include "exporter/host_port.h"
+#include "snmp/address.h"
 #include "snmp/protocols.h"
 
 #include <prometheus/text_serializer.h>
 
 #include <algorithm>
 #include <charconv>
-#include <arpa/inet.h>
 #include <memory>
 
 namespace Exporter {
@@ -36,12 +35,6 @@ double SecondsSince(Clock::time_point AStart)
 THttpResponse Text(int AStatus, const std::string& ALine)
 {
     return {AStatus, kPlainText, ALine + "\n"};
-}
-
-bool IsAddressLiteral(const std::string& AHost)
-{
-    in6_addr address{};
-    return ::inet_pton(AF_INET, AHost.c_str(), &address) == 1 || ::inet_pton(AF_INET6, AHost.c_str(), &address) == 1;
 }
 
 } // namespace
@@ -163,7 +156,7 @@ void TExporterService::DeviceMetrics(const THttpRequest& ARequest, const THttpRe
         return refuse(TScrapeResult::BadRequest, 400, "Parameter target fehlt.");
     if (request.AuthName.empty())
         return refuse(TScrapeResult::BadRequest, 400, "Parameter auth fehlt.");
-    const auto target = ParseHostPort(targetText, Snmp::DefaultPort);
+    const auto target = Snmp::ParseHostPort(targetText, Snmp::DefaultPort);
     if (!target)
         return refuse(TScrapeResult::BadRequest, 400,
                       "Ungültiges Ziel: erwartet HOST, HOST:PORT oder [IPv6-Adresse]:PORT.");
@@ -180,14 +173,14 @@ void TExporterService::DeviceMetrics(const THttpRequest& ARequest, const THttpRe
     request.Deadline = started + ScrapeBudget(ARequest.ScrapeTimeout);
     request.Cancelled = ARequest.ClientGone;
     request.Answer = std::make_shared<TAnswerOnce>(AReply);
-    if (IsAddressLiteral(target->Host))
+    if (Snmp::IsAddressLiteral(target->Host))
         return Dispatch(std::move(request));
     // A name is looked up away from the web server's thread. Should the lookup outlast the
     // budget, the client hears at the budget's end that the device is down.
     FFleet.At(request.Deadline, [this, request] {
         TScrapeOutcome late;
         late.Reading.Error = "Name " + request.Target.Host + " nicht rechtzeitig aufgelöst (Namensdienst antwortet nicht)";
-        Answer(request, HostPortText(request.Target), std::move(late));
+        Answer(request, Snmp::HostPortText(request.Target), std::move(late));
     });
     FResolvers.Post([this, request] {
         if (!request.Answer->Answered())
@@ -201,14 +194,14 @@ void TExporterService::Dispatch(TScrapeRequest ARequest)
     const auto address = ARequest.InForce->Config.AllowedTargets.Admit(ARequest.Target.Host, &unresolved);
     if (!address && unresolved.empty()) {
         FLog.LogLimited(TLogLevel::Warn, "Abgewiesen: Ziel ist nicht in allowed_targets freigegeben",
-                        {{"target", HostPortText(ARequest.Target)}, {"auth", ARequest.AuthName}}, {"target"});
+                        {{"target", Snmp::HostPortText(ARequest.Target)}, {"auth", ARequest.AuthName}}, {"target"});
         (*ARequest.Answer)(Refuse(TScrapeResult::Forbidden, 403, "Ziel ist nicht in allowed_targets freigegeben.",
                                   ARequest.Started));
         return;
     }
-    const std::optional<TEndpoint> endpoint =
-        address ? ResolveEndpoint(*address, ARequest.Target.Port, unresolved) : std::nullopt;
-    const std::string device = HostPortText({address.value_or(ARequest.Target.Host), ARequest.Target.Port});
+    const std::optional<Snmp::TEndpoint> endpoint =
+        address ? Snmp::ResolveEndpoint(*address, ARequest.Target.Port, unresolved) : std::nullopt;
+    const std::string device = Snmp::HostPortText({address.value_or(ARequest.Target.Host), ARequest.Target.Port});
     if (!endpoint) {
         // A name that does not resolve is a device that cannot be reached.
         TScrapeOutcome down;

@@ -4,7 +4,7 @@
 #include "exporter/exporter_metrics.h"
 #include "exporter/fleet_poller.h"
 #include "exporter/http_types.h"
-#include "exporter/host_port.h"
+#include "snmp/address.h"
 #include "exporter/log.h"
 #include "exporter/work_queue.h"
 
@@ -72,7 +72,7 @@ private:
         std::map<std::string, TAuth>::const_iterator Auth;
         std::map<std::string, TProfile>::const_iterator Profile;
         std::string AuthName;
-        THostPort Target;
+        Snmp::THostPort Target;
         std::chrono::steady_clock::time_point Started;
         std::chrono::steady_clock::time_point Deadline;
         std::shared_ptr<const std::atomic<bool>> Cancelled;

@@ -12,7 +12,6 @@
 #include <map>
 #include <mutex>
 #include <stdexcept>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -68,36 +67,6 @@ int OpenSocket(int AFamily)
 }
 
 } // namespace
-
-std::optional<TEndpoint> ResolveEndpoint(const std::string& AHost, uint16_t APort, std::string& AError)
-{
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_DGRAM;
-    hints.ai_protocol = IPPROTO_UDP;
-    addrinfo* found = nullptr;
-    const int rc = ::getaddrinfo(AHost.c_str(), nullptr, &hints, &found);
-    if (rc != 0 || found == nullptr) {
-        AError = "Host \"" + AHost + "\" kann nicht aufgelöst werden: " + ::gai_strerror(rc);
-        return std::nullopt;
-    }
-    const addrinfo* chosen = found;
-    for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
-        if (entry->ai_family == AF_INET) {
-            chosen = entry;
-            break;
-        }
-    }
-    TEndpoint endpoint;
-    std::memcpy(&endpoint.Address, chosen->ai_addr, chosen->ai_addrlen);
-    endpoint.Length = chosen->ai_addrlen;
-    ::freeaddrinfo(found);
-    if (endpoint.Address.ss_family == AF_INET6)
-        reinterpret_cast<sockaddr_in6*>(&endpoint.Address)->sin6_port = htons(APort);
-    else
-        reinterpret_cast<sockaddr_in*>(&endpoint.Address)->sin_port = htons(APort);
-    return endpoint;
-}
 
 class TFleetPoller::TLoop {
 public:
@@ -371,7 +340,7 @@ void TFleetPoller::TLoop::Begin(TPending APending)
 
 void TFleetPoller::TLoop::Send(const TScrape& AScrape, Snmp::TByteView ADatagram) const
 {
-    const TEndpoint& endpoint = AScrape.Pending.Order.Endpoint;
+    const Snmp::TEndpoint& endpoint = AScrape.Pending.Order.Endpoint;
     const int fd = endpoint.Address.ss_family == AF_INET6 ? FSocket6 : FSocket4;
     if (fd < 0)
         throw Snmp::ESnmpTransportError("IPv6 ist auf diesem Rechner nicht verfügbar");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exporter/device_scrape.h"
+#include "snmp/address.h"
 
 #include <atomic>
 #include <chrono>
@@ -9,24 +10,13 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <sys/socket.h>
 
 namespace Exporter {
-
-// Where a device's agent listens.
-struct TEndpoint {
-    sockaddr_storage Address{};
-    socklen_t Length = 0;
-};
-
-// The endpoint of a host (address literal or name, IPv4 preferred) and port; nothing, with
-// the German reason in AError, when the name does not resolve.
-std::optional<TEndpoint> ResolveEndpoint(const std::string& AHost, uint16_t APort, std::string& AError);
 
 // A scrape handed to the fleet poller.
 struct TScrapeOrder {
     std::string Key;                          // device and auth: whose kept state it uses
-    TEndpoint Endpoint;
+    Snmp::TEndpoint Endpoint;                 // where the device's agent listens
     TScrapeSettings Scrape;                       // Scrape.Deadline ends the wait for a slot too
     std::chrono::seconds KeepFor{600};        // how long the kept state outlives its last scrape
     std::shared_ptr<const std::atomic<bool>> Cancelled = std::make_shared<const std::atomic<bool>>(false);

@@ -319,7 +319,7 @@ intptr_t Callback(TFunction* AFunction)
 
 } // namespace
 
-THttpServer::THttpServer(const THostPort& AListen, const TWebConfig& AWebConfig, THttpHandler AHandler)
+THttpServer::THttpServer(const Snmp::THostPort& AListen, const TWebConfig& AWebConfig, THttpHandler AHandler)
     : FState(std::make_shared<THttpServerState>())
 {
     FState->Handler = std::move(AHandler);
@@ -334,7 +334,7 @@ THttpServer::THttpServer(const THostPort& AListen, const TWebConfig& AWebConfig,
     sockaddr_in v4{};
     sockaddr_in6 v6{};
     const sockaddr* address = nullptr;
-    if (IsIpv6Literal(AListen.Host)) {
+    if (Snmp::IsIpv6Literal(AListen.Host)) {
         v6.sin6_family = AF_INET6;
         v6.sin6_port = htons(AListen.Port);
         ::inet_pton(AF_INET6, AListen.Host.c_str(), &v6.sin6_addr);
@@ -345,7 +345,7 @@ THttpServer::THttpServer(const THostPort& AListen, const TWebConfig& AWebConfig,
         v4.sin_family = AF_INET;
         v4.sin_port = htons(AListen.Port);
         if (::inet_pton(AF_INET, AListen.Host.c_str(), &v4.sin_addr) != 1)
-            throw std::runtime_error("Kann nicht auf " + HostPortText(AListen) + " lauschen: keine IP-Adresse");
+            throw std::runtime_error("Kann nicht auf " + Snmp::HostPortText(AListen) + " lauschen: keine IP-Adresse");
         address = reinterpret_cast<const sockaddr*>(&v4);
     }
 
@@ -377,7 +377,7 @@ THttpServer::THttpServer(const THostPort& AListen, const TWebConfig& AWebConfig,
     FDaemon = MHD_start_daemon(flags, AListen.Port, nullptr, nullptr, Access, FState.get(), MHD_OPTION_ARRAY,
                                options.data(), MHD_OPTION_END);
     if (FDaemon == nullptr)
-        throw std::runtime_error("Kann nicht auf " + HostPortText(AListen) + " lauschen: " + FState->LastError);
+        throw std::runtime_error("Kann nicht auf " + Snmp::HostPortText(AListen) + " lauschen: " + FState->LastError);
     FWatcher = std::thread([state = FState] { WatchWaiting(*state); });
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exporter/host_port.h"
+#include "snmp/address.h"
 #include "exporter/http_types.h"
 #include "exporter/web_config.h"
 
@@ -23,7 +23,7 @@ struct THttpServerState;
 class THttpServer {
 public:
     // Throws std::runtime_error (German) when the address cannot be listened on.
-    THttpServer(const THostPort& AListen, const TWebConfig& AWebConfig, THttpHandler AHandler);
+    THttpServer(const Snmp::THostPort& AListen, const TWebConfig& AWebConfig, THttpHandler AHandler);
     ~THttpServer();
     // Waits until every answer handed to the server has gone out, at most ATimeout.
     void Drain(std::chrono::milliseconds ATimeout) const;

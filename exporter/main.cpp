@@ -77,7 +77,7 @@ int main(int argc, char** argv)
             });
         log.Log(TLogLevel::Info,
                 "tarnwell-exporter lauscht auf " + std::string(web.Tls ? "https" : "http") + "://" +
-                    Exporter::HostPortText(options.Listen) + "/",
+                    Snmp::HostPortText(options.Listen) + "/",
                 {{"version", TARNWELL_VERSION}});
         int signal = 0;
         // SIGHUP reads the configuration again; SIGUSR1 and SIGUSR2, which other daemons use

@@ -2,12 +2,12 @@
 
 #include "monitor/create_client.h"
 #include "monitor/if_mib.h"
+#include "monitor/interface_description.h"
 #include "monitor/ip_text.h"
 #include "snmp/ber.h"
 #include "snmp/oid.h"
 #include "util/text_util.h"
 
-#include <algorithm>
 #include <array>
 
 namespace Snmp {
@@ -17,42 +17,12 @@ namespace {
 constexpr int32_t kAddressTypeIpv4 = 1;
 constexpr int32_t kAddressTypeIpv6 = 2;
 
-struct TColumn {
-    const char* Oid;
-    void (*Apply)(TPortInfo& APort, const TSnmpVarBind& ABind);
-};
-
-using TBind = TSnmpVarBind;
-
-// ifSpeed saturates at 4 294 967 295 on fast links and ifHighSpeed is rounded to whole Mbit/s
-// on slow ones: the larger of the two wins (ifHighSpeed follows ifSpeed).
-constexpr std::array<TColumn, 6> kColumns = {{
-    {IfMib::IfSpeed, [](TPortInfo& p, const TBind& b) { p.SpeedBps = b.UIntValue; }},
-    {IfMib::IfAdminStatus, [](TPortInfo& p, const TBind& b) { p.AdminStatus = static_cast<int32_t>(b.IntValue); }},
-    {IfMib::IfOperStatus, [](TPortInfo& p, const TBind& b) { p.OperStatus = static_cast<int32_t>(b.IntValue); }},
-    {IfMib::IfName, [](TPortInfo& p, const TBind& b) { p.Name = b.StrValue; }},
-    {IfMib::IfAlias, [](TPortInfo& p, const TBind& b) { p.Alias = b.StrValue; }},
-    {IfMib::IfHighSpeed, [](TPortInfo& p, const TBind& b) { p.SpeedBps = std::max(p.SpeedBps, b.UIntValue * 1'000'000); }},
-}};
-
-// Read only over v2c and v3: a Counter64 answer means the 64-bit counters can be polled.
-constexpr TColumn kCounter64Column = {
-    IfMib::IfHCInOctets, [](TPortInfo& p, const TBind& b) { p.Use64 = p.Use64 || b.ValueType == ValueTag::Counter64; }};
-
 TPortInfo* FindPort(const TPortMap& APorts, int64_t AIfIndex)
 {
     if (AIfIndex < INT32_MIN || AIfIndex > INT32_MAX)
         return nullptr;
     const auto found = APorts.find(static_cast<int32_t>(AIfIndex));
     return found == APorts.end() ? nullptr : found->second;
-}
-
-void ApplyColumn(const std::vector<TSnmpVarBind>& ARows, const TPortMap& APorts, const TColumn& AColumn)
-{
-    for (const TSnmpVarBind& bind : ARows) {
-        if (TPortInfo* port = FindPort(APorts, OidLastArc(bind.Oid)))
-            AColumn.Apply(*port, bind);
-    }
 }
 
 void ReadSystemGroup(TSnmpClient& AClient, TDeviceInfo& ADevice)
@@ -171,42 +141,39 @@ std::vector<TPortInfo> DiscoverInterfaces(TSnmpClient& AClient, TDeviceInfo& ADe
     ReadSystemGroup(AClient, ADevice);
 
     // Every column is walked at once, each in its own chain of requests.
-    const bool counter64 = AClient.Version() != TSnmpVersion::snmpV1;
-    std::vector<std::string> roots = {IfMib::IfDescr, IfMib::IpAdEntNetMask, IfMib::IpAdEntIfIndex,
-                                      IfMib::IpAddressPrefix, IfMib::IpAddressIfIndex};
-    for (const TColumn& column : kColumns)
-        roots.push_back(column.Oid);
-    if (counter64)
-        roots.push_back(kCounter64Column.Oid);
+    const TInterfaceDescriptionReader reader(
+        DescribeName | DescribeAlias | DescribeAdminStatus | DescribeOperStatus | DescribeSpeed, AClient.Version());
+    std::vector<std::string> roots = reader.Roots();
+    const size_t firstAddress = roots.size();
+    roots.insert(roots.end(), {IfMib::IpAdEntNetMask, IfMib::IpAdEntIfIndex, IfMib::IpAddressPrefix,
+                               IfMib::IpAddressIfIndex});
     std::vector<TWalkResult> walks = AClient.WalkAll(roots);
 
     if (walks[0].Failure)
         Raise(walks[0].Failure);
-    const std::vector<TSnmpVarBind>& descriptions = walks[0].Bindings;
-    if (descriptions.empty())
+    if (walks[0].Bindings.empty())
         throw ESnmpError("Das Gerät liefert keine Interfaces (ifTable leer oder nicht freigegeben).");
-    std::vector<TPortInfo> ports(descriptions.size());
-    TPortMap map;
-    map.reserve(descriptions.size());
-    for (size_t i = 0; i < descriptions.size(); ++i) {
-        ports[i].IfIndex = OidLastArc(descriptions[i].Oid);
-        ports[i].Descr = descriptions[i].StrValue;
-        map[ports[i].IfIndex] = &ports[i];
+    TIpAddressRows addresses;
+    addresses.NetMasks = OptionalRows(walks[firstAddress]);
+    addresses.Ipv4IfIndexes = OptionalRows(walks[firstAddress + 1]);
+    addresses.Prefixes = OptionalRows(walks[firstAddress + 2]);
+    addresses.IfIndexes = OptionalRows(walks[firstAddress + 3]);
+    // A descriptive column that the agent refused counts as empty; one that failed for the
+    // whole agent ends discovery.
+    for (size_t i = 1; i < firstAddress; ++i) {
+        if (walks[i].Failure && !AffectsOnlyThisRequest(walks[i].Failure.Kind))
+            Raise(walks[i].Failure);
     }
 
-    TIpAddressRows addresses;
-    addresses.NetMasks = OptionalRows(walks[1]);
-    addresses.Ipv4IfIndexes = OptionalRows(walks[2]);
-    addresses.Prefixes = OptionalRows(walks[3]);
-    addresses.IfIndexes = OptionalRows(walks[4]);
-    for (size_t i = 0; i < kColumns.size(); ++i)
-        ApplyColumn(OptionalRows(walks[5 + i]), map, kColumns[i]);
-    if (counter64)
-        ApplyColumn(OptionalRows(walks.back()), map, kCounter64Column);
+    std::vector<TInterfaceDescription> rows = reader.Rows(std::span(walks).first(firstAddress));
+    std::vector<TPortInfo> ports(rows.size());
+    TPortMap map;
+    map.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        static_cast<TInterfaceDescription&>(ports[i]) = std::move(rows[i]);
+        map[ports[i].IfIndex] = &ports[i];
+    }
     MapIpAddresses(addresses, map);
-
-    std::stable_sort(ports.begin(), ports.end(),
-                     [](const TPortInfo& A, const TPortInfo& B) { return A.IfIndex < B.IfIndex; });
     return ports;
 }
 

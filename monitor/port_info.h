@@ -1,5 +1,6 @@
 #pragma once
 
+#include "monitor/interface_description.h"
 #include "monitor/records.h"
 
 #include <cstdint>
@@ -21,22 +22,14 @@ bool CounterDelta(uint64_t APrevious, uint64_t ACurrent, bool AIs64, uint64_t& A
 bool OctetDelta(uint64_t APrevious, uint64_t ACurrent, bool AIs64, double ASeconds, uint64_t ALimitBps,
                 uint64_t& ADelta) noexcept;
 
-// One interface of the device: what discovery found, and the statistics of the measurement,
-// fed with the poll results on the UI thread. Not synchronised.
-class TPortInfo {
+// One interface of the device: what discovery found (all but IfType), and the statistics of
+// the measurement, fed with the poll results on the UI thread. Not synchronised.
+class TPortInfo : public TInterfaceDescription {
 public:
     // Oldest first, at most HistoryLimit samples. A deque so that appending and dropping the
     // oldest never copy the rest: 500 interfaces at 86 400 samples stay near 24 bytes a sample.
     using THistory = std::deque<TTrafficSample>;
 
-    int32_t IfIndex = 0;
-    std::string Descr;
-    std::string Name;    // empty without ifXTable
-    std::string Alias;
-    uint64_t SpeedBps = 0;
-    int32_t AdminStatus = 0;
-    int32_t OperStatus = 0;
-    bool Use64 = false;
     std::vector<std::string> IpAddresses;   // "192.168.1.1/24", in the order added, no duplicates
     double InBps = 0;
     double OutBps = 0;

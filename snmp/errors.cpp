@@ -3,6 +3,9 @@
 #include "snmp/pdu.h"
 #include "util/text_format.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace Snmp {
 
 ESnmpError::ESnmpError(const std::string& AMessage) : std::runtime_error(AMessage) {}
@@ -57,6 +60,23 @@ bool AffectsOnlyThisRequest(TFailureKind AKind) noexcept
 bool AffectsOnlyThisRequest(const ESnmpError& AError) noexcept
 {
     return AffectsOnlyThisRequest(KindOf(AError));
+}
+
+std::string SocketErrorText(int AErrno)
+{
+    switch (AErrno) {
+    case ECONNREFUSED: return "Verbindung abgelehnt";
+    case EHOSTUNREACH: return "Host nicht erreichbar";
+    case ENETUNREACH: return "Netzwerk nicht erreichbar";
+    case EACCES:
+    case EPERM: return "Zugriff verweigert";
+    case EMSGSIZE: return "Datagramm zu groß";
+    case EADDRNOTAVAIL: return "Adresse nicht verfügbar";
+    case EINVAL: return "ungültige Adresse";
+    case EMFILE:
+    case ENFILE: return "zu viele offene Dateien";
+    default: return std::strerror(AErrno);
+    }
 }
 
 } // namespace Snmp

@@ -65,6 +65,9 @@ struct TSnmpFailure {
     explicit operator bool() const noexcept { return Kind != TFailureKind::None; }
 };
 
+// The German text of a socket call's errno.
+std::string SocketErrorText(int AErrno);
+
 // What AError stands for, as data.
 TSnmpFailure FailureOf(const ESnmpError& AError);
 // Throws the exception that AFailure was read from: its type, text, status and index.

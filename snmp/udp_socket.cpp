@@ -1,12 +1,11 @@
 #include "snmp/udp_socket.h"
 
+#include "snmp/address.h"
 #include "snmp/errors.h"
 #include "util/text_format.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -17,38 +16,6 @@ namespace Snmp {
 namespace {
 
 constexpr size_t kMaxDatagram = 65536;
-
-std::string ErrnoText(int AErrno)
-{
-    switch (AErrno) {
-    case ECONNREFUSED: return "Verbindung abgelehnt";
-    case EHOSTUNREACH: return "Host nicht erreichbar";
-    case ENETUNREACH: return "Netzwerk nicht erreichbar";
-    case EACCES:
-    case EPERM: return "Zugriff verweigert";
-    case EMSGSIZE: return "Datagramm zu groß";
-    case EADDRNOTAVAIL: return "Adresse nicht verfügbar";
-    case EINVAL: return "ungültige Adresse";
-    case EMFILE:
-    case ENFILE: return "zu viele offene Dateien";
-    default: return std::strerror(AErrno);
-    }
-}
-
-std::string ResolverText(int ACode)
-{
-    switch (ACode) {
-    case EAI_NONAME: return "unbekannter Hostname";
-#ifdef EAI_NODATA
-    case EAI_NODATA: return "keine Adresse zu diesem Namen";
-#endif
-    case EAI_ADDRFAMILY: return "keine Adresse zu diesem Namen";
-    case EAI_AGAIN: return "Namensdienst vorübergehend nicht erreichbar";
-    case EAI_FAIL: return "Namensdienst meldet einen Fehler";
-    case EAI_SYSTEM: return ErrnoText(errno);
-    default: return gai_strerror(ACode);
-    }
-}
 
 // What a connected UDP socket reports when an ICMP error came back for an earlier datagram
 // (Linux maps "administratively prohibited" to EHOSTUNREACH). The agent may still answer a
@@ -93,46 +60,27 @@ void TUdpSocket::SetPort(uint16_t APort)
 void TUdpSocket::RaiseSocketError(const char* AAction, int AErrno) const
 {
     throw ESnmpTransportError(Util::Format("%s %s:%u fehlgeschlagen: %s", AAction, FHost.c_str(), unsigned{FPort},
-                            ErrnoText(AErrno).c_str()));
+                            SocketErrorText(AErrno).c_str()));
 }
 
 void TUdpSocket::Connect()
 {
     if (FHost.empty())
         throw ESnmpTransportError("Kein Host angegeben");
-    // An IPv6 literal may come in the brackets of an address with port ("[fd00::2]").
-    std::string name = FHost;
-    if (name.size() > 2 && name.front() == '[' && name.back() == ']')
-        name = name.substr(1, name.size() - 2);
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_DGRAM;
-    hints.ai_protocol = IPPROTO_UDP;
-    addrinfo* found = nullptr;
-    const int rc = ::getaddrinfo(name.c_str(), nullptr, &hints, &found);
-    if (rc != 0 || found == nullptr)
-        throw ESnmpTransportError(Util::Format("Host \"%s\" kann nicht aufgelöst werden: %s", FHost.c_str(),
-                                ResolverText(rc).c_str()));
-    // The first address in the resolver's order of preference (RFC 6724), IPv4 or IPv6.
-    sockaddr_storage address{};
-    const socklen_t addressLength = found->ai_addrlen;
-    const int family = found->ai_family;
-    std::memcpy(&address, found->ai_addr, addressLength);
-    ::freeaddrinfo(found);
-    if (family == AF_INET6)
-        reinterpret_cast<sockaddr_in6*>(&address)->sin6_port = htons(FPort);
-    else
-        reinterpret_cast<sockaddr_in*>(&address)->sin_port = htons(FPort);
+    std::string error;
+    const std::optional<TEndpoint> endpoint = ResolveEndpoint(FHost, FPort, error);
+    if (!endpoint)
+        throw ESnmpTransportError(error);
 
     // A socket once connected keeps the source address of its first route: a new target gets
     // a new socket.
     if (FSocket >= 0)
         ::close(FSocket);
-    FSocket = ::socket(family, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
+    FSocket = ::socket(endpoint->Address.ss_family, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
     if (FSocket < 0)
         throw ESnmpTransportError(
-            Util::Format("UDP-Socket kann nicht angelegt werden: %s", ErrnoText(errno).c_str()));
-    if (::connect(FSocket, reinterpret_cast<const sockaddr*>(&address), addressLength) != 0)
+            Util::Format("UDP-Socket kann nicht angelegt werden: %s", SocketErrorText(errno).c_str()));
+    if (::connect(FSocket, reinterpret_cast<const sockaddr*>(&endpoint->Address), endpoint->Length) != 0)
         RaiseSocketError("Verbindung zu", errno);
     FConnected = true;
 }

@@ -10,9 +10,10 @@
 
 namespace Snmp {
 
-// A UDP socket (IPv4 or IPv6, as the host resolves) connected to one remote host and port, so the kernel drops datagrams
-// from any other sender. The remote address is resolved on the first send after Host or Port
-// changed, and then a new socket is made, so that its source address suits the new route.
+// A UDP socket connected to one remote host and port (IPv4 or IPv6, the address that
+// ResolveEndpoint picks), so the kernel drops datagrams from any other sender. The remote
+// address is resolved on the first send after Host or Port changed, and then a new socket is
+// made, so that its source address suits the new route.
 // ICMP errors reported for earlier datagrams (port, host or network unreachable, prohibited)
 // count as silence. Failures raise ESnmpTransportError with a German text naming the host.
 class TUdpSocket {

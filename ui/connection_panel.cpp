@@ -2,8 +2,8 @@
 
 #include "app/device_conversions.h"
 #include "app/secure_store.h"
+#include "snmp/address.h"
 #include "ui/bar_layout.h"
-#include "ui/host_port.h"
 #include "ui/profile_combo.h"
 #include "ui/protocol_captions.h"
 #include "ui/qt_text.h"
@@ -58,10 +58,11 @@ TSettingsCheck ReadSettings(const TConnectionInput& AInput, const App::TAppOptio
                             Snmp::TSnmpSettings& ASettings)
 {
     App::TSavedDevice device = SavedDevice(AInput);
-    const THostPort typed = SplitHostPort(AInput.Host);
-    device.Host = Std(typed.Host);
+    // Blanks around the host field's text do not count.
+    const Snmp::THostPortText typed = Snmp::SplitHostPort(Std(AInput.Host.trimmed()));
+    device.Host = typed.Host;
     if (typed.Port)
-        device.Port = App::PortFromText(Std(*typed.Port));
+        device.Port = App::PortFromText(*typed.Port);
     device.User = Std(AInput.User.trimmed());
     device.Context = Std(AInput.Context.trimmed());
     const Snmp::TSnmpSettings s = App::ConnectionSettings(device, AOptions);
@@ -318,11 +319,11 @@ void TConnectionPanel::ShowDevice(const App::TSavedDevice& ADevice, bool AWithV3
 
 void TConnectionPanel::MovePortOutOfHost()
 {
-    const THostPort typed = SplitHostPort(FEdtHost->text());
+    const Snmp::THostPortText typed = Snmp::SplitHostPort(Std(FEdtHost->text().trimmed()));
     if (!typed.Port)
         return;
-    FEdtHost->setText(typed.Host);
-    FEdtPort->setText(*typed.Port);
+    FEdtHost->setText(Q(typed.Host));
+    FEdtPort->setText(Q(*typed.Port));
 }
 
 void TConnectionPanel::FocusField(TPanelField AField)

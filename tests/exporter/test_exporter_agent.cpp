@@ -1,6 +1,6 @@
 // tarnwell-exporter as a program against real snmpd agents on loopback (v1, v2c, SNMPv3
 // authPriv): the HTTP answers, what promtool says of them, a stopped and a restarted agent,
-// and many scrapes at once.
+// many scrapes at once, and the address a name is scraped at.
 #include "monitor/create_client.h"
 #include "tests/exporter/exporter_process.h"
 #include "tests/exporter/lab_credentials.h"
@@ -8,12 +8,15 @@
 #include "tests/exporter/metrics_text.h"
 #include "tests/exporter/promtool.h"
 #include "tests/support/built_programs.h"
+#include "tests/support/nss_wrapper.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/snmpd_agent.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <iostream>
 #include <thread>
 
@@ -302,6 +305,59 @@ TEST_F(ExporterAgent, FiftyConcurrentScrapesOfSeveralAgents)
     RecordProperty("exporter_peak_kb", static_cast<int>(peakKb));
     // AddressSanitizer's shadow and quarantine need far more.
     EXPECT_LT(peakKb, TestSupport::UnderAddressSanitizer() ? 262144 : 65536);
+}
+
+// A name with an IPv6 and an IPv4 address, in that order as nss_wrapper resolves it for the
+// exporter and the CLI. The agent answers the community "six-only" over IPv6 only, so an
+// answer shows which address a request went to.
+TEST(ExporterResolution, ANameIsScrapedAtTheAddressThatAllowedTargetsChecked)
+{
+    if (!std::filesystem::exists(TestSupport::NssWrapperLibrary))
+        GTEST_SKIP() << TestSupport::NssWrapperLibrary << " is missing (package libnss-wrapper)";
+    const TSnmpdAgent agent("agentAddress udp6:[::1]:@PORT@\nrocommunity6 six-only ::1\n");
+    const TestSupport::TTempDir dir;
+    TestSupport::WriteTextFile(dir.File("hosts"), "::1 dual.tarnwell.test\n127.0.0.1 dual.tarnwell.test\n");
+    const std::map<std::string, std::string> env = TestSupport::NssWrapperEnv(dir.File("hosts"));
+    const std::string port = std::to_string(agent.Port());
+
+    // The engine takes the first address.
+    const auto cli = TestSupport::RunProcess({TestSupport::CliProgram(), "--host", "dual.tarnwell.test", "--port", port,
+                                              "--community", "six-only", "--retries", "0", "get", "1.3.6.1.2.1.1.5.0"},
+                                             env);
+    EXPECT_EQ(cli.ExitCode, 0) << cli.Stderr;
+
+    struct TCase {
+        const char* AllowedTargets;
+        bool Up;
+        const char* Scraped;   // the address in the log of a device down
+    };
+    const TCase cases[] = {
+        // The first address that a range admits, the engine's.
+        {"[\"127.0.0.0/8\", \"::1\"]", true, nullptr},
+        // A listed name goes where the engine goes.
+        {"[\"dual.tarnwell.test\"]", true, nullptr},
+        // ::1 is not admitted: 127.0.0.1 is checked and scraped.
+        {"[\"127.0.0.0/8\"]", false, "127.0.0.1"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.AllowedTargets);
+        std::unique_ptr<TExporterProcess> exporter;
+        {
+            std::vector<std::unique_ptr<TScopedEnv>> resolving;
+            for (const auto& [name, value] : env)
+                resolving.push_back(std::make_unique<TScopedEnv>(name.c_str(), value));
+            exporter = std::make_unique<TExporterProcess>(
+                std::string("allowed_targets: ") + c.AllowedTargets +
+                    "\nauths:\n  six:\n    version: 2c\n    community_file: six.community\n    retries: 0\n",
+                std::map<std::string, std::string>{{"six.community", "six-only"}});
+        }
+        const THttpResult answer = exporter->Scrape("dual.tarnwell.test:" + port, "six");
+        EXPECT_EQ(SampleValue(answer.Body, "tarnwell_device_up"), c.Up ? 1.0 : 0.0) << exporter->Log();
+        if (c.Scraped != nullptr) {
+            EXPECT_NE(exporter->Log().find(std::string("target=") + c.Scraped + ":" + port), std::string::npos)
+                << exporter->Log();
+        }
+    }
 }
 
 } // namespace

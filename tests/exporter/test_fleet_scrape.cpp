@@ -85,7 +85,7 @@ protected:
         TScrapeOrder order;
         order.Key = "switch";
         std::string error;
-        order.Endpoint = *ResolveEndpoint("127.0.0.1", AAgent.Port(), error);
+        order.Endpoint = *Snmp::ResolveEndpoint("127.0.0.1", AAgent.Port(), error);
         AScrape.Settings = AAgent.Settings();
         AScrape.Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         order.Scrape = std::move(AScrape);

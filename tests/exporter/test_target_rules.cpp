@@ -1,65 +1,11 @@
-// Scrape targets and the listen address as written, and which targets allowed_targets admits.
+// Which targets allowed_targets admits.
 #include "exporter/allowed_targets.h"
-#include "exporter/host_port.h"
 
 #include <gtest/gtest.h>
 
 using namespace Exporter;
 
 namespace {
-
-struct THostPortCase {
-    const char* Text;
-    bool Valid;
-    const char* Host;
-    uint16_t Port;
-};
-
-void PrintTo(const THostPortCase& ACase, std::ostream* AOut)
-{
-    *AOut << '"' << ACase.Text << '"';
-}
-
-class HostPortForms : public ::testing::TestWithParam<THostPortCase> {};
-
-TEST_P(HostPortForms, ParseAndWriteBack)
-{
-    const THostPortCase& c = GetParam();
-    const auto parsed = ParseHostPort(c.Text, 161);
-    ASSERT_EQ(parsed.has_value(), c.Valid) << c.Text;
-    if (!c.Valid)
-        return;
-    EXPECT_EQ(parsed->Host, c.Host);
-    EXPECT_EQ(parsed->Port, c.Port);
-    const auto again = ParseHostPort(HostPortText(*parsed), 1);
-    ASSERT_TRUE(again.has_value()) << HostPortText(*parsed);
-    EXPECT_EQ(again->Host, parsed->Host);
-    EXPECT_EQ(again->Port, parsed->Port);
-}
-
-INSTANTIATE_TEST_SUITE_P(Targets, HostPortForms, ::testing::Values(
-    THostPortCase{"10.20.0.5", true, "10.20.0.5", 161},
-    THostPortCase{"10.20.0.5:1161", true, "10.20.0.5", 1161},
-    THostPortCase{"core1.example.net", true, "core1.example.net", 161},
-    THostPortCase{"Core1.Example.NET:162", true, "Core1.Example.NET", 162},
-    THostPortCase{"[fd00:20::1]:1161", true, "fd00:20::1", 1161},
-    THostPortCase{"[fd00:20::1]", true, "fd00:20::1", 161},
-    THostPortCase{"fd00:20::1", true, "fd00:20::1", 161},
-    THostPortCase{"fd00::", true, "fd00::", 161},
-    THostPortCase{"", false, "", 0},
-    THostPortCase{":161", false, "", 0},
-    THostPortCase{"host:", false, "", 0},
-    THostPortCase{"host:0", false, "", 0},
-    THostPortCase{"host:65536", false, "", 0},
-    THostPortCase{"host:16x", false, "", 0},
-    THostPortCase{"[fd00::1]:", false, "", 0},
-    THostPortCase{"[fd00::1]x", false, "", 0},
-    THostPortCase{"[not-v6]:161", false, "", 0},
-    THostPortCase{"fd00::zz", false, "", 0},
-    THostPortCase{"host name", false, "", 0},
-    THostPortCase{"host\nX-Injected: 1", false, "", 0},
-    THostPortCase{"h%C3%BCtte", false, "", 0},
-    THostPortCase{"hütte.example", false, "", 0}));
 
 TEST(AllowedTargets, EntriesThatAreNeitherRangeNorName)
 {

@@ -7,6 +7,7 @@
 #include "tests/monitor/post_box.h"
 #include "tests/monitor/reference_interfaces.h"
 #include "tests/support/built_programs.h"
+#include "tests/support/nss_wrapper.h"
 #include "tests/support/process.h"
 #include "tests/support/snmpd_agent.h"
 
@@ -41,9 +42,6 @@ TSnmpSettings Settings(const TSnmpdAgent& AAgent, const std::string& AHost, TSnm
     }
     return settings;
 }
-
-// nss_wrapper resolves host names from a file of its own for the program it is preloaded into.
-constexpr const char* kNssWrapper = "/usr/lib/x86_64-linux-gnu/libnss_wrapper.so";
 
 } // namespace
 
@@ -83,17 +81,14 @@ TEST(Ipv6Agent, GetDiscoveryAndMeasurementOverIpv6)
 
 TEST(Ipv6Agent, ANameWithOnlyAnIpv6AddressIsReachedOverIpv6)
 {
-    if (!std::filesystem::exists(kNssWrapper))
-        GTEST_SKIP() << kNssWrapper << " is missing (package libnss-wrapper)";
+    if (!std::filesystem::exists(TestSupport::NssWrapperLibrary))
+        GTEST_SKIP() << TestSupport::NssWrapperLibrary << " is missing (package libnss-wrapper)";
     TSnmpdAgent agent(kDualStack);
     TestSupport::TTempDir dir;
     TestSupport::WriteTextFile(dir.File("hosts"), "::1 six-only.tarnwell.test\n");
     TestSupport::WriteTextFile(dir.File("auth"), "Six-Auth-Pass\n");
     TestSupport::WriteTextFile(dir.File("priv"), "Six-Priv-Pass\n");
-    // The sanitizers want to come first among the preloaded libraries; here they need not.
-    const std::map<std::string, std::string> env = {{"LD_PRELOAD", kNssWrapper},
-                                                    {"NSS_WRAPPER_HOSTS", dir.File("hosts")},
-                                                    {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+    const std::map<std::string, std::string> env = TestSupport::NssWrapperEnv(dir.File("hosts"));
     for (const std::vector<std::string>& version :
          {std::vector<std::string>{"--version", "2c"},
           {"--version", "3", "--user", "six", "--auth-protocol", "SHA-512", "--auth-password-file", dir.File("auth"),

@@ -45,8 +45,11 @@ private:
     std::string FFileName;
 };
 
-// The whole content of a file; raises EConfigError (German, naming the file) when it cannot
-// be read.
+// The largest configuration file read, and the largest file one names (certificates, keys).
+inline constexpr size_t MaxConfigFileBytes = 1024 * 1024;
+
+// The whole content of a configuration file, a regular file of at most MaxConfigFileBytes
+// (Util::ReadSmallFile). Raises EConfigError: "AWHAT PATH kann nicht gelesen werden: REASON".
 std::string ReadConfigFile(const std::string& APath, const std::string& AWhat);
 
 } // namespace Exporter

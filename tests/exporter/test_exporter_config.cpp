@@ -261,7 +261,8 @@ TEST(ConfigFile, MissingFileIsNamed)
         LoadConfig("/nonexistent/tarnwell-exporter.yml");
         FAIL() << "no error";
     } catch (const EConfigError& e) {
-        EXPECT_STREQ(e.what(), "Konfigurationsdatei /nonexistent/tarnwell-exporter.yml kann nicht gelesen werden");
+        EXPECT_STREQ(e.what(), "Konfigurationsdatei /nonexistent/tarnwell-exporter.yml kann nicht gelesen werden: "
+                               "Datei nicht gefunden");
     }
 }
 

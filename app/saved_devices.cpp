@@ -35,7 +35,7 @@ std::string TSavedDevices::FreeName(const std::string& ABase, const TSavedDevice
         return std::any_of(FItems.begin(), FItems.end(),
                            [&](const TDeviceProfile& AProfile) { return Util::SameTextAscii(AProfile.Name, AName); });
     };
-    const std::string version = std::string("v") + Snmp::VersionName(ADevice.Version);
+    const std::string version = std::string("v") + Snmp::Versions.Name(ADevice.Version);
     for (const std::string& name : {ABase, ABase + " (" + version + ")",
                                     ABase + " (" + version + ", Port " + std::to_string(ADevice.Port) + ")"})
         if (!taken(name))

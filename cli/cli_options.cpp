@@ -5,7 +5,6 @@
 
 #include <functional>
 #include <map>
-#include <optional>
 
 namespace Cli {
 
@@ -55,16 +54,6 @@ std::string ReadFirstLine(const std::string& AOption, const std::string& APath)
     }
 }
 
-// The value of a known name, else EUsageError: APrefix, the name in quotes, ASuffix.
-template <typename TValue>
-TValue Named(const std::optional<TValue>& AValue, const std::string& APrefix, const std::string& AText,
-             const std::string& ASuffix = {})
-{
-    if (!AValue)
-        throw EUsageError(APrefix + ": \"" + AText + "\"" + ASuffix);
-    return *AValue;
-}
-
 int32_t InRange(const std::string& AOption, const std::string& AText, Snmp::TSettingsRange ARange)
 {
     return static_cast<int32_t>(ParseNumber(AOption, AText, ARange.Min, ARange.Max));
@@ -104,24 +93,15 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& AArgs)
     const std::map<std::string, TSetter> setters = {
         {"--host", [&](auto&, auto& v) { c.Host = v; }},
         {"--port", [&](auto& o, auto& v) { c.Port = static_cast<uint16_t>(InRange(o, v, Snmp::PortRange)); }},
-        {"--version",
-         [&](auto&, auto& v) {
-             c.Version = Named(Snmp::ParseVersion(v), "Ungültige SNMP-Version", v, " (erlaubt 1, 2c, 3)");
-         }},
+        {"--version", [&](auto& o, auto& v) { c.Version = Util::NamedOptionValue(Snmp::Versions, o, v); }},
         {"--community", [&](auto&, auto& v) { c.Community = v; }},
         {"--community-file", [&](auto& o, auto& v) { c.Community = ReadFirstLine(o, v); }},
         {"--timeout", [&](auto& o, auto& v) { c.TimeoutMs = InRange(o, v, Snmp::TimeoutMsRange); }},
         {"--retries", [&](auto& o, auto& v) { c.Retries = InRange(o, v, Snmp::RetriesRange); }},
         {"--user", [&](auto&, auto& v) { c.UserName = v; }},
         {"--context", [&](auto&, auto& v) { c.ContextName = v; }},
-        {"--auth-protocol",
-         [&](auto& o, auto& v) {
-             c.AuthProtocol = Named(Snmp::ParseAuthProtocol(v), "Unbekanntes Protokoll für " + o, v);
-         }},
-        {"--priv-protocol",
-         [&](auto& o, auto& v) {
-             c.PrivProtocol = Named(Snmp::ParsePrivProtocol(v), "Unbekanntes Protokoll für " + o, v);
-         }},
+        {"--auth-protocol", [&](auto& o, auto& v) { c.AuthProtocol = Util::NamedOptionValue(Snmp::AuthProtocols, o, v); }},
+        {"--priv-protocol", [&](auto& o, auto& v) { c.PrivProtocol = Util::NamedOptionValue(Snmp::PrivProtocols, o, v); }},
         {"--auth-password-file", [&](auto& o, auto& v) { c.AuthPassword = ReadFirstLine(o, v); }},
         {"--priv-password-file", [&](auto& o, auto& v) { c.PrivPassword = ReadFirstLine(o, v); }},
         {"--max-repetitions",

@@ -32,17 +32,6 @@ struct TWatchOptions {
     char CsvSeparator = ';';
 };
 
-char ParseSeparator(const std::string& AText)
-{
-    std::string names;
-    for (const Snmp::TCsvSeparatorName& separator : Snmp::CsvSeparators) {
-        if (AText == separator.OptionName)
-            return separator.Separator;
-        names += (names.empty() ? "" : ", ") + std::string(separator.OptionName);
-    }
-    throw EUsageError("Ungültiger Wert für --csv-separator: \"" + AText + "\" (erlaubt " + names + ")");
-}
-
 TWatchOptions ParseWatchOptions(const TCliOptions& AOptions)
 {
     const auto options = ParseCommandOptions(
@@ -62,7 +51,7 @@ TWatchOptions ParseWatchOptions(const TCliOptions& AOptions)
         else if (name == "--csv")
             watch.CsvFile = value;
         else if (name == "--csv-separator")
-            watch.CsvSeparator = ParseSeparator(value);
+            watch.CsvSeparator = Util::NamedOptionValue(Snmp::CsvSeparatorOptions, name, value);
     }
     if (watch.CsvFile.empty() && options.contains("--csv-separator"))
         throw EUsageError("--csv-separator gilt nur zusammen mit --csv");

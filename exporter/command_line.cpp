@@ -25,16 +25,6 @@ Snmp::THostPort ParseListen(const std::string& AText)
     return *listen;
 }
 
-template <typename TValue>
-TValue ParseNamed(std::optional<TValue> (*ANamed)(std::string_view), const std::string& AOption,
-                  const std::string& AText, const char* AChoices)
-{
-    const std::optional<TValue> value = ANamed(AText);
-    if (!value)
-        throw Util::EUsageError(AOption + " braucht " + AChoices + ", nicht \"" + AText + "\"");
-    return *value;
-}
-
 } // namespace
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& AArgs)
@@ -55,9 +45,9 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& AArgs)
         else if (AArgument.Name == "--web.config.file")
             result.WebConfigPath = AArgument.Value;
         else if (AArgument.Name == "--log.level")
-            result.LogLevel = ParseNamed(LogLevelNamed, AArgument.Name, AArgument.Value, "debug, info, warn oder error");
+            result.LogLevel = Util::NamedOptionValue(LogLevels, AArgument.Name, AArgument.Value);
         else if (AArgument.Name == "--log.format")
-            result.LogFormat = ParseNamed(LogFormatNamed, AArgument.Name, AArgument.Value, "logfmt oder json");
+            result.LogFormat = Util::NamedOptionValue(LogFormats, AArgument.Name, AArgument.Value);
         else if (AArgument.Name == "--version")
             result.ShowVersion = true;
         else

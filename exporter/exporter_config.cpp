@@ -7,7 +7,6 @@
 #include "util/secret_file.h"
 #include "util/text_util.h"
 
-#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -19,15 +18,6 @@
 namespace Exporter {
 
 namespace {
-
-template <size_t N>
-std::string JoinNames(const std::array<const char*, N>& ANames)
-{
-    std::string text;
-    for (const char* name : ANames)
-        text += (text.empty() ? "" : ", ") + std::string(name);
-    return text;
-}
 
 class TConfigParser {
 public:
@@ -136,16 +126,12 @@ private:
     // The value of the protocol named under AKey, or TValue{} (none) when the key is absent.
     template <typename TValue, size_t N>
     TValue Protocol(const YAML::Node& AAuth, const std::string& AContext, const std::string& AKey,
-                    std::optional<TValue> (*AParse)(std::string_view), const std::array<const char*, N>& ANames) const
+                    const Util::TNamedValues<TValue, N>& ANames) const
     {
         const YAML::Node node = AAuth[AKey];
         if (!node)
             return TValue{};
-        const std::string text = FReader.Scalar(node, AKey);
-        const std::optional<TValue> value = AParse(text);
-        if (!value)
-            FReader.Fail(node, AContext + AKey + " \"" + text + "\" ist unbekannt (erlaubt: " + JoinNames(ANames) + ")");
-        return *value;
+        return FReader.Named(node, AKey, AContext + AKey + " ", ANames);
     }
 
     TAuth ParseAuth(const std::string& AName, const YAML::Node& ANode)
@@ -156,16 +142,11 @@ private:
         const YAML::Node versionNode = ANode["version"];
         if (!versionNode)
             FReader.Fail(ANode, context + "version fehlt");
-        const std::string version = FReader.Scalar(versionNode, "version");
-        const std::optional<Snmp::TSnmpVersion> parsed = Snmp::ParseVersion(version);
-
         TAuth auth;
         Snmp::TSnmpSettings& settings = auth.Settings;
         const std::set<std::string> common = {"version",         "timeout_ms",    "retries",
                                               "max_repetitions", "cache_seconds", "allow_nonincreasing_oids"};
-        if (!parsed)
-            FReader.Fail(versionNode, context + "version muss 1, 2c oder 3 sein, nicht \"" + version + "\"");
-        settings.Version = *parsed;
+        settings.Version = FReader.Named(versionNode, "version", context + "version ", Snmp::Versions);
         if (settings.Version != Snmp::TSnmpVersion::snmpV3) {
             std::set<std::string> allowed = common;
             allowed.insert("community_file");
@@ -199,8 +180,8 @@ private:
             ASettings.UserName = FReader.Scalar(user, "user");
         if (const YAML::Node context = ANode["context"])
             ASettings.ContextName = FReader.Scalar(context, "context");
-        ASettings.AuthProtocol = Protocol(ANode, AContext, "auth_protocol", Snmp::ParseAuthProtocol, Snmp::AuthProtocolNames);
-        ASettings.PrivProtocol = Protocol(ANode, AContext, "priv_protocol", Snmp::ParsePrivProtocol, Snmp::PrivProtocolNames);
+        ASettings.AuthProtocol = Protocol(ANode, AContext, "auth_protocol", Snmp::AuthProtocols);
+        ASettings.PrivProtocol = Protocol(ANode, AContext, "priv_protocol", Snmp::PrivProtocols);
         const bool auth = ASettings.AuthProtocol != Snmp::TSnmpAuthProtocol::authNone;
         const bool priv = ASettings.PrivProtocol != Snmp::TSnmpPrivProtocol::privNone;
         for (const auto& [key, used] : {std::pair{"auth_password_file", auth}, std::pair{"priv_password_file", priv}}) {
@@ -245,12 +226,7 @@ private:
         if (const YAML::Node columns = ANode["columns"]) {
             profile.Columns = 0;
             for (const YAML::Node& entry : List(columns, context, "columns")) {
-                const std::string name = FReader.Scalar(entry, "columns");
-                const std::optional<TColumnGroup> group = ParseColumnGroup(name);
-                if (!group)
-                    FReader.Fail(entry, context + "columns: \"" + name + "\" ist unbekannt (erlaubt: " +
-                                    JoinNames(ColumnGroupNames) + ")");
-                profile.Columns |= *group;
+                profile.Columns |= FReader.Named(entry, "columns", context + "columns: ", ColumnGroups);
             }
             if (profile.Columns == 0)
                 FReader.Fail(columns, context + "columns nennt keine Spalte");
@@ -286,14 +262,8 @@ private:
             (filter.*column).Match = Pattern(ANode, AContext, key);
             (filter.*column).Exclude = Pattern(ANode, AContext, key + std::string("_exclude"));
         }
-        if (const YAML::Node status = ANode["admin_status"]) {
-            const std::string text = FReader.Scalar(status, "admin_status");
-            const std::optional<int32_t> value = ParseAdminStatus(text);
-            if (!value)
-                FReader.Fail(status, AContext + "admin_status \"" + text + "\" ist unbekannt (erlaubt: " +
-                                 JoinNames(AdminStatusNames) + ")");
-            filter.AdminStatus = *value;
-        }
+        if (const YAML::Node status = ANode["admin_status"])
+            filter.AdminStatus = FReader.Named(status, "admin_status", AContext + "admin_status ", AdminStatuses);
         return filter;
     }
 

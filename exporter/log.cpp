@@ -15,19 +15,6 @@ namespace {
 
 using Clock = std::chrono::system_clock;
 
-constexpr std::array<const char*, 4> kLevelNames = {"debug", "info", "warn", "error"};
-constexpr std::array<const char*, 2> kFormatNames = {"logfmt", "json"};
-
-template <typename TEnum, size_t N>
-std::optional<TEnum> Named(const std::array<const char*, N>& ANames, std::string_view AName)
-{
-    for (size_t i = 0; i < N; ++i) {
-        if (AName == ANames[i])
-            return static_cast<TEnum>(i);
-    }
-    return std::nullopt;
-}
-
 // UTC to the millisecond, as Prometheus's own components write it.
 std::string Timestamp(Clock::time_point ANow)
 {
@@ -78,7 +65,7 @@ void AppendLogfmtValue(std::string& AOut, std::string_view AValue)
 
 std::string LogfmtLine(const std::string& ATime, TLogLevel ALevel, std::string_view AMessage, const TLogFields& AFields)
 {
-    std::string line = "ts=" + ATime + " level=" + kLevelNames[static_cast<size_t>(ALevel)] + " msg=";
+    std::string line = "ts=" + ATime + " level=" + LogLevels.Name(ALevel) + " msg=";
     AppendLogfmtValue(line, AMessage);
     for (const TLogField& field : AFields) {
         line += ' ' + field.Key + '=';
@@ -89,7 +76,7 @@ std::string LogfmtLine(const std::string& ATime, TLogLevel ALevel, std::string_v
 
 std::string JsonLine(const std::string& ATime, TLogLevel ALevel, std::string_view AMessage, const TLogFields& AFields)
 {
-    nlohmann::ordered_json line = {{"ts", ATime}, {"level", kLevelNames[static_cast<size_t>(ALevel)]}, {"msg", AMessage}};
+    nlohmann::ordered_json line = {{"ts", ATime}, {"level", LogLevels.Name(ALevel)}, {"msg", AMessage}};
     for (const TLogField& field : AFields)
         line[field.Key] = field.Value;
     // Texts from devices need not be UTF-8; a broken sequence must not break the line.
@@ -110,16 +97,6 @@ void WriteToStderr(const std::string& ALine)
 }
 
 } // namespace
-
-std::optional<TLogLevel> LogLevelNamed(std::string_view AName)
-{
-    return Named<TLogLevel>(kLevelNames, AName);
-}
-
-std::optional<TLogFormat> LogFormatNamed(std::string_view AName)
-{
-    return Named<TLogFormat>(kFormatNames, AName);
-}
 
 TLogger::TLogger(TLogLevel AMinLevel, TLogFormat AFormat)
     : TLogger(AMinLevel, AFormat, WriteToStderr, [] { return Clock::now(); })
@@ -144,7 +121,7 @@ void TLogger::LogLimited(TLogLevel ALevel, std::string_view AMessage, const TLog
 {
     if (ALevel < FMinLevel)
         return;
-    std::string key = std::string(kLevelNames[static_cast<size_t>(ALevel)]) + '\0' + std::string(AMessage);
+    std::string key = std::string(LogLevels.Name(ALevel)) + '\0' + std::string(AMessage);
     for (const std::string_view name : ALimitBy) {
         key += '\0';
         const auto field = std::find_if(AFields.begin(), AFields.end(), [&](const TLogField& f) { return f.Key == name; });

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "util/named_values.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,10 +16,10 @@ namespace Exporter {
 enum class TLogLevel : uint8_t { Debug, Info, Warn, Error };
 enum class TLogFormat : uint8_t { Logfmt, Json };
 
-// "debug", "info", "warn", "error"; nothing for any other name.
-std::optional<TLogLevel> LogLevelNamed(std::string_view AName);
-// "logfmt", "json"; nothing for any other name.
-std::optional<TLogFormat> LogFormatNamed(std::string_view AName);
+// The names of --log.level, also the level field of each line, and of --log.format.
+inline constexpr auto LogLevels = Util::NamedValues<TLogLevel>(
+    {{"debug", TLogLevel::Debug}, {"info", TLogLevel::Info}, {"warn", TLogLevel::Warn}, {"error", TLogLevel::Error}});
+inline constexpr auto LogFormats = Util::NamedValues<TLogFormat>({{"logfmt", TLogFormat::Logfmt}, {"json", TLogFormat::Json}});
 
 struct TLogField {
     std::string Key;   // letters, digits and '_' only: keys are written as they are

@@ -3,19 +3,14 @@
 #include "monitor/cycle_exchange.h"
 #include "util/text_util.h"
 
-#include <algorithm>
+#include <array>
 
 namespace Exporter {
 
 namespace {
 
-struct TIfTypeName {
-    const char* Name;
-    int32_t Type;
-};
-
 // The types met on switches, routers and hosts, as IANAifType-MIB names them.
-constexpr std::array<TIfTypeName, 36> kIfTypeNames = {{
+constexpr auto kIfTypes = Util::NamedValues<int32_t>({
     {"other", 1},                   {"regular1822", 2},             {"ethernetCsmacd", 6},
     {"iso88023Csmacd", 7},          {"iso88025TokenRing", 9},       {"fddi", 15},
     {"ds1", 18},                    {"e1", 19},                     {"propPointToPointSerial", 22},
@@ -28,46 +23,15 @@ constexpr std::array<TIfTypeName, 36> kIfTypeNames = {{
     {"l3ipvlan", 136},              {"mplsTunnel", 150},            {"ieee8023adLag", 161},
     {"mpls", 166},                  {"pos", 171},                   {"bridge", 209},
     {"sixToFour", 215},             {"adsl2plus", 238},             {"vdsl2", 251},
-}};
-
-template <size_t N>
-std::optional<size_t> FindName(std::string_view AName, const std::array<const char*, N>& ANames)
-{
-    const auto found = std::find_if(ANames.begin(), ANames.end(),
-                                    [AName](const char* AEntry) { return Util::SameTextAscii(AName, AEntry); });
-    if (found == ANames.end())
-        return std::nullopt;
-    return static_cast<size_t>(found - ANames.begin());
-}
+});
 
 } // namespace
-
-std::optional<TColumnGroup> ParseColumnGroup(std::string_view AName)
-{
-    const std::optional<size_t> position = FindName(AName, ColumnGroupNames);
-    if (!position)
-        return std::nullopt;
-    return static_cast<TColumnGroup>(1U << *position);
-}
-
-std::optional<int32_t> ParseAdminStatus(std::string_view AName)
-{
-    const std::optional<size_t> position = FindName(AName, AdminStatusNames);
-    if (!position)
-        return std::nullopt;
-    return static_cast<int32_t>(*position + 1);
-}
 
 std::optional<int32_t> ParseIfType(std::string_view ANameOrNumber)
 {
     if (const auto number = Util::IntegerInRange(ANameOrNumber, 1, 2147483647))
         return static_cast<int32_t>(*number);
-    const auto found = std::find_if(kIfTypeNames.begin(), kIfTypeNames.end(), [ANameOrNumber](const TIfTypeName& AEntry) {
-        return Util::SameTextAscii(ANameOrNumber, AEntry.Name);
-    });
-    if (found == kIfTypeNames.end())
-        return std::nullopt;
-    return found->Type;
+    return kIfTypes.Parse(ANameOrNumber);
 }
 
 bool TTextFilter::Admits(const std::string& AText) const

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "exporter/device_state.h"
+#include "util/named_values.h"
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <regex>
@@ -16,15 +16,14 @@ namespace Exporter {
 enum TColumnGroup : uint32_t { ColumnOctets = 1, ColumnErrors = 2, ColumnDiscards = 4, ColumnStatus = 8, ColumnPackets = 16 };
 
 // The names of the groups in a profile's "columns", in the order of their bits.
-inline constexpr std::array<const char*, 5> ColumnGroupNames = {"octets", "errors", "discards", "status", "packets"};
-// The names of ifAdminStatus (up 1, down 2, testing 3).
-inline constexpr std::array<const char*, 3> AdminStatusNames = {"up", "down", "testing"};
+inline constexpr auto ColumnGroups = Util::NamedValues<TColumnGroup>({
+    {"octets", ColumnOctets}, {"errors", ColumnErrors}, {"discards", ColumnDiscards}, {"status", ColumnStatus},
+    {"packets", ColumnPackets}});
+// The values of ifAdminStatus by name.
+inline constexpr auto AdminStatuses = Util::NamedValues<int32_t>({{"up", 1}, {"down", 2}, {"testing", 3}});
 
-// Names are compared without regard to letter case.
-std::optional<TColumnGroup> ParseColumnGroup(std::string_view AName);
-std::optional<int32_t> ParseAdminStatus(std::string_view AName);
-// An ifType as its number (1..2147483647) or its IANAifType-MIB name; only the common names
-// are known, any other type is given by number.
+// An ifType as its number (1..2147483647) or its IANAifType-MIB name, letter case ignored;
+// only the common names are known, any other type is given by number.
 std::optional<int32_t> ParseIfType(std::string_view ANameOrNumber);
 
 // One text column's condition. The expressions (ECMAScript) are searched for anywhere in the

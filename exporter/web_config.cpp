@@ -3,7 +3,6 @@
 #include "exporter/exporter_config.h"
 #include "exporter/yaml_reader.h"
 
-#include <array>
 #include <filesystem>
 #include <utility>
 
@@ -11,20 +10,20 @@ namespace Exporter {
 
 namespace {
 
-constexpr std::array<std::pair<const char*, TClientAuth>, 5> kClientAuthNames = {{
+constexpr auto kClientAuths = Util::NamedValues<TClientAuth>({
     {"NoClientCert", TClientAuth::NoClientCert},
     {"RequestClientCert", TClientAuth::RequestClientCert},
     {"RequireAnyClientCert", TClientAuth::RequireAnyClientCert},
     {"VerifyClientCertIfGiven", TClientAuth::VerifyClientCertIfGiven},
     {"RequireAndVerifyClientCert", TClientAuth::RequireAndVerifyClientCert},
-}};
+});
 
-constexpr std::array<std::pair<const char*, TTlsVersion>, 4> kVersionNames = {{
+constexpr auto kTlsVersions = Util::NamedValues<TTlsVersion>({
     {"TLS10", TTlsVersion::Tls10},
     {"TLS11", TTlsVersion::Tls11},
     {"TLS12", TTlsVersion::Tls12},
     {"TLS13", TTlsVersion::Tls13},
-}};
+});
 
 class TWebConfigParser {
 public:
@@ -65,12 +64,13 @@ private:
         TTlsConfig tls;
         tls.CertPem = File(ANode, context, "cert_file", "Zertifikatsdatei");
         tls.KeyPem = File(ANode, context, "key_file", "Schlüsseldatei");
-        if (ANode["client_auth_type"])
-            tls.ClientAuth = Named(ANode["client_auth_type"], context, "client_auth_type", kClientAuthNames);
-        if (ANode["min_version"])
-            tls.MinVersion = Named(ANode["min_version"], context, "min_version", kVersionNames);
-        if (ANode["max_version"])
-            tls.MaxVersion = Named(ANode["max_version"], context, "max_version", kVersionNames);
+        if (const YAML::Node node = ANode["client_auth_type"])
+            tls.ClientAuth = FReader.Named(node, "client_auth_type", context + "client_auth_type ", kClientAuths);
+        for (const auto& [key, setting] : {std::pair{"min_version", &TTlsConfig::MinVersion},
+                                           std::pair{"max_version", &TTlsConfig::MaxVersion}}) {
+            if (const YAML::Node node = ANode[key])
+                tls.*setting = FReader.Named(node, key, context + key + " ", kTlsVersions);
+        }
         if (tls.MinVersion > tls.MaxVersion)
             FReader.Fail(ANode["max_version"] ? ANode["max_version"] : ANode["min_version"],
                          context + "min_version liegt über max_version");
@@ -98,20 +98,6 @@ private:
         } catch (const EConfigError& e) {
             FReader.Fail(AMap[AKey], AContext + e.what());
         }
-    }
-
-    template <typename TValue, size_t N>
-    TValue Named(const YAML::Node& ANode, const std::string& AContext, const std::string& AKey,
-                 const std::array<std::pair<const char*, TValue>, N>& ANames) const
-    {
-        const std::string text = FReader.Scalar(ANode, AKey);
-        std::string allowed;
-        for (const auto& [name, value] : ANames) {
-            if (text == name)
-                return value;
-            allowed += (allowed.empty() ? "" : ", ") + std::string(name);
-        }
-        FReader.Fail(ANode, AContext + AKey + " \"" + text + "\" ist unbekannt (erlaubt: " + allowed + ")");
     }
 
     // Only bcrypt: the exporter toolkit's format, and slow enough to make guessing dear.

@@ -1,9 +1,7 @@
 #include "exporter/yaml_reader.h"
 
 #include "exporter/exporter_config.h"
-
-#include <fstream>
-#include <sstream>
+#include "util/regular_file.h"
 
 namespace Exporter {
 
@@ -50,12 +48,11 @@ std::string TYamlReader::Scalar(const YAML::Node& ANode, const std::string& AKey
 
 std::string ReadConfigFile(const std::string& APath, const std::string& AWhat)
 {
-    std::ifstream file(APath, std::ios::binary);
-    if (!file)
-        throw EConfigError(AWhat + " " + APath + " kann nicht gelesen werden");
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    try {
+        return Util::ReadSmallFile(APath, MaxConfigFileBytes);
+    } catch (const Util::EFileReadError& e) {
+        throw EConfigError(AWhat + " " + APath + " kann nicht gelesen werden: " + e.Reason);
+    }
 }
 
 std::filesystem::path TYamlReader::FilePath(const YAML::Node& AMap, const std::string& AContext,

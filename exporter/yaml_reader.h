@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/named_values.h"
+
 #include <filesystem>
 #include <set>
 #include <string>
@@ -21,6 +23,17 @@ public:
     void CheckKeys(const YAML::Node& AMap, const std::string& AContext, const std::set<std::string>& AAllowed) const;
     // A single value; empty for a null.
     std::string Scalar(const YAML::Node& ANode, const std::string& AKey) const;
+    // The value the single value under AKey names in ANames; else a mistake: APrefix, then
+    // the refusal that lists the names.
+    template <typename TValue, size_t N>
+    TValue Named(const YAML::Node& ANode, const std::string& AKey, const std::string& APrefix,
+                 const Util::TNamedValues<TValue, N>& ANames) const
+    {
+        const std::string text = Scalar(ANode, AKey);
+        if (const std::optional<TValue> value = ANames.Parse(text))
+            return *value;
+        Fail(ANode, APrefix + ANames.Refusal(text));
+    }
     // The file named under AKey of AMap, a relative name taken as lying in AFolder; the key
     // must be there and not empty.
     std::filesystem::path FilePath(const YAML::Node& AMap, const std::string& AContext, const std::string& AKey,
@@ -32,8 +45,11 @@ private:
     std::string FFileName;
 };
 
-// The whole content of a file; raises EConfigError (German, naming the file) when it cannot
-// be read.
+// The largest configuration file read, and the largest file one names (certificates, keys).
+inline constexpr size_t MaxConfigFileBytes = 1024 * 1024;
+
+// The whole content of a configuration file, a regular file of at most MaxConfigFileBytes
+// (Util::ReadSmallFile). Raises EConfigError: "AWHAT PATH kann nicht gelesen werden: REASON".
 std::string ReadConfigFile(const std::string& APath, const std::string& AWhat);
 
 } // namespace Exporter

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "monitor/port_info.h"
+#include "util/named_values.h"
 
 #include <array>
 #include <span>
@@ -9,19 +10,21 @@
 
 namespace Snmp {
 
-// A field separator the CSV files may use, with its names where a user chooses it.
+// A field separator the CSV files may use, with its name in the settings file.
 struct TCsvSeparatorName {
     char Separator;
-    const char* OptionName;    // tarnwell-cli watch --csv-separator
     const char* SettingsKey;   // the settings file's CsvTrennzeichen
 };
 
 // The order is fixed: the desktop program's options keep an index into it.
 inline constexpr std::array<TCsvSeparatorName, 3> CsvSeparators = {{
-    {';', "semicolon", "Semikolon"},
-    {',', "comma", "Komma"},
-    {'\t', "tab", "Tabulator"},
+    {';', "Semikolon"},
+    {',', "Komma"},
+    {'\t', "Tabulator"},
 }};
+
+// The separators by their names on the command line (tarnwell-cli watch --csv-separator).
+inline constexpr auto CsvSeparatorOptions = Util::NamedValues<char>({{"semicolon", ';'}, {"comma", ','}, {"tab", '\t'}});
 
 // A field in double quotes with every inner double quote doubled.
 std::string CsvQuote(std::string_view AText);

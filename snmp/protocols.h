@@ -1,11 +1,8 @@
 #pragma once
 
-#include <algorithm>
-#include <array>
-#include <cctype>
+#include "util/named_values.h"
+
 #include <cstdint>
-#include <optional>
-#include <string_view>
 
 namespace Snmp {
 
@@ -24,64 +21,28 @@ enum class TSnmpPrivProtocol : uint8_t {
     privNone, privDES, privAES128, privAES192, privAES256, privAES192C, privAES256C
 };
 
-// The names that command lines and configuration files use, by ordinal. Net-SNMP's names,
-// except that its "AES" is written with its key length and "none" stands for no protocol.
-inline constexpr std::array<const char*, 3> VersionNames = {"1", "2c", "3"};
-inline constexpr std::array<const char*, 7> AuthProtocolNames = {
-    "none", "MD5", "SHA-1", "SHA-224", "SHA-256", "SHA-384", "SHA-512"};
-inline constexpr std::array<const char*, 7> PrivProtocolNames = {
-    "none", "DES", "AES-128", "AES-192", "AES-256", "AES-192-C", "AES-256-C"};
-
-// The value a name stands for, letter case ignored; nothing for an unknown name:
-// ParseVersion, ParseAuthProtocol, ParsePrivProtocol. Header-only, as the key functions of
-// the crypto library use the enumerations without the engine.
-namespace Detail {
-
-template <typename TValue, size_t N>
-inline std::optional<TValue> FindName(std::string_view AName, const std::array<const char*, N>& ANames)
-{
-    const auto same = [AName](std::string_view AKnown) {
-        return AKnown.size() == AName.size() &&
-               std::equal(AKnown.begin(), AKnown.end(), AName.begin(), [](char a, char b) {
-                   return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-               });
-    };
-    const auto found = std::find_if(ANames.begin(), ANames.end(), same);
-    if (found == ANames.end())
-        return std::nullopt;
-    return static_cast<TValue>(found - ANames.begin());
-}
-
-} // namespace Detail
-
-inline const char* VersionName(TSnmpVersion AVersion)
-{
-    return VersionNames[static_cast<size_t>(AVersion)];
-}
-
-inline const char* AuthProtocolName(TSnmpAuthProtocol AProtocol)
-{
-    return AuthProtocolNames[static_cast<size_t>(AProtocol)];
-}
-
-inline const char* PrivProtocolName(TSnmpPrivProtocol AProtocol)
-{
-    return PrivProtocolNames[static_cast<size_t>(AProtocol)];
-}
-
-inline std::optional<TSnmpVersion> ParseVersion(std::string_view AName)
-{
-    return Detail::FindName<TSnmpVersion>(AName, VersionNames);
-}
-
-inline std::optional<TSnmpAuthProtocol> ParseAuthProtocol(std::string_view AName)
-{
-    return Detail::FindName<TSnmpAuthProtocol>(AName, AuthProtocolNames);
-}
-
-inline std::optional<TSnmpPrivProtocol> ParsePrivProtocol(std::string_view AName)
-{
-    return Detail::FindName<TSnmpPrivProtocol>(AName, PrivProtocolNames);
-}
+// The names that command lines and configuration files use, in the order selectors show them.
+// Net-SNMP's names, except that its "AES" is written with its key length and "none" stands for
+// no protocol.
+inline constexpr auto Versions = Util::NamedValues<TSnmpVersion>({
+    {"1", TSnmpVersion::snmpV1}, {"2c", TSnmpVersion::snmpV2c}, {"3", TSnmpVersion::snmpV3}});
+inline constexpr auto AuthProtocols = Util::NamedValues<TSnmpAuthProtocol>({
+    {"none", TSnmpAuthProtocol::authNone},
+    {"MD5", TSnmpAuthProtocol::authMD5},
+    {"SHA-1", TSnmpAuthProtocol::authSHA1},
+    {"SHA-224", TSnmpAuthProtocol::authSHA224},
+    {"SHA-256", TSnmpAuthProtocol::authSHA256},
+    {"SHA-384", TSnmpAuthProtocol::authSHA384},
+    {"SHA-512", TSnmpAuthProtocol::authSHA512},
+});
+inline constexpr auto PrivProtocols = Util::NamedValues<TSnmpPrivProtocol>({
+    {"none", TSnmpPrivProtocol::privNone},
+    {"DES", TSnmpPrivProtocol::privDES},
+    {"AES-128", TSnmpPrivProtocol::privAES128},
+    {"AES-192", TSnmpPrivProtocol::privAES192},
+    {"AES-256", TSnmpPrivProtocol::privAES256},
+    {"AES-192-C", TSnmpPrivProtocol::privAES192C},
+    {"AES-256-C", TSnmpPrivProtocol::privAES256C},
+});
 
 } // namespace Snmp

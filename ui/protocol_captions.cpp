@@ -14,14 +14,14 @@ const QString& NoProtocol()
 
 QString VersionCaption(Snmp::TSnmpVersion AVersion)
 {
-    return QStringLiteral("v") + QString::fromLatin1(Snmp::VersionName(AVersion));
+    return QStringLiteral("v") + QString::fromLatin1(Snmp::Versions.Name(AVersion));
 }
 
 QString AuthProtocolCaption(Snmp::TSnmpAuthProtocol AProtocol)
 {
     if (AProtocol == Snmp::TSnmpAuthProtocol::authNone)
         return NoProtocol();
-    return QString::fromLatin1(Snmp::AuthProtocolName(AProtocol));
+    return QString::fromLatin1(Snmp::AuthProtocols.Name(AProtocol));
 }
 
 QString PrivProtocolCaption(Snmp::TSnmpPrivProtocol AProtocol)
@@ -29,7 +29,7 @@ QString PrivProtocolCaption(Snmp::TSnmpPrivProtocol AProtocol)
     using Snmp::TSnmpPrivProtocol;
     if (AProtocol == TSnmpPrivProtocol::privNone)
         return NoProtocol();
-    const QString name = QString::fromLatin1(Snmp::PrivProtocolName(AProtocol));
+    const QString name = QString::fromLatin1(Snmp::PrivProtocols.Name(AProtocol));
     // The key extension that Cisco introduced; other vendors name it after Cisco as well.
     if (AProtocol == TSnmpPrivProtocol::privAES192C || AProtocol == TSnmpPrivProtocol::privAES256C)
         return name + QStringLiteral(" (Cisco)");
@@ -39,16 +39,16 @@ QString PrivProtocolCaption(Snmp::TSnmpPrivProtocol AProtocol)
 QStringList AuthProtocolCaptions()
 {
     QStringList captions;
-    for (size_t i = 0; i < Snmp::AuthProtocolNames.size(); ++i)
-        captions << AuthProtocolCaption(static_cast<Snmp::TSnmpAuthProtocol>(i));
+    for (const auto& protocol : Snmp::AuthProtocols)
+        captions << AuthProtocolCaption(protocol.Value);
     return captions;
 }
 
 QStringList PrivProtocolCaptions()
 {
     QStringList captions;
-    for (size_t i = 0; i < Snmp::PrivProtocolNames.size(); ++i)
-        captions << PrivProtocolCaption(static_cast<Snmp::TSnmpPrivProtocol>(i));
+    for (const auto& protocol : Snmp::PrivProtocols)
+        captions << PrivProtocolCaption(protocol.Value);
     return captions;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/named_values.h"
+
 #include <functional>
 #include <set>
 #include <stdexcept>
@@ -41,5 +43,15 @@ struct TArgument {
 // for a valued option at the end of the line.
 void SplitCommandLine(const std::vector<std::string>& AArgs, const TOptionNames& AOptions,
                       const std::function<void(const TArgument&)>& AHandle);
+
+// The value that AText names in ANames, else EUsageError: the option, then the refusal that
+// lists the names.
+template <typename TValue, size_t N>
+TValue NamedOptionValue(const TNamedValues<TValue, N>& ANames, const std::string& AOption, const std::string& AText)
+{
+    if (const std::optional<TValue> value = ANames.Parse(AText))
+        return *value;
+    throw EUsageError(AOption + " " + ANames.Refusal(AText));
+}
 
 } // namespace Util

@@ -26,11 +26,10 @@ struct TSecretFile {
     bool ReadableByOthers = false;   // the file's mode lets group or others read it
 };
 
-// The first line of a file that holds a secret (a community or a password). Only a regular
-// file is read, and only its first 4 KiB: a device, a FIFO or a folder could block the program
-// or never end. An empty first line is refused: it is no secret anyone chose, rather a file
-// left empty by mistake. Everything is learnt from the opened file, never again from the path,
-// which may have been replaced meanwhile. Failures raise ESecretFileError.
+// The first line of a file that holds a secret (a community or a password), read as every file
+// the programs are given (Util::ReadFileStart: a regular file only), and only its first 4 KiB.
+// An empty first line is refused: it is no secret anyone chose, rather a file left empty by
+// mistake. Failures raise ESecretFileError.
 TSecretFile ReadSecretFile(const std::string& APath);
 
 } // namespace Util

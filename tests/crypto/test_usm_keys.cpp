@@ -50,7 +50,7 @@ TEST(AuthProtocolFacts, DigestsAndLengthsPerProtocol)
          "2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f", 128, 48},
     };
     for (const Case& c : cases) {
-        const char* name = AuthProtocolName(c.Protocol);
+        const char* name = AuthProtocols.Name(c.Protocol);
         EXPECT_EQ(ToHex(HashBytes(c.Protocol, Text("abc"))), ToHex(Hex(c.DigestOfAbc))) << name;
         EXPECT_EQ(HashBlockSize(c.Protocol), c.BlockSize) << name;
         EXPECT_EQ(AuthParamLength(c.Protocol), c.ParamLength) << name;
@@ -177,7 +177,7 @@ struct TKeyCase {
 
 inline void PrintTo(const TKeyCase& ACase, std::ostream* AOut)
 {
-    *AOut << AuthProtocolName(ACase.Protocol);
+    *AOut << AuthProtocols.Name(ACase.Protocol);
 }
 
 class PasswordKeyVectors : public testing::TestWithParam<TKeyCase> {};
@@ -208,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(Maplesyrup, PasswordKeyVectors, testing::Values(
              "22a5a36cedfcc085807a128d7bc6c2382167ad6c0dbc5fdff856740f3d84c099"
              "ad1ea87a8db096714d9788bd544047c9021e4229ce27e4c0a69250adfcffbb0b"}),
     [](const testing::TestParamInfo<TKeyCase>& AInfo) {
-        std::string name = AuthProtocolName(AInfo.param.Protocol);
+        std::string name = AuthProtocols.Name(AInfo.param.Protocol);
         std::erase(name, '-');
         return name;
     });
@@ -228,7 +228,7 @@ TEST(PasswordToKey, EqualsTheDigestOfTheWholeExpansion)
     for (const TSnmpAuthProtocol protocol : {authMD5, authSHA256, authSHA512})
         for (const TBytes& password : passwords)
             EXPECT_EQ(ToHex(PasswordToKey(protocol, password)), ToHex(HashBytes(protocol, ExpandPassword(password))))
-                << AuthProtocolName(protocol) << ", password of " << password.size() << " bytes";
+                << AuthProtocols.Name(protocol) << ", password of " << password.size() << " bytes";
 }
 
 TEST(PasswordToKey, UmlautsContributeTheirUtf8Bytes)
@@ -238,7 +238,7 @@ TEST(PasswordToKey, UmlautsContributeTheirUtf8Bytes)
     EXPECT_EQ(ToHex(PasswordToKey(authMD5, password)), ToHex(Hex("8bf2f26df38fa64e98815a1e4e231481")));
     for (const TSnmpAuthProtocol protocol : {authSHA1, authSHA384})
         EXPECT_EQ(ToHex(PasswordToKey(protocol, password)), ToHex(HashBytes(protocol, ExpandPassword(password))))
-            << AuthProtocolName(protocol);
+            << AuthProtocols.Name(protocol);
 }
 
 TEST(LocalizeKey, AnyEngineIdLengthIncludingEmpty)
@@ -323,7 +323,7 @@ TEST(DerivePrivKey, LongDigestsAreCutNeverExtended)
                                          TSnmpPrivProtocol::privAES256C})
         EXPECT_EQ(ToHex(DerivePrivKey(authSHA256, priv, Text("maplesyrup"), RfcEngineId)),
                   ToHex(TByteView(kul256).first(PrivKeyLength(priv))))
-            << PrivProtocolName(priv);
+            << PrivProtocols.Name(priv);
 
     const TBytes kul512 = LocalizedKey(authSHA512, "maplesyrup");
     EXPECT_EQ(ToHex(DerivePrivKey(authSHA512, TSnmpPrivProtocol::privDES, Text("maplesyrup"), RfcEngineId)),

@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Mistakes, BadConfig, ::testing::Values(
     TBadCase{"auths:\n  a:\n    version: 2c\n    community_file: lab.community\n    timeout_ms: 2s\n",
              "test.yml, Zeile 5: timeout_ms muss eine ganze Zahl von 10 bis 60000 sein, nicht \"2s\""},
     TBadCase{"auths:\n  a:\n    version: 2\n    community_file: lab.community\n",
-             "test.yml, Zeile 3: Zugang a: version muss 1, 2c oder 3 sein, nicht \"2\""},
+             "test.yml, Zeile 3: Zugang a: version \"2\" ist unbekannt (erlaubt: 1, 2c, 3)"},
     TBadCase{"auths:\n  a:\n    community_file: lab.community\n", "test.yml, Zeile 3: Zugang a: version fehlt"},
     TBadCase{"auths:\n  a:\n    version: 2c\n    comunity_file: lab.community\n",
              "test.yml, Zeile 4: Zugang a: unbekannter Schlüssel \"comunity_file\""},
@@ -261,7 +261,8 @@ TEST(ConfigFile, MissingFileIsNamed)
         LoadConfig("/nonexistent/tarnwell-exporter.yml");
         FAIL() << "no error";
     } catch (const EConfigError& e) {
-        EXPECT_STREQ(e.what(), "Konfigurationsdatei /nonexistent/tarnwell-exporter.yml kann nicht gelesen werden");
+        EXPECT_STREQ(e.what(), "Konfigurationsdatei /nonexistent/tarnwell-exporter.yml kann nicht gelesen werden: "
+                               "Datei nicht gefunden");
     }
 }
 

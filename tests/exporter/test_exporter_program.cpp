@@ -7,10 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <sys/stat.h>
+
 using ExporterTest::ParseJsonLines;
 using ExporterTest::ParseLogfmt;
 using ExporterTest::TLogRecord;
 using TestSupport::RunProcess;
+using TestSupport::TChildProcess;
 using TestSupport::TTempDir;
 
 namespace {
@@ -49,6 +54,59 @@ INSTANTIATE_TEST_SUITE_P(Configurations, ProgramStart, ::testing::Values(
                ", Zeile 4: Zugang lab: unbekannter Schlüssel \"user\""},
     TStartCase{"allowed_targets: [\"127.0.0.0/33\"]\n", 1,
                ", Zeile 1: allowed_targets: \"127.0.0.0/33\": Präfixlänge muss zwischen 0 und 32 liegen"}));
+
+struct TUnreadableCase {
+    const char* Name;
+    std::function<std::string(const TTempDir&)> Prepare;   // the path given to --config
+    const char* Reason;
+};
+
+void PrintTo(const TUnreadableCase& ACase, std::ostream* AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class UnreadableConfiguration : public ::testing::TestWithParam<TUnreadableCase> {};
+
+// Only a regular file of sensible size is read: a FIFO would hold the start for ever and a
+// device such as /dev/zero would never end. The program ends at once with the reason; the
+// bound only keeps a hanging program from holding up the suite.
+TEST_P(UnreadableConfiguration, IsRefusedAtOnceWithTheReason)
+{
+    const TTempDir dir;
+    const std::string path = GetParam().Prepare(dir);
+    TChildProcess program({TestSupport::ExporterProgram(), "--config", path, "--listen", "127.0.0.1:1"});
+    const std::optional<int> exitCode = program.Wait(std::chrono::seconds(10));
+    ASSERT_TRUE(exitCode.has_value()) << "still running after 10 s";
+    EXPECT_EQ(*exitCode, 1);
+    const std::vector<TLogRecord> log = ParseLogfmt(program.Output());
+    ASSERT_EQ(log.size(), 1u) << program.Output();
+    EXPECT_EQ(log[0].at("level"), "error");
+    EXPECT_EQ(log[0].at("msg"),
+              "Konfigurationsdatei " + path + " kann nicht gelesen werden: " + GetParam().Reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, UnreadableConfiguration, ::testing::Values(
+    TUnreadableCase{"Fifo",
+                    [](const TTempDir& ADir) {
+                        const std::string path = ADir.File("tarnwell-exporter.yml");
+                        if (::mkfifo(path.c_str(), 0600) != 0)
+                            ADD_FAILURE() << "mkfifo " << path;
+                        return path;
+                    },
+                    "keine normale Datei"},
+    TUnreadableCase{"Device", [](const TTempDir&) { return std::string("/dev/zero"); }, "keine normale Datei"},
+    TUnreadableCase{"Folder", [](const TTempDir& ADir) { return ADir.Path(); }, "keine normale Datei"},
+    TUnreadableCase{"TooLarge",
+                    [](const TTempDir& ADir) {
+                        // A YAML comment: nothing but its size is wrong with it.
+                        const std::string path = ADir.File("tarnwell-exporter.yml");
+                        TestSupport::WriteTextFile(path, "#" + std::string(1024 * 1024, 'x') + "\n");
+                        return path;
+                    },
+                    "größer als 1 MiB"},
+    TUnreadableCase{"Missing", [](const TTempDir& ADir) { return ADir.File("missing.yml"); }, "Datei nicht gefunden"}),
+    [](const ::testing::TestParamInfo<TUnreadableCase>& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST(ProgramStart, MissingSecretFileIsNamedWithTheLineInEitherLogFormat)
 {

@@ -107,13 +107,13 @@ TEST(LogLevel, LinesBelowTheLevelAreDropped)
 
 TEST(LogLevel, Names)
 {
-    EXPECT_EQ(LogLevelNamed("debug"), TLogLevel::Debug);
-    EXPECT_EQ(LogLevelNamed("error"), TLogLevel::Error);
-    EXPECT_EQ(LogLevelNamed("warning"), std::nullopt);
-    EXPECT_EQ(LogLevelNamed("INFO"), std::nullopt);
-    EXPECT_EQ(LogFormatNamed("json"), TLogFormat::Json);
-    EXPECT_EQ(LogFormatNamed("logfmt"), TLogFormat::Logfmt);
-    EXPECT_EQ(LogFormatNamed("text"), std::nullopt);
+    EXPECT_EQ(LogLevels.Parse("debug"), TLogLevel::Debug);
+    EXPECT_EQ(LogLevels.Parse("error"), TLogLevel::Error);
+    EXPECT_EQ(LogLevels.Parse("warning"), std::nullopt);
+    EXPECT_EQ(LogLevels.Parse("INFO"), TLogLevel::Info);   // letter case is ignored, as for every name
+    EXPECT_EQ(LogFormats.Parse("json"), TLogFormat::Json);
+    EXPECT_EQ(LogFormats.Parse("logfmt"), TLogFormat::Logfmt);
+    EXPECT_EQ(LogFormats.Parse("text"), std::nullopt);
 }
 
 struct TRepeatStep {

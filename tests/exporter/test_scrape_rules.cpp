@@ -90,8 +90,8 @@ TEST(CommandLine, Mistakes)
         {{"--config", "x.yml", "--listen", "127.0.0.1"},
          "--listen braucht eine IP-Adresse und einen Port, etwa 127.0.0.1:9117 oder [::1]:9117, nicht \"127.0.0.1\""},
         {{"--config", "x.yml", "--log.level", "warning"},
-         "--log.level braucht debug, info, warn oder error, nicht \"warning\""},
-        {{"--config", "x.yml", "--log.format=text"}, "--log.format braucht logfmt oder json, nicht \"text\""},
+         "--log.level \"warning\" ist unbekannt (erlaubt: debug, info, warn, error)"},
+        {{"--config", "x.yml", "--log.format=text"}, "--log.format \"text\" ist unbekannt (erlaubt: logfmt, json)"},
     };
     for (const auto& [args, message] : cases) {
         try {

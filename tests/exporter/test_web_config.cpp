@@ -78,7 +78,7 @@ TEST_F(WebConfigFiles, MistakesNameFileLineAndWhat)
         {"tls_server_config:\n  cert_file: server.pem\n", "web.yml, Zeile 2: tls_server_config: key_file fehlt"},
         {"tls_server_config:\n  cert_file: missing.pem\n  key_file: server.key\n",
          "web.yml, Zeile 2: tls_server_config: Zertifikatsdatei " + FDir.File("missing.pem") +
-             " kann nicht gelesen werden"},
+             " kann nicht gelesen werden: Datei nicht gefunden"},
         {tls + "  client_auth_type: RequireClientCert\n",
          "web.yml, Zeile 4: tls_server_config: client_auth_type \"RequireClientCert\" ist unbekannt (erlaubt: "
          "NoClientCert, RequestClientCert, RequireAnyClientCert, VerifyClientCertIfGiven, RequireAndVerifyClientCert)"},

@@ -193,7 +193,7 @@ TEST_F(CliMonitor, BadOptionsPrintTheUsageAndExitWith2)
         {{"watch", "--count", "x"}, "Ungültiger Wert für --count: \"x\""},
         {{"watch", "--csv"}, "Option --csv braucht einen Wert"},
         {{"watch", "--csv", "f", "--csv-separator", "pipe"},
-         "Ungültiger Wert für --csv-separator: \"pipe\" (erlaubt semicolon, comma, tab)"},
+         "--csv-separator \"pipe\" ist unbekannt (erlaubt: semicolon, comma, tab)"},
         {{"watch", "--csv-separator", "tab"}, "--csv-separator gilt nur zusammen mit --csv"},
     };
     for (const Case& c : cases) {

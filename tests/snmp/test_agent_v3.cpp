@@ -40,7 +40,7 @@ struct TCombination {
     }
     std::string Name() const
     {
-        return std::string(AuthProtocolName(Auth)) + "/" + PrivProtocolName(Priv);
+        return std::string(AuthProtocols.Name(Auth)) + "/" + PrivProtocols.Name(Priv);
     }
 };
 

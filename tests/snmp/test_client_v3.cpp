@@ -318,7 +318,7 @@ TEST(ClientV3, EveryEncryptedMessageAdvancesTheSalt)
             const TBytes expected = priv == TSnmpPrivProtocol::privDES
                                         ? Join({UInt32BE(5), UInt32BE(static_cast<uint32_t>(salt))})
                                         : UInt64BE(salt);
-            EXPECT_EQ(requests[i].PrivParams, expected) << PrivProtocolName(priv) << " message " << i;
+            EXPECT_EQ(requests[i].PrivParams, expected) << PrivProtocols.Name(priv) << " message " << i;
         }
     }
 }

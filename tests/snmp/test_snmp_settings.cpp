@@ -69,19 +69,19 @@ TEST(CheckSettings, FirstBrokenRuleIsReportedWithItsFieldAndText)
 
 TEST(ProtocolNames, EveryNameReadsBackToItsValueWhateverTheCase)
 {
-    for (size_t i = 0; i < AuthProtocolNames.size(); ++i) {
+    for (size_t i = 0; i < AuthProtocols.size(); ++i) {
         const auto protocol = static_cast<TSnmpAuthProtocol>(i);
-        EXPECT_EQ(ParseAuthProtocol(AuthProtocolName(protocol)), protocol);
+        EXPECT_EQ(AuthProtocols.Parse(AuthProtocols.Name(protocol)), protocol);
     }
-    for (size_t i = 0; i < PrivProtocolNames.size(); ++i) {
+    for (size_t i = 0; i < PrivProtocols.size(); ++i) {
         const auto protocol = static_cast<TSnmpPrivProtocol>(i);
-        EXPECT_EQ(ParsePrivProtocol(PrivProtocolName(protocol)), protocol);
+        EXPECT_EQ(PrivProtocols.Parse(PrivProtocols.Name(protocol)), protocol);
     }
-    EXPECT_EQ(ParseAuthProtocol("sha-512"), TSnmpAuthProtocol::authSHA512);
-    EXPECT_EQ(ParsePrivProtocol("aes-256-c"), TSnmpPrivProtocol::privAES256C);
-    EXPECT_EQ(ParseVersion("2C"), TSnmpVersion::snmpV2c);
+    EXPECT_EQ(AuthProtocols.Parse("sha-512"), TSnmpAuthProtocol::authSHA512);
+    EXPECT_EQ(PrivProtocols.Parse("aes-256-c"), TSnmpPrivProtocol::privAES256C);
+    EXPECT_EQ(Versions.Parse("2C"), TSnmpVersion::snmpV2c);
     for (const char* unknown : {"", "SHA", "SHA-3", "AES", "keine", "2", "v3"}) {
-        EXPECT_FALSE(ParseAuthProtocol(unknown).has_value()) << unknown;
-        EXPECT_FALSE(ParseVersion(unknown).has_value()) << unknown;
+        EXPECT_FALSE(AuthProtocols.Parse(unknown).has_value()) << unknown;
+        EXPECT_FALSE(Versions.Parse(unknown).has_value()) << unknown;
     }
 }

@@ -1,5 +1,6 @@
 // The YAML configuration: what a good file gives, and the German message for each mistake.
 #include "exporter/exporter_config.h"
+#include "tests/exporter/config_error.h"
 #include "tests/exporter/exporter_process.h"
 #include "tests/support/process.h"
 #include "tests/support/scoped_env.h"
@@ -60,12 +61,7 @@ protected:
     // The message of the error the text gives; empty when it is accepted.
     std::string ErrorOf(const std::string& AText) const
     {
-        try {
-            Parse(AText);
-        } catch (const EConfigError& e) {
-            return e.what();
-        }
-        return {};
+        return ExporterTest::ConfigErrorOf([&] { Parse(AText); });
     }
     TTempDir FDir;
 };

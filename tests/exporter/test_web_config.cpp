@@ -2,6 +2,7 @@
 // gives, and the German message for each mistake.
 #include "exporter/exporter_config.h"
 #include "exporter/web_config.h"
+#include "tests/exporter/config_error.h"
 #include "tests/support/process.h"
 
 #include <gtest/gtest.h>
@@ -23,12 +24,7 @@ protected:
     TWebConfig Parse(const std::string& AText) const { return ParseWebConfig(AText, "web.yml", FDir.Path()); }
     std::string ErrorOf(const std::string& AText) const
     {
-        try {
-            Parse(AText);
-        } catch (const EConfigError& e) {
-            return e.what();
-        }
-        return {};
+        return ExporterTest::ConfigErrorOf([&] { Parse(AText); });
     }
     TTempDir FDir;
 };

@@ -2,6 +2,7 @@
 
 #include "app/user_paths.h"
 #include "util/atomic_file.h"
+#include "util/file_descriptor.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -55,23 +56,6 @@ struct TEncodeCtxFree {
     void operator()(EVP_ENCODE_CTX* ACtx) const { EVP_ENCODE_CTX_free(ACtx); }
 };
 
-// A file descriptor closed when the object goes.
-class TFd {
-public:
-    explicit TFd(int AFd) : FFd(AFd) {}
-    ~TFd()
-    {
-        if (FFd >= 0)
-            ::close(FFd);
-    }
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
-    int Get() const { return FFd; }
-
-private:
-    int FFd;
-};
-
 const uint8_t* Bytes(std::string_view AText)
 {
     return reinterpret_cast<const uint8_t*>(AText.data());
@@ -85,7 +69,7 @@ std::filesystem::path KeyFilePath()
 // Only a regular file of this user with exactly the key's length counts as the key.
 bool ReadKey(const std::filesystem::path& APath, TKey& AKey)
 {
-    const TFd fd(::open(APath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    const Util::TFd fd(::open(APath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat info {};
     if (fd.Get() < 0 || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()
         || info.st_size != static_cast<off_t>(KeySize))

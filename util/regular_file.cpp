@@ -1,5 +1,7 @@
 #include "util/regular_file.h"
 
+#include "util/file_descriptor.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -34,22 +36,6 @@ std::string SizeText(size_t ABytes)
         return std::to_string(ABytes / kKiB) + " KiB";
     return std::to_string(ABytes) + " Bytes";
 }
-
-class TFd {
-public:
-    explicit TFd(int AFd) : FFd(AFd) {}
-    ~TFd()
-    {
-        if (FFd >= 0)
-            ::close(FFd);
-    }
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
-    int Get() const { return FFd; }
-
-private:
-    int FFd;
-};
 
 } // namespace
 

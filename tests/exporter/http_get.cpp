@@ -61,6 +61,8 @@ bool THttpConnection::Send(const std::string& AText)
 {
     for (size_t sent = 0; FSocket >= 0 && sent < AText.size();) {
         const ssize_t count = ::send(FSocket, AText.data() + sent, AText.size() - sent, MSG_NOSIGNAL);
+        if (count < 0 && errno == EINTR)
+            continue;
         if (count <= 0) {
             FError = "send: " + std::string(std::strerror(errno));
             return false;
@@ -101,6 +103,12 @@ bool THttpConnection::Fill(size_t ASize)
     char chunk[65536];
     while (FBuffer.size() < ASize) {
         const ssize_t count = ::recv(FSocket, chunk, sizeof(chunk), 0);
+        // A signal to this process (a child stopped, say) ends a wait on a socket with a time-out
+        // even under SA_RESTART; the answer may still come.
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            FError = "recv: " + std::string(std::strerror(errno));
         if (count <= 0)
             return false;
         FBuffer.append(chunk, static_cast<size_t>(count));

@@ -133,6 +133,9 @@ TEST(CliWatchEdges, ASecondSignalEndsAWatchWhoseRequestIsPending)
         for (int i = 0; i < 1000 && polls() < 1; ++i)
             std::this_thread::sleep_for(10ms);
         ASSERT_EQ(polls(), 1);
+        // Sent is not yet waited for: a signal before the poll thread waits for the answer ends
+        // the cycle at once, which is right, but not what is asked here.
+        std::this_thread::sleep_for(200ms);
         // The first signal asks for an orderly end, which waits for the pending request ...
         watch.Signal(signal);
         EXPECT_FALSE(watch.Wait(300ms)) << "ended before the pending request: " << watch.Output();

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 
 #include <chrono>
+#include <csignal>
 #include <thread>
 
 using namespace UiTest;
@@ -172,12 +173,15 @@ TEST_F(MainWindowTest, RestartIgnoresTheRetiredThreadsCycles)
     // The event loop does not turn for 2.5 s: the thread's first cycles wait in the queue.
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     Find<QPushButton>("FBtnStop")->click();
+    // The agent held, the new thread's first cycle cannot have come when the queue turns.
+    ::kill(FAgent->Pid(), SIGSTOP);
     Find<QPushButton>("FBtnStart")->click();
     EXPECT_TRUE(Status().startsWith(QStringLiteral("Messung läuft"))) << Std(Status());
     // The queued cycles of the retired thread run now and must be dropped: applied, two of them
     // would already give rates, and the new thread's first cycle could not be a mere reference.
     QApplication::processEvents();
     EXPECT_TRUE(Status().startsWith(QStringLiteral("Messung läuft"))) << Std(Status());
+    ::kill(FAgent->Pid(), SIGCONT);
     ASSERT_TRUE(WaitFor([&] { return Status().startsWith(QStringLiteral("Letzte Abfrage: ")); }));
     for (int row = 0; row < Model()->rowCount(); ++row)
         EXPECT_EQ(Cell(row, colIn), QStringLiteral("-")) << "row " << row;

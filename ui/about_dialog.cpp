@@ -28,8 +28,8 @@ namespace Ui {
 
 namespace {
 
-constexpr int ClientWidth = 580;
-constexpr int ClientHeight = 620;
+constexpr int AboutDialogWidth = 580;
+constexpr int AboutDialogHeight = 620;
 constexpr int HeaderHeight = 118;
 const QString Dot = QStringLiteral("  \u00B7  ");
 
@@ -187,7 +187,7 @@ QLabel* TAboutForm::AddLink(int ATop, const QString& AText, const QString& ATarg
 
 void TAboutForm::Build(const QString& AIniFileName, const QString& ASysInfo)
 {
-    MakeFixedDialog(this, QStringLiteral("Über Tarnwell"), ClientWidth, ClientHeight);
+    MakeFixedDialog(this, QStringLiteral("Über Tarnwell"), AboutDialogWidth, AboutDialogHeight);
     FMaker = ReadMakerInfo(AIniFileName);
 
     FHeader = new THeaderBox(*this, this);

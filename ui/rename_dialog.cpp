@@ -18,8 +18,8 @@ namespace Ui {
 
 namespace {
 
-constexpr int ClientWidth = 520;
-constexpr int ClientHeight = 350;
+constexpr int RenameDialogWidth = 520;
+constexpr int RenameDialogHeight = 350;
 // ifAlias is a DisplayString of at most 64 octets: the edit and the count go by UTF-8 bytes.
 constexpr int MaxAliasBytes = 64;
 constexpr int CountWidth = 110;
@@ -71,7 +71,7 @@ void TRenameForm::Build(const QString& APortTitle, bool AAskCommunity, TAliasWri
 {
     FWrite = std::move(AWrite);
     FAskCommunity = AAskCommunity;
-    MakeFixedDialog(this, QStringLiteral("Interface-Beschreibung ändern"), ClientWidth, ClientHeight);
+    MakeFixedDialog(this, QStringLiteral("Interface-Beschreibung ändern"), RenameDialogWidth, RenameDialogHeight);
 
     QLabel* title = AddLabel(this, APortTitle, 12, 22);
     title->setObjectName(QStringLiteral("LblTitle"));

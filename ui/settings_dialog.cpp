@@ -19,8 +19,8 @@ namespace Ui {
 
 namespace {
 
-constexpr int ClientWidth = 640;
-constexpr int ClientHeight = 560;
+constexpr int SettingsDialogWidth = 640;
+constexpr int SettingsDialogHeight = 560;
 
 } // namespace
 
@@ -70,7 +70,7 @@ QComboBox* TSettingsForm::AddCombo(QGroupBox* AGroup, int ATop, const QString& A
 
 void TSettingsForm::Build(const QString& AIniFileName)
 {
-    MakeFixedDialog(this, QStringLiteral("Einstellungen"), ClientWidth, ClientHeight);
+    MakeFixedDialog(this, QStringLiteral("Einstellungen"), SettingsDialogWidth, SettingsDialogHeight);
     // Mnemonics: every field its own letter; OK and Abbrechen have Return and Esc.
 
     using App::TNumberOption;

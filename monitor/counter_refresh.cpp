@@ -467,8 +467,13 @@ void TCounterRefresh::UpdateDevice()
         FLongestGap = std::max(FLongestGap, track.Seen.Longest);
         if (GridPeriod(track) > 0)
             FLongestRegularGap = std::max(FLongestRegularGap, track.Seen.Longest);
-        // Where the polls cannot show an interface's period, the quick reads' stands for it.
-        const int64_t period = Borrows(track) ? FTracks[FGridSource].Period : track.Period;
+        // A period shorter than the interval shows in the grid that the quick reads pinned, not
+        // in the gaps between the polls; where the polls cannot show an interface's period, the
+        // quick reads' stands for it.
+        const int64_t gridPeriod = track.Grid.Precise() ? Ticks(track.Grid.Period()) : 0;
+        const int64_t period = gridPeriod > 0 && gridPeriod < FIntervalTicks ? gridPeriod
+                               : Borrows(track)                              ? FTracks[FGridSource].Period
+                                                                             : track.Period;
         if (period > 0)
             periods.push_back(period);
         // The grid of interfaces whose polls cannot show it: that of the busiest interface
@@ -499,9 +504,12 @@ std::optional<TCounterRefresh::TQuickRead> TCounterRefresh::NextQuickRead(int64_
         if (FProbe == TProbe::Running)
             return FBurstReads < 2 ? std::optional<TQuickRead>({FBurstPorts, ProbeSeconds}) : std::nullopt;
         // Enough once a busy interface showed two refreshes (its period), or one where the
-        // period is known (its phase).
+        // period is known (its phase). An interface that changes at every poll is read up to
+        // the next cycle, whose reading then shows its next refresh within a narrow window too.
         const bool known = FGridSource < FTracks.size();
-        if (seen(2) > 0 || (known && seen(1) > 0))
+        const bool toTheCycle =
+            std::any_of(FBurstPorts.begin(), FBurstPorts.end(), [&](size_t APort) { return EveryCycle(FTracks[APort]); });
+        if (!toTheCycle && (seen(2) > 0 || (known && seen(1) > 0)))
             return std::nullopt;
         return TQuickRead{FBurstPorts, QuickReadSeconds};
     }
@@ -516,17 +524,24 @@ std::optional<TCounterRefresh::TQuickRead> TCounterRefresh::NextQuickRead(int64_
     } else {
         // Wanted where the interval is so long against the agent's period that the polls show
         // its refreshes only vaguely: until the busy interfaces lie on a grid, at most every
-        // QuickReadEverySeconds once a burst has seen a refresh. (Where every poll sees a change
-        // the rates stay those between the polls.)
+        // QuickReadEverySeconds once a burst has seen a refresh. Where every poll sees a
+        // change, the polls never narrow the grid: the quick reads come at successive waits
+        // until it pins the period (PinningBursts at most), then every QuickReadEverySeconds.
         if (FLive || FIntervalTicks < Ticks(2))
             return std::nullopt;
         const bool recent = FLastBurstEnd != 0 && ANow - FLastBurstEnd < Ticks(QuickReadEverySeconds);
+        bool pinning = false;
         for (size_t i = 0; i < FTracks.size(); ++i) {
             const TTrack& track = FTracks[i];
-            const bool wanted = UsableGrid(track) == nullptr && !EveryCycle(track) && !recent;
-            if (track.Valid && track.Moved && !track.Idle && wanted && track.LastDelta > 0)
+            const TRefreshGrid* grid = UsableGrid(track);
+            const bool unpinned = EveryCycle(track) && (grid == nullptr || !grid->Precise()) && FPinningBursts < PinningBursts;
+            const bool wanted = EveryCycle(track) ? unpinned || !recent : grid == nullptr && !recent;
+            if (track.Valid && track.Moved && !track.Idle && wanted && track.LastDelta > 0) {
                 candidates.emplace_back(track.LastDelta, i);
+                pinning = pinning || unpinned;
+            }
         }
+        FPinningBursts += pinning ? 1 : 0;
     }
     if (candidates.empty())
         return std::nullopt;

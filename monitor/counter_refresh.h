@@ -30,7 +30,9 @@ namespace Snmp {
 // period (TRefreshGrid) and narrowed against each other, so that the estimate converges on the
 // agent's timer. At intervals of 2 s and more the poll thread also reads a few busy counters
 // quickly between cycles (NextQuickRead) until they lie on a grid, which shows the refresh
-// moments within a fraction of a second.
+// moments within a fraction of a second. Where the interval is longer than the period, every
+// poll sees a change and only these reads show when the refreshes were: they go on at every
+// wait until the grid pins the period, then every QuickReadEverySeconds.
 class TCounterRefresh {
 public:
     static constexpr double UnknownHoldSeconds = 40;
@@ -40,6 +42,7 @@ public:
     static constexpr double ProbeSeconds = 0.1;
     static constexpr size_t QuickReadPorts = 4;
     static constexpr double QuickReadEverySeconds = 30;
+    static constexpr size_t PinningBursts = 16;
 
     explicit TCounterRefresh(int32_t AIntervalMs);
 
@@ -150,6 +153,7 @@ private:
     // reading is fresh, so the first one is a reference at once.
     bool FLive = false;
     bool FBurst = false;
+    size_t FPinningBursts = 0;    // quick reads at successive waits, to pin a grid
     size_t FBurstReads = 0;
     std::vector<size_t> FBurstPorts;
     std::vector<uint8_t> FBurstChanges;   // per burst port: changes seen in this burst

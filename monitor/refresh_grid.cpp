@@ -5,6 +5,13 @@
 
 namespace Snmp {
 
+namespace {
+
+// The counts of periods tried for one window, beyond the fewest possible.
+constexpr int64_t kMostCounts = 8;
+
+} // namespace
+
 void TRefreshGrid::Clear() noexcept
 {
     FRegion.clear();
@@ -21,14 +28,32 @@ void TRefreshGrid::Add(double ALo, double AHi, double ARoughPeriod)
     const double lo = ALo - slack;
     const double hi = AHi + slack;
     if (FCount > 0 && !FRegion.empty()) {
-        const double period = FCount >= 3 ? Period() : ARoughPeriod;
-        const auto steps = std::max<int64_t>(1, std::llround((hi - FLatestHi) / period));
-        const int64_t index = FIndex + steps;
-        const auto k = static_cast<double>(index);
-        Clip(-1, -k, -lo);   // after lo
-        Clip(1, k, hi);      // at or before hi
-        if (!FRegion.empty()) {
-            FIndex = index;
+        // How many periods passed since the latest window: of the counts that the periods still
+        // possible allow, the one nearest to the estimate that the window fits. (Taking the
+        // estimate's count alone, a window far from the latest one would start the grid anew
+        // whenever the period is not yet narrow.) One that no count fits starts anew.
+        const auto [shortest, longest] = FCount >= 3 ? PeriodRange() : std::pair{ARoughPeriod, ARoughPeriod};
+        const double gap = hi - FLatestHi;
+        const int64_t fewest = std::max<int64_t>(1, std::llround(gap / longest));
+        const int64_t most = std::min(std::max<int64_t>(fewest, std::llround(gap / shortest)), fewest + kMostCounts);
+        const int64_t estimate = std::max<int64_t>(1, std::llround(gap / (FCount >= 3 ? Period() : ARoughPeriod)));
+        FSaved.assign(FRegion.begin(), FRegion.end());
+        int64_t fitted = 0;
+        for (int64_t steps = fewest; steps <= most; ++steps) {
+            if (fitted != 0 && std::llabs(steps - estimate) >= std::llabs(fitted - estimate))
+                continue;
+            FRegion.assign(FSaved.begin(), FSaved.end());
+            const auto k = static_cast<double>(FIndex + steps);
+            Clip(-1, -k, -lo);   // after lo
+            Clip(1, k, hi);      // at or before hi
+            if (!FRegion.empty()) {
+                fitted = steps;
+                FFitted.assign(FRegion.begin(), FRegion.end());
+            }
+        }
+        if (fitted != 0) {
+            FRegion.swap(FFitted);
+            FIndex += fitted;
             FLatestHi = hi;
             ++FCount;
             return;
@@ -60,13 +85,25 @@ void TRefreshGrid::Clip(double A, double B, double C)
     FRegion.swap(FScratch);
 }
 
-double TRefreshGrid::Period() const
+std::pair<double, double> TRefreshGrid::PeriodRange() const
 {
     if (FRegion.empty())
-        return 0;
+        return {0, 0};
     const auto [low, high] = std::minmax_element(FRegion.begin(), FRegion.end(),
                                                  [](const TPoint& A, const TPoint& B) { return A.second < B.second; });
-    return (low->second + high->second) / 2;
+    return {low->second, high->second};
+}
+
+double TRefreshGrid::Period() const
+{
+    const auto [shortest, longest] = PeriodRange();
+    return (shortest + longest) / 2;
+}
+
+bool TRefreshGrid::Precise() const
+{
+    const auto [shortest, longest] = PeriodRange();
+    return Known() && (longest - shortest) * 100 <= longest + shortest;
 }
 
 std::pair<double, double> TRefreshGrid::Span(int64_t AIndex) const

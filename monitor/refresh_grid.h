@@ -21,6 +21,9 @@ public:
     // Three refreshes or more lie on one grid.
     bool Known() const noexcept { return FCount >= 3 && !FRegion.empty(); }
     double Period() const;
+    // The period is pinned to a hundredth: refreshes far from the latest window are placed
+    // without doubt about how many periods lie between.
+    bool Precise() const;
     // Where the refresh that the latest window holds lies, as the grid narrows it.
     std::pair<double, double> Latest() const { return Span(FIndex); }
     // Where the last refresh at or before AAt lies.
@@ -32,9 +35,12 @@ private:
     // Keeps the part of the region where A·phase + B·period <= C.
     void Clip(double A, double B, double C);
     std::pair<double, double> Span(int64_t AIndex) const;
+    std::pair<double, double> PeriodRange() const;
 
     std::vector<TPoint> FRegion;
     std::vector<TPoint> FScratch;
+    std::vector<TPoint> FSaved;    // the region before a window is tried
+    std::vector<TPoint> FFitted;   // the region the window fitted
     int64_t FIndex = 0;         // of the latest refresh
     double FLatestHi = 0;       // the end of its window
     int32_t FCount = 0;         // refreshes on the grid

@@ -170,10 +170,11 @@ TEST(RefreshPerPort, TheFirstValueNeverComesFromACacheOfUnknownAge)
 TEST(RefreshPerPort, AnyIntervalGivesTheRateOverTheRefreshTimes)
 {
     // A 3 s timer that runs a little slow, as Net-SNMP's does, polled for five minutes every
-    // 2 s, which is no multiple of it: dividing by the time between the polls would be off by a
-    // third or a half in most samples. Once the polls and quick reads have laid the refreshes on
-    // a grid (the first minute), nineteen samples in twenty are within a fifth.
-    for (const double interval : {2.0}) {
+    // 2 s, which is no multiple of it, and every 4 and 5 s, where every poll sees a change:
+    // dividing by the time between the polls would be off by a quarter to a half in most
+    // samples. Once the polls and quick reads have laid the refreshes on a grid (the first
+    // minute), nineteen samples in twenty are within a fifth, and the period is the timer's.
+    for (const double interval : {2.0, 4.0, 5.0}) {
         SCOPED_TRACE("interval " + std::to_string(interval));
         TTimerAgent agent;
         agent.Ports = {{1.12 * kMbit, 3.04, 0.7}, {0.48 * kMbit, 3.04, 0.7}, {0, 3.04, 0.7}};

@@ -29,34 +29,34 @@ void TRefreshGrid::Add(double ALo, double AHi, double ARoughPeriod)
     const double hi = AHi + slack;
     if (FCount > 0 && !FRegion.empty()) {
         // How many periods passed since the latest window: of the counts that the periods still
-        // possible allow, the one nearest to the estimate that the window fits. (Taking the
+        // possible allow, the one nearest to the estimate's that the window fits. (Taking the
         // estimate's count alone, a window far from the latest one would start the grid anew
         // whenever the period is not yet narrow.) One that no count fits starts anew.
         const auto [shortest, longest] = FCount >= 3 ? PeriodRange() : std::pair{ARoughPeriod, ARoughPeriod};
         const double gap = hi - FLatestHi;
         const int64_t fewest = std::max<int64_t>(1, std::llround(gap / longest));
         const int64_t most = std::min(std::max<int64_t>(fewest, std::llround(gap / shortest)), fewest + kMostCounts);
-        const int64_t estimate = std::max<int64_t>(1, std::llround(gap / (FCount >= 3 ? Period() : ARoughPeriod)));
-        FSaved.assign(FRegion.begin(), FRegion.end());
-        int64_t fitted = 0;
-        for (int64_t steps = fewest; steps <= most; ++steps) {
-            if (fitted != 0 && std::llabs(steps - estimate) >= std::llabs(fitted - estimate))
-                continue;
-            FRegion.assign(FSaved.begin(), FSaved.end());
-            const auto k = static_cast<double>(FIndex + steps);
-            Clip(-1, -k, -lo);   // after lo
-            Clip(1, k, hi);      // at or before hi
-            if (!FRegion.empty()) {
-                fitted = steps;
-                FFitted.assign(FRegion.begin(), FRegion.end());
+        const int64_t estimate =
+            std::clamp<int64_t>(std::llround(gap / (FCount >= 3 ? Period() : ARoughPeriod)), fewest, most);
+        if (most > fewest)
+            FSaved.assign(FRegion.begin(), FRegion.end());
+        for (int64_t distance = 0; distance <= most - fewest; ++distance) {
+            for (const int64_t side : {-1, 1}) {
+                const int64_t steps = estimate + side * distance;
+                if (steps < fewest || steps > most || (distance == 0 && side > 0))
+                    continue;
+                if (most > fewest)
+                    FRegion.assign(FSaved.begin(), FSaved.end());
+                const auto k = static_cast<double>(FIndex + steps);
+                Clip(-1, -k, -lo);   // after lo
+                Clip(1, k, hi);      // at or before hi
+                if (!FRegion.empty()) {
+                    FIndex += steps;
+                    FLatestHi = hi;
+                    ++FCount;
+                    return;
+                }
             }
-        }
-        if (fitted != 0) {
-            FRegion.swap(FFitted);
-            FIndex += fitted;
-            FLatestHi = hi;
-            ++FCount;
-            return;
         }
     }
     // The first window, or one that no phase and period of the grid reach: start from it.

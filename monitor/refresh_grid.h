@@ -39,8 +39,7 @@ private:
 
     std::vector<TPoint> FRegion;
     std::vector<TPoint> FScratch;
-    std::vector<TPoint> FSaved;    // the region before a window is tried
-    std::vector<TPoint> FFitted;   // the region the window fitted
+    std::vector<TPoint> FSaved;    // the region before a window is tried with another count
     int64_t FIndex = 0;         // of the latest refresh
     double FLatestHi = 0;       // the end of its window
     int32_t FCount = 0;         // refreshes on the grid

@@ -383,8 +383,12 @@ void TCounterRefresh::Apply(std::span<const TPollTarget> ATargets, std::vector<T
         }
         bool guess = false;
         if (!idle && track.Moved) {
-            // Live counters or a refresh at every cycle: unchanged is idle.
-            idle = FLive || EveryCycle(track) || (refreshKnown && track.PrevObsTick <= refreshLo && refreshHi <= tick) ||
+            // Live counters, or a refresh at every cycle that this reading came after: unchanged
+            // is idle. (A cache as long as the interval, refreshed by a late cycle, is still
+            // fresh at the prompt one after it: nothing of the device moves then.)
+            const bool afterRefresh = changes && (!allAtOnce || tick >= window.Hi);
+            idle = FLive || (EveryCycle(track) && afterRefresh) ||
+                   (refreshKnown && track.PrevObsTick <= refreshLo && refreshHi <= tick) ||
                    tick - track.TakenTick >= HoldLimit(track);
         } else if (!idle && FLongestGap > 0 && tick - track.FirstTick >= FLongestGap + FIntervalTicks / 2) {
             idle = true;

@@ -71,8 +71,16 @@ struct TMeasurement {
     std::vector<double> Periods;   // reported after each cycle
 };
 
+// The moment of cycle k: on the second, or late where the poll thread was held up.
+using TSchedule = std::function<double(int ACycle)>;
+
+double OnTime(int ACycle)
+{
+    return ACycle * kInterval;
+}
+
 // Polls the agent every second for ASeconds, as the poll thread and the window do.
-TMeasurement Measure(TAgent& AAgent, int ASeconds, bool ATrack = true)
+TMeasurement Measure(TAgent& AAgent, int ASeconds, bool ATrack = true, const TSchedule& AAt = OnTime)
 {
     TMeasurement m;
     m.Ports.resize(AAgent.Interfaces.size());
@@ -81,7 +89,7 @@ TMeasurement Measure(TAgent& AAgent, int ASeconds, bool ATrack = true)
     const std::vector<TPollTarget> targets = PollTargetsOf(m.Ports);
     TCounterRefresh refresh(static_cast<int32_t>(kInterval * 1000));
     for (int second = 0; second <= ASeconds; ++second) {
-        std::vector<TPollResult> results = AAgent.Poll(second * kInterval);
+        std::vector<TPollResult> results = AAgent.Poll(AAt(second));
         if (ATrack)
             refresh.Apply(targets, results);
         ApplyPollResults(m.Ports, results, 1000);
@@ -146,6 +154,23 @@ TEST(CounterRefresh, AnAgentThatRefreshesEveryCycleIsMeasuredAsWithoutTheRule)
         }
         EXPECT_EQ(with.Periods.back(), 1.0);
     }
+}
+
+TEST(CounterRefresh, ACycleAfterALateOneThatFindsTheCacheStillFreshIsHeldNotIdle)
+{
+    // Net-SNMP's cache as long as the interval: a late cycle refreshes it, and the prompt one
+    // after it finds it still fresh. Every interface is unchanged then, busy or not.
+    TAgent agent{{Steady(1e6), Steady(3e5), Steady(0)}, [](double) { return 1.0; }};
+    const auto lateNowAndThen = [](int ACycle) { return ACycle * kInterval + (ACycle == 12 || ACycle == 25 ? 0.3 : 0.0); };
+    const TMeasurement m = Measure(agent, 30, true, lateNowAndThen);
+    for (size_t i = 0; i < 2; ++i) {
+        const double truth = i == 0 ? 8e6 : 2.4e6;
+        ASSERT_GE(m.Ports[i].History.size(), 20u);
+        for (const TTrafficSample& sample : m.Ports[i].History)
+            EXPECT_NEAR(sample.InBps, truth, truth * 0.001) << i << " at " << sample.Time;
+    }
+    for (const TTrafficSample& sample : m.Ports[2].History)
+        EXPECT_EQ(sample.InBps, 0);
 }
 
 TEST(CounterRefresh, APeriodThatChangesIsLearntAgain)

@@ -152,8 +152,8 @@ TEST_F(NetnsDevice, WatchMeasuresTrafficOnBothEndsOfAVethPair)
     ASSERT_EQ(in.size(), 10u);
     const double outAverage = std::accumulate(out.begin(), out.end(), 0.0) / 10;
     const double inAverage = std::accumulate(in.begin(), in.end(), 0.0) / 10;
-    EXPECT_NEAR(outAverage, expectedBps, expectedBps * 0.05) << "out on tA";
-    EXPECT_NEAR(inAverage, expectedBps, expectedBps * 0.05) << "in on tB";
+    EXPECT_NEAR(outAverage, expectedBps, expectedBps * 0.05) << "out on tA: " << ::testing::PrintToString(out);
+    EXPECT_NEAR(inAverage, expectedBps, expectedBps * 0.05) << "in on tB: " << ::testing::PrintToString(in);
 
     // Net-SNMP keeps the rows of a removed interface, now down; the measurement goes on
     // without an error and every interface keeps being read.

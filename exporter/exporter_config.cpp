@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <regex>
 #include <set>
 #include <yaml-cpp/yaml.h>
 
@@ -268,18 +267,18 @@ private:
     }
 
     // The expression under AKey, or none when the key is absent.
-    std::optional<std::regex> Pattern(const YAML::Node& AFilter, const std::string& AContext,
-                                      const std::string& AKey) const
+    std::shared_ptr<const re2::RE2> Pattern(const YAML::Node& AFilter, const std::string& AContext,
+                                            const std::string& AKey) const
     {
         const YAML::Node node = AFilter[AKey];
         if (!node)
-            return std::nullopt;
+            return nullptr;
         const std::string text = FReader.Scalar(node, AKey);
-        try {
-            return std::regex(text, std::regex::ECMAScript);
-        } catch (const std::regex_error&) {
-            FReader.Fail(node, AContext + AKey + " \"" + text + "\" ist kein gültiger regulärer Ausdruck");
-        }
+        std::string error;
+        auto pattern = CompileTextPattern(text, error);
+        if (!pattern)
+            FReader.Fail(node, AContext + AKey + " \"" + text + "\" ist kein gültiger regulärer Ausdruck: " + error);
+        return pattern;
     }
 
     TYamlReader FReader;

@@ -3,6 +3,8 @@
 #include "monitor/cycle_exchange.h"
 #include "util/text_util.h"
 
+#include <re2/re2.h>
+
 #include <array>
 
 namespace Exporter {
@@ -34,9 +36,55 @@ std::optional<int32_t> ParseIfType(std::string_view ANameOrNumber)
     return kIfTypes.Parse(ANameOrNumber);
 }
 
+std::shared_ptr<const re2::RE2> CompileTextPattern(const std::string& APattern, std::string& AError)
+{
+    RE2::Options options;
+    options.set_log_errors(false);
+    // The compiled form and its match caches stay within this; a search that would need more
+    // goes on slower, still in linear time.
+    options.set_max_mem(int64_t{1} << 20);
+    auto pattern = std::make_shared<const re2::RE2>(APattern, options);
+    if (pattern->ok())
+        return pattern;
+    switch (pattern->error_code()) {
+    case RE2::ErrorMissingParen:
+    case RE2::ErrorUnexpectedParen:
+        AError = "Klammern ( ) passen nicht zusammen";
+        break;
+    case RE2::ErrorMissingBracket:
+    case RE2::ErrorBadCharClass:
+    case RE2::ErrorBadCharRange:
+        AError = "Zeichenklasse [...] ungültig";
+        break;
+    case RE2::ErrorBadEscape:
+    case RE2::ErrorTrailingBackslash:
+        AError = "ungültige Escape-Sequenz " + pattern->error_arg() + " (Rückverweise wie \\1 gibt es in RE2 nicht)";
+        break;
+    case RE2::ErrorRepeatArgument:
+    case RE2::ErrorRepeatOp:
+        AError = "Wiederholung ohne Ausdruck davor";
+        break;
+    case RE2::ErrorRepeatSize:
+        AError = "Wiederholung über 1000";
+        break;
+    case RE2::ErrorBadPerlOp:
+    case RE2::ErrorBadNamedCapture:
+        AError = "RE2 kennt " + pattern->error_arg() + " nicht (kein Lookahead, kein Lookbehind)";
+        break;
+    case RE2::ErrorPatternTooLarge:
+        AError = "Ausdruck zu groß";
+        break;
+    default:
+        AError = pattern->error();
+        break;
+    }
+    return nullptr;
+}
+
 bool TTextFilter::Admits(const std::string& AText) const
 {
-    return (!Match || std::regex_search(AText, *Match)) && (!Exclude || !std::regex_search(AText, *Exclude));
+    const re2::StringPiece text(AText.data(), std::min(AText.size(), MatchedBytes));
+    return (!Match || RE2::PartialMatch(text, *Match)) && (!Exclude || !RE2::PartialMatch(text, *Exclude));
 }
 
 bool TInterfaceFilter::Admits(const TInterfaceInfo& AInterface) const

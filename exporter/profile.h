@@ -4,11 +4,15 @@
 #include "util/named_values.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
-#include <regex>
 #include <set>
 #include <string>
 #include <string_view>
+
+namespace re2 {
+class RE2;
+}
 
 namespace Exporter {
 
@@ -26,15 +30,22 @@ inline constexpr auto AdminStatuses = Util::NamedValues<int32_t>({{"up", 1}, {"d
 // only the common names are known, any other type is given by number.
 std::optional<int32_t> ParseIfType(std::string_view ANameOrNumber);
 
-// One text column's condition. The expressions (ECMAScript) are searched for anywhere in the
-// text, so "Gi" admits "Gi0/1" and "TenGi0/1"; anchors (^...$) ask for the whole text.
+// One text column's condition. The expressions (RE2: linear in the text, no backtracking)
+// are searched for anywhere in the text, so "Gi" admits "Gi0/1" and "TenGi0/1"; anchors
+// (^...$) ask for the whole text. A device's texts can be of any length: only their first
+// MatchedBytes are matched.
 struct TTextFilter {
-    std::optional<std::regex> Match;     // the text must contain a match
-    std::optional<std::regex> Exclude;   // the text must not contain a match
+    static constexpr size_t MatchedBytes = 1024;
+
+    std::shared_ptr<const re2::RE2> Match;     // the text must contain a match
+    std::shared_ptr<const re2::RE2> Exclude;   // the text must not contain a match
 
     bool Admits(const std::string& AText) const;
     bool Empty() const { return !Match && !Exclude; }
 };
+
+// An expression for a text filter, or null with the reason (German) in AError.
+std::shared_ptr<const re2::RE2> CompileTextPattern(const std::string& APattern, std::string& AError);
 
 // Which interfaces a scrape reports: every condition that is set must hold, and a filter
 // without conditions admits every interface. An interface whose type or admin status the

@@ -40,11 +40,21 @@ auths:
     auth_protocol: SHA-256
     auth_password_file: wrong.auth
     timeout_ms: 1000
+  alias_v2:
+    version: 2c
+    community_file: lab.community
+    timeout_ms: 1000
 profiles:
   everything:
     columns: [octets, errors, discards, status, packets]
     interfaces:
       if_type: [softwareLoopback]
+  backtracking:
+    interfaces:
+      if_alias_exclude: '^(\w+\s?)*$'
+  tail:
+    interfaces:
+      if_alias: 'seven!$'
 )";
 
 class ExporterAgent : public ::testing::Test {
@@ -176,6 +186,28 @@ TEST_F(ExporterAgent, EveryVersionScrapesTheAgentAndPromtoolFindsNothing)
     EXPECT_EQ(RunPromtoolCheckMetrics(own.Body), "");
     EXPECT_GE(SampleValue(own.Body, "tarnwell_exporter_scrapes_total", "result=\"ok\"").value_or(0), 6);
     EXPECT_GT(SampleValue(own.Body, "process_resident_memory_bytes").value_or(0), 0);
+}
+
+TEST_F(ExporterAgent, AnAliasSetOnTheDeviceCannotHoldUpTheFilters)
+{
+    // 51 characters, within Net-SNMP's limit for ifAlias: a backtracking engine tries every
+    // split of its words for minutes. (Its own auth name: descriptive columns are kept per auth.)
+    const std::string alias = "Uplink to core router number one in building seven!";
+    const auto set = TestSupport::RunProcess({"snmpset", "-v2c", "-c", "private", FAgent->Target(),
+                                              "1.3.6.1.2.1.31.1.1.1.18.1", "s", alias},
+                                             {{"MIBS", ""}});
+    ASSERT_EQ(set.ExitCode, 0) << set.Stderr;
+    const std::string path = ScrapePath(FAgent->Target(), "alias_v2");
+    const std::map<std::string, std::string> timeout = {{"X-Prometheus-Scrape-Timeout-Seconds", "5"}};
+    for (const char* profile : {"backtracking", "tail"}) {
+        SCOPED_TRACE(profile);
+        const THttpResult scrape = FExporter->Get(path + "&profile=" + profile, timeout);
+        ASSERT_EQ(scrape.Status, 200) << scrape.Body;
+        EXPECT_EQ(SampleValue(scrape.Body, "tarnwell_device_up"), 1.0) << FExporter->Log();
+        EXPECT_EQ(SampleValue(scrape.Body, "tarnwell_if_oper_status", "if_alias=\"" + alias + "\""), 1.0) << scrape.Body;
+    }
+    TestSupport::RunProcess({"snmpset", "-v2c", "-c", "private", FAgent->Target(), "1.3.6.1.2.1.31.1.1.1.18.1", "s", ""},
+                            {{"MIBS", ""}});
 }
 
 TEST_F(ExporterAgent, StoppedAgentIsDownWithinTheTimeoutThenUpAgain)

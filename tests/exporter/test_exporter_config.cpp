@@ -202,7 +202,16 @@ INSTANTIATE_TEST_SUITE_P(Mistakes, BadConfig, ::testing::Values(
              "test.yml, Zeile 4: Profil p: if_type \"0\" ist weder ein Name aus IANAifType-MIB noch eine Zahl von 1 "
              "bis 2147483647"},
     TBadCase{"profiles:\n  p:\n    interfaces:\n      if_name: Gi\n      if_descr_exclude: \"(Vlan\"\n",
-             "test.yml, Zeile 5: Profil p: if_descr_exclude \"(Vlan\" ist kein gültiger regulärer Ausdruck"},
+             "test.yml, Zeile 5: Profil p: if_descr_exclude \"(Vlan\" ist kein gültiger regulärer Ausdruck: Klammern ( ) passen nicht zusammen"},
+    // What a backtracking engine offers and RE2 does not.
+    TBadCase{"profiles:\n  p:\n    interfaces:\n      if_alias: '(a)\\1'\n",
+             "test.yml, Zeile 4: Profil p: if_alias \"(a)\\1\" ist kein gültiger regulärer Ausdruck: ungültige "
+             "Escape-Sequenz \\1 (Rückverweise wie \\1 gibt es in RE2 nicht)"},
+    TBadCase{"profiles:\n  p:\n    interfaces:\n      if_name: 'Gi(?=0)'\n",
+             "test.yml, Zeile 4: Profil p: if_name \"Gi(?=0)\" ist kein gültiger regulärer Ausdruck: RE2 kennt (?= "
+             "nicht (kein Lookahead, kein Lookbehind)"},
+    TBadCase{"profiles:\n  p:\n    interfaces:\n      if_name: 'x{1001}'\n",
+             "test.yml, Zeile 4: Profil p: if_name \"x{1001}\" ist kein gültiger regulärer Ausdruck: Wiederholung über 1000"},
     TBadCase{"profiles:\n  p:\n    interfaces:\n      admin_status: enabled\n",
              "test.yml, Zeile 4: Profil p: admin_status \"enabled\" ist unbekannt (erlaubt: up, down, testing)"}));
 

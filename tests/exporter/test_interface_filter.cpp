@@ -73,4 +73,45 @@ INSTANTIATE_TEST_SUITE_P(Conditions, InterfaceFilter, ::testing::Values(
     // Every condition must hold.
     TFilterCase{"{if_type: [6, 161], admin_status: up, if_alias: '.'}", {&kGi}}));
 
+// Aliases are the device's texts, set by anyone with write access to it; an expression meets
+// them at every scrape, on the thread that serves every device.
+struct THostileCase {
+    const char* Filter;
+    std::string Alias;
+    bool Admitted;
+};
+
+void PrintTo(const THostileCase& ACase, std::ostream* AOut)
+{
+    *AOut << ACase.Filter << " on " << ACase.Alias.size() << " bytes";
+}
+
+class HostileAlias : public ::testing::TestWithParam<THostileCase> {};
+
+TEST_P(HostileAlias, IsMatchedInLinearTimeAndBoundedLength)
+{
+    const TExporterConfig config =
+        ParseConfig(std::string("profiles:\n  p:\n    interfaces: ") + GetParam().Filter + "\n", "test.yml", "/");
+    const TInterfaceInfo port = Port("Gi0/1", "GigabitEthernet0/1", GetParam().Alias.c_str(), 6, 1);
+    EXPECT_EQ(config.Profiles.at("p").Interfaces.Admits(port), GetParam().Admitted);
+}
+
+const std::string kSeven = "Uplink to core router number one in building seven!";
+const std::string kLong = "A" + std::string(39'998, 'x') + "Z";
+
+INSTANTIATE_TEST_SUITE_P(Texts, HostileAlias, ::testing::Values(
+    // A backtracking engine tries every split of the words: minutes for these 51 characters.
+    THostileCase{"{if_alias_exclude: '^(\\w+\\s?)*$'}", kSeven, true},
+    THostileCase{"{if_alias: '^(\\w+\\s?)*!$'}", kSeven, true},
+    // A recursive engine runs out of stack on 40 000 characters. Only the first 1 024 bytes of
+    // a text are matched, so an anchor at its end does not reach past them.
+    THostileCase{"{if_alias: '^A.*x$'}", kLong, true},
+    THostileCase{"{if_alias: '^A.*Z'}", kLong, false},
+    // A byte that is no UTF-8 is no character (the expression's . does not match it); the
+    // text around it is matched as usual.
+    THostileCase{"{if_alias: '^up.link$'}", "up\xFFlink", false},
+    THostileCase{"{if_alias: '^up[^a-z]link$'}", "up\xFFlink", false},
+    THostileCase{"{if_alias: 'link$'}", "up\xFFlink", true},
+    THostileCase{"{if_alias_exclude: 'link'}", "up\xC3", true}));
+
 } // namespace

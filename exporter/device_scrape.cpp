@@ -203,6 +203,7 @@ Snmp::TSnmpExchange* TDeviceScrape::AfterCounters()
         FState.Interfaces.reset();
         return End("Tabelle fehlerhaft: " + fault);
     }
+    FReading.MissingColumns = FCycle->MissingColumns();
     FReading.Counters = std::move(FCycle->Results());
     return End();
 }

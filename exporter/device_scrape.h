@@ -37,6 +37,8 @@ struct TDeviceReading {
     std::shared_ptr<const std::vector<TInterfaceInfo>> Interfaces;
     std::vector<size_t> Read;                            // positions in Interfaces, in the order of Counters
     std::vector<Snmp::TPollResult> Counters;
+    // Columns some interfaces lacked: those go without that series (debug log).
+    std::vector<Snmp::TCycleExchange::TMissingColumn> MissingColumns;
     uint64_t Requests = 0;                               // datagrams sent
     bool Refreshed = false;                              // the descriptive columns were read
 };
@@ -47,7 +49,8 @@ struct TDeviceReading {
 // of about fifty bindings a request, halved on tooBig; Gets where the admitted rows are
 // sparse or the agent's rows may come out of order). Before each exchange the time-out of
 // its tries is cut so that all of them end by the deadline. A table with rows out of order,
-// missing or ending early makes the device down, with the column and OID in Error.
+// missing or ending early makes the device down, with the column and OID in Error; an
+// interface that lacks only some other column goes without it.
 class TDeviceScrape {
 public:
     // AScrape and ACancelled must outlive the scrape.

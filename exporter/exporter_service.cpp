@@ -242,6 +242,13 @@ void TExporterService::Answer(const TScrapeRequest& ARequest, const std::string&
         FLog.LogLimited(TLogLevel::Warn, "Gerät antwortet nicht",
                         {{"target", ADevice}, {"auth", ARequest.AuthName}, {"reason", reading.Error}},
                         {"target", "auth"});
+    for (const auto& column : reading.MissingColumns) {
+        FLog.LogLimited(TLogLevel::Debug,
+                        column.Replaced ? "64-Bit-Spalte fehlt, die 32-Bit-Spalte ersetzt sie" : "Spalte fehlt, Interfaces ohne diese Reihe",
+                        {{"target", ADevice}, {"auth", ARequest.AuthName}, {"column", column.Oid},
+                         {"interfaces", std::to_string(column.Targets)}},
+                        {"target", "auth", "column"});
+    }
     const double seconds = SecondsSince(ARequest.Started);
     FMetrics.CountDevice(reading.Requests, reading.Refreshed);
     FMetrics.CountScrape(reading.Up ? TScrapeResult::Ok : TScrapeResult::DeviceDown, seconds);

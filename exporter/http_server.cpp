@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <gnutls/gnutls.h>
+#include <gnutls/x509.h>
 #include <microhttpd.h>
 #include <mutex>
 #include <netinet/in.h>
@@ -244,15 +245,21 @@ void FinishExchange(void* AState, MHD_Connection*, void** AContext, MHD_RequestT
     *AContext = nullptr;
 }
 
-// Checks a client certificate against the authorities of client_ca_file; a client that sent
-// none passes here (whether one is needed is the session's certificate request).
+// Checks a client certificate against the authorities of client_ca_file, and that it (and the
+// chain) may serve a TLS client: one whose extended key usage names only other purposes, such
+// as a server's certificate, is refused; one without that extension serves any purpose. A
+// client that sent none passes here (whether one is needed is the session's certificate
+// request).
 int VerifyClientCertificate(gnutls_session_t ASession)
 {
     unsigned count = 0;
     if (gnutls_certificate_get_peers(ASession, &count) == nullptr || count == 0)
         return 0;
+    gnutls_typed_vdata_st purpose{};
+    purpose.type = GNUTLS_DT_KEY_PURPOSE_OID;
+    purpose.data = reinterpret_cast<unsigned char*>(const_cast<char*>(GNUTLS_KP_TLS_WWW_CLIENT));
     unsigned status = 0;
-    return gnutls_certificate_verify_peers2(ASession, &status) == GNUTLS_E_SUCCESS && status == 0 ? 0 : -1;
+    return gnutls_certificate_verify_peers(ASession, &purpose, 1, &status) == GNUTLS_E_SUCCESS && status == 0 ? 0 : -1;
 }
 
 // MHD asks for client certificates only when it has authorities for them, and never checks

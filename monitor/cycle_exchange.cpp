@@ -40,8 +40,10 @@ constexpr uint16_t Bits(std::initializer_list<TRole> ARoles)
 constexpr uint16_t kOctets = Bits({RoleIn, RoleOut});
 constexpr uint16_t kErrors = Bits({RoleInErrors, RoleOutErrors});
 constexpr uint16_t kDiscards = Bits({RoleInDiscards, RoleOutDiscards});
-constexpr uint16_t kPackets = Bits({RoleInUnicast, RoleOutUnicast, RoleInMulticast, RoleOutMulticast,
-                                    RoleInBroadcast, RoleOutBroadcast});
+constexpr uint16_t kUnicast = Bits({RoleInUnicast, RoleOutUnicast});
+constexpr uint16_t kMulticast = Bits({RoleInMulticast, RoleOutMulticast});
+constexpr uint16_t kBroadcast = Bits({RoleInBroadcast, RoleOutBroadcast});
+constexpr uint16_t kPackets = kUnicast | kMulticast | kBroadcast;
 
 // A column of the interface tables; Oid64 is the high-capacity column that serves targets
 // using 64-bit counters (null: Oid32 serves every target).
@@ -113,7 +115,7 @@ std::optional<size_t> TPollPlan::PositionOf(int64_t AIfIndex) const
 TCycleExchange::TCycleExchange(const TPollPlan& APlan, const TCycleOptions& AOptions,
                                const std::atomic<bool>& ATerminated)
     : FPlan(APlan), FOptions(AOptions), FTerminated(ATerminated), FResults(APlan.Targets().size()),
-      FDelivered(APlan.Targets().size(), 0)
+      FDelivered(APlan.Targets().size(), 0), FReplaced(APlan.Targets().size(), 0)
 {
     // The walk columns: the high-capacity ones, those they stand in for, then the shared ones.
     std::vector<TWalkColumn> shared;
@@ -230,7 +232,11 @@ bool TCycleExchange::Next(TSnmpRequest& ARequest)
     FQueue.pop_front();
     ARequest = TSnmpRequest{};
     ARequest.Tag = FSent.size();
-    if (job.TableWalk) {
+    if (!job.Fallback.empty()) {
+        for (const auto& [position, column] : job.Fallback)
+            ARequest.Oids.push_back(std::string(kColumns[column].Oid32) + "." +
+                                    std::to_string(FPlan.Targets()[position].IfIndex));
+    } else if (job.TableWalk) {
         ARequest.PduTag = PduTag::GetBulkRequest;
         if (job.Uptime)
             ARequest.Oids.push_back(IfMib::SysUpTimeObject);
@@ -259,10 +265,47 @@ void TCycleExchange::Done(TSnmpReply AReply)
     const TJob& job = FSent[AReply.Tag];
     if (AReply.Failure)
         Failed(job, AReply.Failure);
+    else if (!job.Fallback.empty())
+        FallbackDone(job, AReply);
     else if (job.TableWalk)
         TableWalkDone(job, AReply);
     else
         GetDone(job, AReply);
+    ++FReplies;
+    if (FQueue.empty() && FReplies == FSent.size() && !FFallbackQueued && FError.empty())
+        QueueFallback();
+}
+
+void TCycleExchange::QueueFallback()
+{
+    FFallbackQueued = true;
+    TJob job;
+    for (const size_t position : FPlan.ByIfIndex()) {
+        if (!FPlan.Targets()[position].Use64)
+            continue;
+        for (const size_t c : FGetColumns) {
+            const uint16_t role = static_cast<uint16_t>(1u << kColumns[c].Role);
+            if ((role & kPackets) == 0 || (FDelivered[position] & role) != 0)
+                continue;
+            job.Fallback.emplace_back(position, c);
+            FReplaced[position] = static_cast<uint16_t>(FReplaced[position] | role);
+            if (job.Fallback.size() == FOptions.BindingsPerRequest)
+                FQueue.push_back(std::exchange(job, TJob{}));
+        }
+    }
+    if (!job.Fallback.empty())
+        FQueue.push_back(std::move(job));
+}
+
+void TCycleExchange::FallbackDone(const TJob& AJob, const TSnmpReply& AReply)
+{
+    const TReading reading = ReadingOf(AReply);
+    if (AReply.Bindings.size() != AJob.Fallback.size())
+        return;
+    for (size_t i = 0; i < AJob.Fallback.size(); ++i) {
+        const auto [position, column] = AJob.Fallback[i];
+        Apply(position, kColumns[column].Role, AReply.Bindings[i], reading);
+    }
 }
 
 void TCycleExchange::Apply(size_t APosition, int ARole, const TSnmpVarBind& ABind, const TReading& AReading)
@@ -295,7 +338,9 @@ void TCycleExchange::Apply(size_t APosition, int ARole, const TSnmpVarBind& ABin
     r.Valid = (delivered & kOctets) == kOctets;
     r.ErrValid = (delivered & kErrors) == kErrors;
     r.DiscardsValid = (delivered & kDiscards) == kDiscards;
-    r.PacketsValid = (delivered & kPackets) == kPackets;
+    r.UnicastValid = (delivered & kUnicast) == kUnicast;
+    r.MulticastValid = (delivered & kMulticast) == kMulticast;
+    r.BroadcastValid = (delivered & kBroadcast) == kBroadcast;
 }
 
 void TCycleExchange::GetDone(const TJob& AJob, const TSnmpReply& AReply)
@@ -383,11 +428,12 @@ std::string TCycleExchange::TableFault() const
     if (!FOrderFault.empty())
         return FOrderFault;
     for (const size_t position : FPlan.ByIfIndex()) {
-        if ((FDelivered[position] & FWanted) == FWanted)
+        if ((FDelivered[position] & kOctets) == kOctets)
             continue;
         const TPollTarget& target = FPlan.Targets()[position];
         for (const size_t c : FGetColumns) {
-            if ((FDelivered[position] & (1u << kColumns[c].Role)) == 0) {
+            const uint16_t role = static_cast<uint16_t>(1u << kColumns[c].Role);
+            if ((role & kOctets) != 0 && (FDelivered[position] & role) == 0) {
                 const std::string column = OidFor(kColumns[c], target.Use64);
                 return "Spalte " + column + " ohne Zeile für ifIndex " + std::to_string(target.IfIndex) + " (OID " +
                        column + "." + std::to_string(target.IfIndex) + ")";
@@ -397,8 +443,34 @@ std::string TCycleExchange::TableFault() const
     return {};
 }
 
+std::vector<TCycleExchange::TMissingColumn> TCycleExchange::MissingColumns() const
+{
+    std::vector<TMissingColumn> missing;
+    for (const size_t position : FPlan.ByIfIndex()) {
+        const uint16_t lacking = static_cast<uint16_t>((FWanted & ~kOctets & ~FDelivered[position]) | FReplaced[position]);
+        for (const size_t c : FGetColumns) {
+            const uint16_t role = static_cast<uint16_t>(1u << kColumns[c].Role);
+            if ((lacking & role) == 0)
+                continue;
+            const std::string oid = OidFor(kColumns[c], FPlan.Targets()[position].Use64);
+            const bool replaced = (FDelivered[position] & role) != 0;
+            const auto known = std::find_if(missing.begin(), missing.end(), [&](const TMissingColumn& AColumn) {
+                return AColumn.Oid == oid && AColumn.Replaced == replaced;
+            });
+            if (known != missing.end())
+                ++known->Targets;
+            else
+                missing.push_back({oid, 1, replaced});
+        }
+    }
+    return missing;
+}
+
 void TCycleExchange::Failed(const TJob& AJob, const TSnmpFailure& AFailure)
 {
+    // The 32-bit forms stay missing where the agent refuses them.
+    if (!AJob.Fallback.empty() && AFailure.Kind == TFailureKind::Status)
+        return;
     if (AFailure.Kind == TFailureKind::Timeout) {
         // The agent is gone for now; the remaining requests would only wait as well.
         FError = AFailure.Message;

@@ -95,9 +95,18 @@ public:
     size_t ForeignRows() const noexcept { return FForeignRows; }
     // What is wrong with the agent's table, for those who must not take part of it for all of
     // it: OIDs that do not increase within a column, or, once the cycle has ended, a target
-    // that lacks a column (the walk ended early or skipped its row). Names the column and the
-    // OID; empty when the table was whole.
+    // that lacks an octet counter (the walk ended early or skipped its row). Names the column
+    // and the OID; empty when the table was whole.
     std::string TableFault() const;
+    // The other columns that some targets lacked once the cycle has ended: those targets go
+    // without that counter. A 64-bit packet column that a target lacked is asked for in its
+    // 32-bit form; Replaced where that came.
+    struct TMissingColumn {
+        std::string Oid;
+        size_t Targets = 0;
+        bool Replaced = false;
+    };
+    std::vector<TMissingColumn> MissingColumns() const;
 
 private:
     struct TJob {
@@ -108,6 +117,9 @@ private:
         int64_t After = 0;               // table walk: the rows after this ifIndex
         int32_t Repetitions = 0;
         uint32_t Columns = 0;            // table walk: the columns asked for, one bit each
+        // A Get of the 32-bit packet columns that targets using 64-bit counters lacked in
+        // their 64-bit form: per binding the target position and the column (kColumns).
+        std::vector<std::pair<size_t, size_t>> Fallback;
     };
 
     void QueueGets(const std::vector<size_t>& APositions, bool AUptime);
@@ -127,7 +139,10 @@ private:
     std::vector<const TWalkColumn*> ColumnsOf(uint32_t AMask) const;
     void GetDone(const TJob& AJob, const TSnmpReply& AReply);
     void TableWalkDone(const TJob& AJob, const TSnmpReply& AReply);
+    void FallbackDone(const TJob& AJob, const TSnmpReply& AReply);
     void Failed(const TJob& AJob, const TSnmpFailure& AFailure);
+    // Once every request has ended: the 32-bit form of the 64-bit packet columns targets lacked.
+    void QueueFallback();
     void Apply(size_t APosition, int ARole, const TSnmpVarBind& ABind, const TReading& AReading);
     size_t GetBatchSize() const;
 
@@ -148,6 +163,9 @@ private:
     std::vector<TWalkColumn> FWalkColumns;
     uint16_t FWanted = 0;                 // the roles every target is to deliver
     std::string FOrderFault;      // the first OID that did not increase
+    size_t FReplies = 0;          // requests that have ended
+    bool FFallbackQueued = false;
+    std::vector<uint16_t> FReplaced;   // per target: the roles asked for in their 32-bit form instead
 };
 
 } // namespace Snmp

@@ -51,7 +51,11 @@ struct TPollResult {
     uint64_t InDiscards = 0;
     uint64_t OutDiscards = 0;
     int32_t AdminStatus = 0;      // 0: not delivered
-    bool PacketsValid = false;    // all six packet counters were delivered
+    // Each pair of packet counters (in and out) that was delivered; a target using 64-bit
+    // counters takes the 32-bit column of a pair where the agent lacks the 64-bit one.
+    bool UnicastValid = false;
+    bool MulticastValid = false;
+    bool BroadcastValid = false;
     uint64_t InUnicast = 0;
     uint64_t OutUnicast = 0;
     uint64_t InMulticast = 0;

@@ -73,7 +73,7 @@ TEST(DeviceMetrics, EveryFamilyWithInterfaceLabels)
     eth1.DiscardsValid = true;
     eth1.InDiscards = 8;
     eth1.OutDiscards = 9;
-    eth1.PacketsValid = true;
+    eth1.UnicastValid = eth1.MulticastValid = eth1.BroadcastValid = true;
     eth1.InUnicast = 10;
     eth1.OutUnicast = 11;
     eth1.InMulticast = 12;

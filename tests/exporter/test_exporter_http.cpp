@@ -184,14 +184,15 @@ TEST_F(ExporterTls, ClientCertificatesAsTheClientAuthTypeSays)
         const char* Mode;
         const char* WithNone;
         const char* WithOurs;
-        const char* WithForeign;   // signed by an authority the server does not know
+        const char* WithServerOnly;   // signed by the authority, for servers only
+        const char* WithForeign;      // signed by an authority the server does not know
     };
     const std::vector<TModeCase> cases = {
-        {"NoClientCert", "200", "200", "200"},
-        {"RequestClientCert", "200", "200", "200"},
-        {"RequireAnyClientCert", "000", "200", "200"},
-        {"VerifyClientCertIfGiven", "200", "200", "000"},
-        {"RequireAndVerifyClientCert", "000", "200", "000"},
+        {"NoClientCert", "200", "200", "200", "200"},
+        {"RequestClientCert", "200", "200", "200", "200"},
+        {"RequireAnyClientCert", "000", "200", "200", "200"},
+        {"VerifyClientCertIfGiven", "200", "200", "000", "000"},
+        {"RequireAndVerifyClientCert", "000", "200", "000", "000"},
     };
     for (const TModeCase& c : cases) {
         SCOPED_TRACE(c.Mode);
@@ -199,13 +200,15 @@ TEST_F(ExporterTls, ClientCertificatesAsTheClientAuthTypeSays)
         const auto exporter =
             Start("  client_auth_type: " + mode + "\n" + (mode == "NoClientCert" ? "" : "  client_ca_file: ca.pem\n"));
         const std::vector<std::string> trust = {"--cacert", FTls->CaFile};
-        std::vector<std::string> ours = trust;
-        ours.insert(ours.end(), {"--cert", FTls->ClientCert, "--key", FTls->ClientKey});
-        std::vector<std::string> foreign = trust;
-        foreign.insert(foreign.end(), {"--cert", FTls->ForeignCert, "--key", FTls->ForeignKey});
+        const auto with = [&](const std::string& ACert, const std::string& AKey) {
+            std::vector<std::string> options = trust;
+            options.insert(options.end(), {"--cert", ACert, "--key", AKey});
+            return Curl(Url(*exporter), options).Status;
+        };
         EXPECT_EQ(Curl(Url(*exporter), trust).Status, c.WithNone);
-        EXPECT_EQ(Curl(Url(*exporter), ours).Status, c.WithOurs);
-        EXPECT_EQ(Curl(Url(*exporter), foreign).Status, c.WithForeign);
+        EXPECT_EQ(with(FTls->ClientCert, FTls->ClientKey), c.WithOurs);
+        EXPECT_EQ(with(FTls->ServerOnlyCert, FTls->ServerOnlyKey), c.WithServerOnly);
+        EXPECT_EQ(with(FTls->ForeignCert, FTls->ForeignKey), c.WithForeign);
     }
 }
 

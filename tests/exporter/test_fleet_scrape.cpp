@@ -131,7 +131,8 @@ TEST_F(FleetScrape, AgentRefusingMoreThanFortyBindingsIsReadWhole)
         const TDeviceReading reading = Scrape(agent, wanted);
         ExpectEveryInterfaceRead(reading);
         for (const Snmp::TPollResult& r : reading.Counters)
-            EXPECT_EQ(r.PacketsValid, (columns & Snmp::CyclePackets) != 0) << r.IfIndex;
+            EXPECT_EQ(r.UnicastValid && r.MulticastValid && r.BroadcastValid, (columns & Snmp::CyclePackets) != 0)
+                << r.IfIndex;
     }
 }
 
@@ -271,4 +272,75 @@ INSTANTIATE_TEST_SUITE_P(Tables, RequestPlan, ::testing::Values(
     TPlanCase{"sparse: two of ten rows, asked by Get", {1, 10}, true, 1},
     TPlanCase{"none", {}, false, 0}));
 
+
+// Agents that lack some of the columns a profile asks for, on every row or on one.
+struct TLackingCase {
+    const char* Why;
+    std::vector<const char*> Lacks;   // columns, or the whole ifXTable
+    int OnlyRow;                      // the one row that lacks them; 0: every row
+    // What row 1 delivers then; 0: nothing.
+    uint64_t InOctets;
+    uint64_t InUnicast;
+    uint64_t OutMulticast;
+    uint64_t InBroadcast;
+    bool Discards;
+};
+
+void PrintTo(const TLackingCase& ACase, std::ostream* AOut)
+{
+    *AOut << '"' << ACase.Why << '"';
+}
+
+class LackingColumns : public FleetScrape, public ::testing::WithParamInterface<TLackingCase> {};
+
+TEST_P(LackingColumns, TheDeviceStaysUpAndOnlyWhatIsMissingIsLeftOut)
+{
+    const TLackingCase& c = GetParam();
+    TFakeMibAgent::TTable table = SwitchTable();
+    std::erase_if(table, [&c](const auto& ARow) {
+        const bool row = c.OnlyRow == 0 || Snmp::OidLastArc(ARow.first) == c.OnlyRow;
+        return row && std::any_of(c.Lacks.begin(), c.Lacks.end(),
+                                  [&](const char* AColumn) { return Snmp::OidInSubtree(ARow.first, AColumn); });
+    });
+    const TFakeMibAgent agent(table);
+    // Every row by a table walk; two rows by Gets.
+    for (const std::set<int32_t>& admitted : {std::set<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, std::set<int32_t>{1, 3}}) {
+        SCOPED_TRACE(admitted.size());
+        TScrapeSettings wanted;
+        wanted.Columns = Snmp::CycleOctets | Snmp::CycleErrors | Snmp::CycleOper | Snmp::CycleAdmin |
+                         Snmp::CycleDiscards | Snmp::CyclePackets;
+        wanted.Admits = [&admitted](const TInterfaceInfo& AInterface) { return admitted.contains(AInterface.IfIndex); };
+        const TDeviceReading reading = Scrape(agent, wanted);
+        ASSERT_TRUE(reading.Up) << reading.Error;
+        ASSERT_EQ(reading.Counters.size(), admitted.size());
+        EXPECT_FALSE(reading.MissingColumns.empty());
+        for (const Snmp::TPollResult& r : reading.Counters) {
+            const bool lacking = c.OnlyRow == 0 || r.IfIndex == c.OnlyRow;
+            EXPECT_TRUE(r.Valid && r.ErrValid && r.OperStatus != 0 && r.AdminStatus != 0) << r.IfIndex;
+            if (!lacking) {
+                EXPECT_TRUE(r.DiscardsValid && r.UnicastValid && r.MulticastValid && r.BroadcastValid) << r.IfIndex;
+                continue;
+            }
+            const auto u = static_cast<uint64_t>(r.IfIndex);
+            EXPECT_EQ(r.InOctets, c.InOctets + u - 1) << r.IfIndex;
+            EXPECT_EQ(r.UnicastValid ? r.InUnicast : 0, c.InUnicast == 0 ? 0 : c.InUnicast + u - 1) << r.IfIndex;
+            EXPECT_EQ(r.MulticastValid ? r.OutMulticast : 0, c.OutMulticast == 0 ? 0 : c.OutMulticast + u - 1) << r.IfIndex;
+            EXPECT_EQ(r.BroadcastValid ? r.InBroadcast : 0, c.InBroadcast == 0 ? 0 : c.InBroadcast + u - 1) << r.IfIndex;
+            EXPECT_EQ(r.DiscardsValid, c.Discards) << r.IfIndex;
+        }
+    }
+}
+
+namespace M = Snmp::IfMib;
+constexpr const char* kIfXTable = "1.3.6.1.2.1.31.1.1.1";
+
+INSTANTIATE_TEST_SUITE_P(Agents, LackingColumns, ::testing::Values(
+    TLackingCase{"no 64-bit broadcast: the 32-bit column stands in", {M::IfHCInBroadcastPkts, M::IfHCOutBroadcastPkts}, 0,
+                 1'000'000'000'001, 71, 75, 1, true},
+    TLackingCase{"32-bit packet counters only",
+                 {M::IfHCInUcastPkts, M::IfHCOutUcastPkts, M::IfHCInMulticastPkts, M::IfHCOutMulticastPkts,
+                  M::IfHCInBroadcastPkts, M::IfHCOutBroadcastPkts},
+                 0, 1'000'000'000'001, 11, 1, 1, true},
+    TLackingCase{"no ifXTable: 32-bit octets and unicast, no multicast and broadcast", {kIfXTable}, 0, 1001, 11, 0, 0, true},
+    TLackingCase{"one row without discards", {M::IfInDiscards}, 3, 1'000'000'000'001, 71, 75, 73, false}));
 } // namespace

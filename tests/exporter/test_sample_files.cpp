@@ -231,7 +231,8 @@ TEST(SampleFiles, ServedMetricsAreTheFamiliesOfAFullReading)
     reading.Read = {0};
     Snmp::TPollResult full;
     full.IfIndex = 1;
-    full.Valid = full.ErrValid = full.DiscardsValid = full.PacketsValid = true;
+    full.Valid = full.ErrValid = full.DiscardsValid = true;
+    full.UnicastValid = full.MulticastValid = full.BroadcastValid = true;
     full.OperStatus = 1;
     full.AdminStatus = 1;
     reading.Counters = {full};

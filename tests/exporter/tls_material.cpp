@@ -31,7 +31,9 @@ void MakeCertificate(const std::string& AKey, const std::string& ACert, const st
 
 TTlsMaterial::TTlsMaterial(const std::string& AFolder)
     : CaFile(AFolder + "/ca.pem"), ServerCert(AFolder + "/server.pem"), ServerKey(AFolder + "/server.key"),
-      ClientCert(AFolder + "/client.pem"), ClientKey(AFolder + "/client.key"), ForeignCert(AFolder + "/foreign.pem"),
+      ClientCert(AFolder + "/client.pem"), ClientKey(AFolder + "/client.key"),
+      ServerOnlyCert(AFolder + "/server-only.pem"), ServerOnlyKey(AFolder + "/server-only.key"),
+      ForeignCert(AFolder + "/foreign.pem"),
       ForeignKey(AFolder + "/foreign.key")
 {
     const std::string caKey = AFolder + "/ca.key";
@@ -41,6 +43,8 @@ TTlsMaterial::TTlsMaterial(const std::string& AFolder)
                     {"-CA", CaFile, "-CAkey", caKey, "-addext", noAuthority, "-addext",
                      "subjectAltName=IP:127.0.0.1,IP:::1,DNS:localhost"});
     MakeCertificate(ClientKey, ClientCert, "scraper", {"-CA", CaFile, "-CAkey", caKey, "-addext", noAuthority});
+    MakeCertificate(ServerOnlyKey, ServerOnlyCert, "web-server",
+                    {"-CA", CaFile, "-CAkey", caKey, "-addext", noAuthority, "-addext", "extendedKeyUsage=serverAuth"});
     MakeCertificate(ForeignKey, ForeignCert, "stranger", {"-addext", noAuthority});
 }
 

@@ -5,8 +5,9 @@
 namespace ExporterTest {
 
 // Keys and certificates made by the openssl program in a folder: an authority, a server
-// certificate it signed for 127.0.0.1, ::1 and localhost, a client certificate it signed, and
-// a client certificate signed by nobody it knows.
+// certificate it signed for 127.0.0.1, ::1 and localhost, a client certificate it signed, one
+// it signed for servers only (extended key usage serverAuth), and a client certificate signed
+// by nobody it knows.
 struct TTlsMaterial {
     explicit TTlsMaterial(const std::string& AFolder);
 
@@ -15,6 +16,8 @@ struct TTlsMaterial {
     std::string ServerKey;
     std::string ClientCert;
     std::string ClientKey;
+    std::string ServerOnlyCert;
+    std::string ServerOnlyKey;
     std::string ForeignCert;
     std::string ForeignKey;
 };

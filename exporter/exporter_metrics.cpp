@@ -6,14 +6,16 @@
 namespace Exporter {
 
 namespace {
-constexpr std::array<const char*, 5> kResultNames = {"ok", "device_down", "forbidden", "bad_request", "busy"};
+constexpr std::array<const char*, 6> kResultNames = {"ok", "device_down", "forbidden", "bad_request", "busy",
+                                                    "abandoned"};
 } // namespace
 
 TExporterMetrics::TExporterMetrics()
 {
     auto& scrapes = prometheus::BuildCounter()
                         .Name("tarnwell_exporter_scrapes_total")
-                        .Help("Anfragen an /snmp nach Ergebnis (ok, device_down, forbidden, bad_request, busy)")
+                        .Help("Anfragen an /snmp nach Ergebnis (ok, device_down, forbidden, bad_request, busy, abandoned: der Client "
+                              "ging vor der Antwort)")
                         .Register(FRegistry);
     for (size_t i = 0; i < kResultNames.size(); ++i)
         FScrapes[i] = &scrapes.Add({{"result", kResultNames[i]}});

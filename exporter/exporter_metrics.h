@@ -17,7 +17,8 @@
 namespace Exporter {
 
 // How a request to /snmp ended.
-enum class TScrapeResult : uint8_t { Ok, DeviceDown, Forbidden, BadRequest, Busy };
+// Abandoned: the client left before its answer.
+enum class TScrapeResult : uint8_t { Ok, DeviceDown, Forbidden, BadRequest, Busy, Abandoned };
 
 // The exporter's own figures for /metrics. Safe to use from every scrape thread.
 class TExporterMetrics {
@@ -44,7 +45,7 @@ public:
 
 private:
     prometheus::Registry FRegistry;
-    std::array<prometheus::Counter*, 5> FScrapes{};   // by TScrapeResult
+    std::array<prometheus::Counter*, 6> FScrapes{};   // by TScrapeResult
     prometheus::Histogram* FDuration = nullptr;
     prometheus::Counter* FRequests = nullptr;
     prometheus::Counter* FRefreshes = nullptr;

@@ -236,6 +236,12 @@ void TExporterService::Answer(const TScrapeRequest& ARequest, const std::string&
     if (ARequest.Answer->Answered())
         return;
     const TDeviceReading& reading = AOutcome.Reading;
+    if (ARequest.Cancelled != nullptr && ARequest.Cancelled->load()) {
+        // Nobody waits for the answer: no fault of the device, whatever came of it.
+        FLog.LogLimited(TLogLevel::Debug, "Abfrage abgebrochen: der Client hat die Verbindung beendet",
+                        {{"target", ADevice}, {"auth", ARequest.AuthName}}, {"target", "auth"});
+        return (*ARequest.Answer)(Refuse(TScrapeResult::Abandoned, 503, "Abfrage abgebrochen.", ARequest.Started));
+    }
     if (AOutcome.Busy)
         return (*ARequest.Answer)(Refuse(TScrapeResult::Busy, 503, reading.Error, ARequest.Started));
     if (!reading.Up)

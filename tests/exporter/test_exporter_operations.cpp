@@ -220,14 +220,13 @@ TEST_F(ExporterOperations, AbandonedScrapesAreCancelled)
     const auto settled = [&] {
         const std::string own = exporter.Get("/metrics").Body;
         return SampleValue(own, "tarnwell_exporter_scrapes_in_progress") == 0.0 &&
-               SampleValue(own, "tarnwell_exporter_scrapes_total", "result=\"device_down\"") ==
+               SampleValue(own, "tarnwell_exporter_scrapes_total", "result=\"abandoned\"") ==
                    static_cast<double>(kAbandoned);
     };
     EXPECT_TRUE(WaitUntil(settled, 3s - (Clock::now() - sent))) << exporter.Get("/metrics").Body;
-    EXPECT_EQ(LogCount(exporter, {{"msg", "Gerät antwortet nicht"},
-                                  {"reason", "Abfrage abgebrochen: der Client hat die Verbindung beendet"}}),
-              kAbandoned)
-        << exporter.Log();
+    // The devices are not at fault.
+    EXPECT_EQ(ExporterMetric(exporter, "tarnwell_exporter_scrapes_total", "result=\"device_down\""), 0.0);
+    EXPECT_EQ(LogCount(exporter, {{"msg", "Gerät antwortet nicht"}}), 0u) << exporter.Log();
     EXPECT_EQ(ExporterMetric(exporter, "tarnwell_exporter_snmp_timeouts_total"), 0.0);
 }
 

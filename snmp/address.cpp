@@ -131,9 +131,18 @@ std::vector<TEndpoint> ResolveAddresses(const std::string& AHost, uint16_t APort
         if (entry->ai_family != AF_INET && entry->ai_family != AF_INET6)
             continue;
         TEndpoint& endpoint = endpoints.emplace_back();
-        std::memcpy(&endpoint.Address, entry->ai_addr, entry->ai_addrlen);
-        endpoint.Length = entry->ai_addrlen;
-        if (entry->ai_family == AF_INET6)
+        const auto* v6 = reinterpret_cast<const sockaddr_in6*>(entry->ai_addr);
+        if (entry->ai_family == AF_INET6 && IN6_IS_ADDR_V4MAPPED(&v6->sin6_addr)) {
+            // An IPv4 address written as IPv6 (::ffff:10.20.0.1) is an IPv4 peer.
+            auto* v4 = reinterpret_cast<sockaddr_in*>(&endpoint.Address);
+            v4->sin_family = AF_INET;
+            std::memcpy(&v4->sin_addr, v6->sin6_addr.s6_addr + 12, 4);
+            endpoint.Length = sizeof(sockaddr_in);
+        } else {
+            std::memcpy(&endpoint.Address, entry->ai_addr, entry->ai_addrlen);
+            endpoint.Length = entry->ai_addrlen;
+        }
+        if (endpoint.Address.ss_family == AF_INET6)
             reinterpret_cast<sockaddr_in6*>(&endpoint.Address)->sin6_port = htons(APort);
         else
             reinterpret_cast<sockaddr_in*>(&endpoint.Address)->sin_port = htons(APort);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 using namespace Snmp;
 
 namespace {
@@ -79,3 +82,29 @@ INSTANTIATE_TEST_SUITE_P(Forms, HostPortForms, ::testing::Values(
     THostPortCase{"hütte.example", "hütte.example", nullptr, nullptr, 0}));
 
 } // namespace
+
+// Where a datagram goes: an IPv4 address written as IPv6 is an IPv4 peer, reached over IPv4
+// (an IPv6 socket that is IPv6 only cannot send to it, and a filter of address ranges admits it
+// as IPv4).
+TEST(ResolveAddresses, AnIpv4AddressWrittenAsIpv6IsSentOverIpv4)
+{
+    struct TCase {
+        const char* Host;
+        int Family;
+        const char* Address;
+    };
+    for (const TCase& c : {TCase{"[::ffff:127.0.0.1]", AF_INET, "127.0.0.1"}, TCase{"::ffff:10.20.0.5", AF_INET, "10.20.0.5"},
+                           TCase{"127.0.0.1", AF_INET, "127.0.0.1"}, TCase{"::1", AF_INET6, "::1"},
+                           TCase{"[fd00:20::1]", AF_INET6, "fd00:20::1"}}) {
+        SCOPED_TRACE(c.Host);
+        std::string error;
+        const std::vector<TEndpoint> endpoints = ResolveAddresses(c.Host, 1161, error);
+        ASSERT_EQ(endpoints.size(), 1u) << error;
+        EXPECT_EQ(endpoints[0].Address.ss_family, c.Family);
+        EXPECT_EQ(endpoints[0].Length, c.Family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6));
+        EXPECT_EQ(AddressText(endpoints[0]), c.Address);
+        const auto* port = c.Family == AF_INET ? &reinterpret_cast<const sockaddr_in*>(&endpoints[0].Address)->sin_port
+                                               : &reinterpret_cast<const sockaddr_in6*>(&endpoints[0].Address)->sin6_port;
+        EXPECT_EQ(ntohs(*port), 1161);
+    }
+}

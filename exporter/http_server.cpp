@@ -3,6 +3,7 @@
 #include "exporter/basic_auth.h"
 #include "exporter/query_string.h"
 #include "exporter/work_queue.h"
+#include "util/text_util.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -165,6 +166,36 @@ MHD_Result Queue(MHD_Connection* AConnection, const TExchange& AExchange)
     return queued;
 }
 
+// Headers that two servers in a chain could read differently: the body's length given twice,
+// control characters (a tab aside) in a name or a value. What is wrong, or empty.
+std::string HeaderFault(MHD_Connection* AConnection)
+{
+    struct TCheck {
+        int Lengths = 0;
+        bool Control = false;
+    } check;
+    const auto iterate = [](void* ACheck, MHD_ValueKind, const char* AKey, size_t AKeySize, const char* AValue,
+                            size_t AValueSize) {
+        auto& found = *static_cast<TCheck*>(ACheck);
+        const auto control = [](std::string_view AText) {
+            return std::any_of(AText.begin(), AText.end(), [](char C) {
+                const auto c = static_cast<unsigned char>(C);
+                return (c < 0x20 && c != '\t') || c == 0x7F;
+            });
+        };
+        const std::string_view key(AKey, AKeySize);
+        found.Lengths += Util::SameTextAscii(key, MHD_HTTP_HEADER_CONTENT_LENGTH) ? 1 : 0;
+        found.Control = found.Control || control(key) || (AValue != nullptr && control({AValue, AValueSize}));
+        return MHD_YES;
+    };
+    MHD_get_connection_values_n(AConnection, MHD_HEADER_KIND, iterate, &check);
+    if (check.Lengths > 1)
+        return "Ungültige Anfrage: Content-Length mehrfach angegeben.\n";
+    if (check.Control)
+        return "Ungültige Anfrage: Steuerzeichen in einer Kopfzeile.\n";
+    return {};
+}
+
 // The first call of the request: the raw URI, so that the query is read by our own rules, and
 // the moment the request arrived.
 void* StartExchange(void*, const char* AUri, MHD_Connection* AConnection)
@@ -195,6 +226,11 @@ MHD_Result Access(void* AState, MHD_Connection* AConnection, const char* AUrl, c
     // make MHD close the connection afterwards, so the request is taken up at the last call.
     if (!exchange->HeadersRead) {
         exchange->HeadersRead = true;
+        // Refused at once; MHD closes the connection after this answer.
+        if (std::string fault = HeaderFault(AConnection); !fault.empty()) {
+            exchange->Response = THttpResponse{400, kPlainText, std::move(fault)};
+            return Queue(AConnection, *exchange);
+        }
         return MHD_YES;
     }
     if (*AUploadSize != 0) {

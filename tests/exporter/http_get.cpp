@@ -98,6 +98,13 @@ THttpResult THttpConnection::Request(const std::string& AMethod, const std::stri
     return ReadAnswer();
 }
 
+THttpResult THttpConnection::Raw(const std::string& ARequest)
+{
+    if (!Send(ARequest))
+        return {0, {}, FError};
+    return ReadAnswer();
+}
+
 bool THttpConnection::Fill(size_t ASize)
 {
     char chunk[65536];

@@ -32,6 +32,8 @@ public:
                         const std::map<std::string, std::string>& AHeaders = {}, bool AKeepOpen = true);
     // Only the request, for a client that leaves before the answer.
     void SendGet(const std::string& APathAndQuery);
+    // A request written out in full, as a client that breaks the rules sends it, and its answer.
+    THttpResult Raw(const std::string& ARequest);
 
 private:
     bool Send(const std::string& AText);

@@ -1,5 +1,5 @@
 // The web server in the test's own process: an answer that comes later from another thread,
-// and a client that leaves before its answer.
+// a client that leaves before its answer, and requests whose headers break the rules.
 #include "exporter/http_server.h"
 #include "tests/exporter/http_get.h"
 #include "tests/support/loopback_socket.h"
@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -91,6 +92,40 @@ TEST_F(HttpServer, ClientThatLeavesIsNoticedAndItsLateAnswerDropped)
     Next().Reply({200, "text/plain; charset=utf-8", "da\n"});
     client.join();
     EXPECT_EQ(next.Body, "da\n");
+}
+
+// Headers that two servers in a chain could read differently (which one says the length?) or
+// that smuggle control characters: refused with 400 before the handler sees the request.
+TEST_F(HttpServer, HeadersThatBreakTheRulesAreRefused)
+{
+    struct TCase {
+        const char* Why;
+        std::string Headers;
+        int Status;
+    };
+    const std::vector<TCase> cases = {
+        {"two lengths", "Content-Length: 0\r\nContent-Length: 5\r\n", 400},
+        {"two lengths, letter case aside", "Content-Length: 0\r\ncontent-length: 0\r\n", 400},
+        {"an escape in a value", "X-Note: a\x1b[2Jb\r\n", 400},
+        {"a DEL in a name", "X-No\x7fte: ab\r\n", 400},
+        {"one length", "Content-Length: 0\r\n", 200},
+        {"a tab in a value", "X-Note: a\tb\r\n", 200},
+        {"UTF-8 in a value", "X-Note: Gr\xc3\xbc\xc3\x9f\x65\r\n", 200},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Why);
+        THttpConnection client("127.0.0.1", FPort, std::chrono::seconds(5));
+        std::future<void> answered;
+        if (c.Status == 200) {
+            answered = std::async(std::launch::async, [this] { Next().Reply({200, "text/plain", "ok\n"}); });
+        }
+        const THttpResult answer = client.Raw("GET /metrics HTTP/1.1\r\nHost: test\r\n" + c.Headers + "\r\n");
+        EXPECT_EQ(answer.Status, c.Status) << answer.Body;
+        if (answered.valid())
+            answered.get();
+    }
+    const std::lock_guard guard(FLock);
+    EXPECT_TRUE(FPending.empty()) << "no refused request reached the handler";
 }
 
 } // namespace

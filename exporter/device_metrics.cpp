@@ -1,45 +1,43 @@
 #include "exporter/device_metrics.h"
 
-#include "exporter/metric_sample.h"
-
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <optional>
 #include <string>
+#include <variant>
 
 namespace Exporter {
 
 namespace {
 
-using prometheus::ClientMetric;
-using prometheus::MetricFamily;
-using prometheus::MetricType;
+enum class TKind : uint8_t { Counter, Gauge };
+constexpr TKind kCounter = TKind::Counter;
+constexpr TKind kGauge = TKind::Gauge;
+
+// Counters and states are integers, written as such: a 64-bit counter above 2^53 keeps its
+// last digits, which a double would lose.
+using TValue = std::variant<uint64_t, double>;
 
 struct TInterfaceFamily {
     const char* Name;
     const char* Help;
-    MetricType Type;
-    std::optional<double> (*Value)(const TInterfaceInfo& AInfo, const Snmp::TPollResult& AResult);
+    TKind Kind;
+    std::optional<TValue> (*Value)(const TInterfaceInfo& AInfo, const Snmp::TPollResult& AResult);
 };
 
-std::optional<double> When(bool AValid, uint64_t AValue)
+std::optional<TValue> When(bool AValid, uint64_t AValue)
 {
-    return AValid ? std::optional<double>(static_cast<double>(AValue)) : std::nullopt;
+    return AValid ? std::optional<TValue>(AValue) : std::nullopt;
 }
 
-std::optional<double> State(int32_t AValue)
+std::optional<TValue> State(int32_t AValue)
 {
-    return AValue != 0 ? std::optional<double>(AValue) : std::nullopt;
-}
-
-MetricFamily Gauge(const char* AName, const char* AHelp, double AValue)
-{
-    return SingleSampleFamily(AName, AHelp, MetricType::Gauge, AValue);
+    return AValue > 0 ? std::optional<TValue>(static_cast<uint64_t>(AValue)) : std::nullopt;
 }
 
 using TInfo = TInterfaceInfo;
 using TRead = Snmp::TPollResult;
-constexpr MetricType kCounter = MetricType::Counter;
 
 constexpr std::array<TInterfaceFamily, 16> kInterfaceFamilies = {{
     {"tarnwell_if_in_octets_total", "Empfangene Oktette (ifHCInOctets, ohne 64-Bit-Zähler ifInOctets)", kCounter,
@@ -72,55 +70,110 @@ constexpr std::array<TInterfaceFamily, 16> kInterfaceFamilies = {{
      [](const TInfo&, const TRead& r) { return When(r.BroadcastValid, r.OutBroadcast); }},
     {"tarnwell_if_oper_status", "Betriebszustand (ifOperStatus: 1 up, 2 down, 3 testing, 4 unknown, 5 dormant, "
                                 "6 notPresent, 7 lowerLayerDown)",
-     MetricType::Gauge, [](const TInfo&, const TRead& r) { return State(r.OperStatus); }},
+     kGauge, [](const TInfo&, const TRead& r) { return State(r.OperStatus); }},
     {"tarnwell_if_admin_status", "Administrativer Zustand (ifAdminStatus: 1 up, 2 down, 3 testing)",
-     MetricType::Gauge, [](const TInfo&, const TRead& r) { return State(r.AdminStatus); }},
+     kGauge, [](const TInfo&, const TRead& r) { return State(r.AdminStatus); }},
     {"tarnwell_if_type", "Interface-Typ (ifType, IANA-Nummer, z. B. 6 ethernetCsmacd, 161 ieee8023adLag)",
-     MetricType::Gauge, [](const TInfo& i, const TRead&) { return State(i.IfType); }},
+     kGauge, [](const TInfo& i, const TRead&) { return State(i.IfType); }},
     // Prometheus's base unit is the byte (promtool rejects "bits"), as in node_network_speed_bytes.
     {"tarnwell_if_speed_bytes_per_second",
-     "Geschwindigkeit in Byte/s (größerer Wert aus ifSpeed und ifHighSpeed × 10^6 bit/s, durch 8)", MetricType::Gauge,
-     [](const TInfo& i, const TRead&) { return std::optional<double>(static_cast<double>(i.SpeedBps) / 8); }},
+     "Geschwindigkeit in Byte/s (größerer Wert aus ifSpeed und ifHighSpeed × 10^6 bit/s, durch 8)", kGauge,
+     [](const TInfo& i, const TRead&) { return std::optional<TValue>(i.SpeedBps % 8 == 0 ? TValue(i.SpeedBps / 8) : TValue(static_cast<double>(i.SpeedBps) / 8)); }},
 }};
+
+// The text format's escapes: a backslash and a line break in help texts, and a double quote
+// besides in label values.
+void AppendEscaped(std::string& AOut, std::string_view AText, bool AQuote)
+{
+    for (const char c : AText) {
+        if (c == '\\')
+            AOut += "\\\\";
+        else if (c == '\n')
+            AOut += "\\n";
+        else if (c == '"' && AQuote)
+            AOut += "\\\"";
+        else
+            AOut += c;
+    }
+}
+
+// Fractions as the shortest text that reads back as the same double.
+void AppendValue(std::string& AOut, const TValue& AValue)
+{
+    char text[32];
+    const auto written = std::visit([&](auto ANumber) { return std::to_chars(text, text + sizeof(text), ANumber); }, AValue);
+    AOut.append(text, written.ptr);
+}
+
+void AppendHeader(std::string& AOut, const char* AName, const char* AHelp, TKind AKind)
+{
+    AOut += "# HELP ";
+    AOut += AName;
+    AOut += ' ';
+    AppendEscaped(AOut, AHelp, false);
+    AOut += "\n# TYPE ";
+    AOut += AName;
+    AOut += AKind == TKind::Counter ? " counter\n" : " gauge\n";
+}
+
+void AppendGauge(std::string& AOut, const char* AName, const char* AHelp, const TValue& AValue)
+{
+    AppendHeader(AOut, AName, AHelp, TKind::Gauge);
+    AOut += AName;
+    AOut += ' ';
+    AppendValue(AOut, AValue);
+    AOut += '\n';
+}
 
 } // namespace
 
-std::vector<MetricFamily> DeviceMetricFamilies(const TDeviceReading& AReading, double ADurationSeconds)
+std::string DeviceMetricsText(const TDeviceReading& AReading, double ADurationSeconds)
 {
-    std::vector<MetricFamily> families;
-    families.push_back(Gauge("tarnwell_device_up", "1, wenn das Gerät geantwortet hat, sonst 0 (Grund im Log)",
-                              AReading.Up ? 1 : 0));
-    families.push_back(Gauge("tarnwell_scrape_duration_seconds", "Dauer dieser Abfrage des Geräts", ADurationSeconds));
-    families.push_back(Gauge("tarnwell_scrape_requests", "SNMP-Anfragen (PDUs), die diese Abfrage gesendet hat",
-                              static_cast<double>(AReading.Requests)));
+    std::string out;
+    AppendGauge(out, "tarnwell_device_up", "1, wenn das Gerät geantwortet hat, sonst 0 (Grund im Log)",
+                uint64_t{AReading.Up ? 1u : 0u});
+    AppendGauge(out, "tarnwell_scrape_duration_seconds", "Dauer dieser Abfrage des Geräts", ADurationSeconds);
+    AppendGauge(out, "tarnwell_scrape_requests", "SNMP-Anfragen (PDUs), die diese Abfrage gesendet hat",
+                AReading.Requests);
     if (!AReading.Up || !AReading.Interfaces)
-        return families;
+        return out;
     if (AReading.UptimeTicks)
-        families.push_back(Gauge("tarnwell_device_uptime_seconds", "Laufzeit des SNMP-Agenten (sysUpTime)",
-                                  static_cast<double>(*AReading.UptimeTicks) / 100.0));
+        AppendGauge(out, "tarnwell_device_uptime_seconds", "Laufzeit des SNMP-Agenten (sysUpTime)",
+                    static_cast<double>(*AReading.UptimeTicks) / 100.0);
 
     const std::vector<TInterfaceInfo>& interfaces = *AReading.Interfaces;
     const size_t count = std::min(AReading.Read.size(), AReading.Counters.size());
-    std::vector<std::vector<ClientMetric::Label>> labels;
+    std::vector<std::string> labels;
     labels.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         const TInterfaceInfo& info = interfaces[AReading.Read[i]];
-        labels.push_back({{"if_index", std::to_string(info.IfIndex)},
-                          {"if_name", info.Name},
-                          {"if_descr", info.Descr},
-                          {"if_alias", info.Alias}});
+        std::string& text = labels.emplace_back("{if_index=\"");
+        text += std::to_string(info.IfIndex);
+        text += "\",if_name=\"";
+        AppendEscaped(text, info.Name, true);
+        text += "\",if_descr=\"";
+        AppendEscaped(text, info.Descr, true);
+        text += "\",if_alias=\"";
+        AppendEscaped(text, info.Alias, true);
+        text += "\"} ";
     }
+    out.reserve(out.size() + count * kInterfaceFamilies.size() * (labels.empty() ? 0 : labels[0].size() + 48));
     for (const TInterfaceFamily& family : kInterfaceFamilies) {
-        MetricFamily out{family.Name, family.Help, family.Type, {}};
-        out.metric.reserve(count);
+        bool any = false;
         for (size_t i = 0; i < count; ++i) {
-            if (const auto value = family.Value(interfaces[AReading.Read[i]], AReading.Counters[i]))
-                out.metric.push_back(Sample(family.Type, *value, labels[i]));
+            const auto value = family.Value(interfaces[AReading.Read[i]], AReading.Counters[i]);
+            if (!value)
+                continue;
+            if (!any)
+                AppendHeader(out, family.Name, family.Help, family.Kind);
+            any = true;
+            out += family.Name;
+            out += labels[i];
+            AppendValue(out, *value);
+            out += '\n';
         }
-        if (!out.metric.empty())
-            families.push_back(std::move(out));
     }
-    return families;
+    return out;
 }
 
 } // namespace Exporter

@@ -258,7 +258,7 @@ void TExporterService::Answer(const TScrapeRequest& ARequest, const std::string&
     const double seconds = SecondsSince(ARequest.Started);
     FMetrics.CountDevice(reading.Requests, reading.Refreshed);
     FMetrics.CountScrape(reading.Up ? TScrapeResult::Ok : TScrapeResult::DeviceDown, seconds);
-    (*ARequest.Answer)({200, kMetricsText, prometheus::TextSerializer().Serialize(DeviceMetricFamilies(reading, seconds))});
+    (*ARequest.Answer)({200, kMetricsText, DeviceMetricsText(reading, seconds)});
 }
 
 THttpResponse TExporterService::OwnMetrics()

@@ -1,10 +1,10 @@
-// The text /snmp answers: families, labels with escaped UTF-8, and what promtool says of it.
+// The text /snmp answers: families, labels with escaped UTF-8, counters as exact integers, and
+// what promtool says of it.
 #include "exporter/device_metrics.h"
 #include "tests/exporter/promtool.h"
 #include "tests/monitor/poll_results.h"
 
 #include <gtest/gtest.h>
-#include <prometheus/text_serializer.h>
 
 using namespace Exporter;
 using ExporterTest::RunPromtoolCheckMetrics;
@@ -36,7 +36,7 @@ TDeviceReading Reading(std::vector<TInterfaceInfo> AInterfaces, std::vector<Snmp
 
 std::string Render(const TDeviceReading& AReading)
 {
-    return prometheus::TextSerializer().Serialize(DeviceMetricFamilies(AReading, 0.25));
+    return DeviceMetricsText(AReading, 0.25);
 }
 
 struct TLabelCase {
@@ -120,6 +120,26 @@ TEST(DeviceMetrics, EveryFamilyWithInterfaceLabels)
          })
         EXPECT_NE(text.find(line), std::string::npos) << line << "\nin\n" << text;
     EXPECT_EQ(RunPromtoolCheckMetrics(text), "");
+}
+
+TEST(DeviceMetrics, CountersAreWrittenToTheLastDigit)
+{
+    // Above 2^53 a double rounds: a 60 s rate of counters near 2^64 would be off by percent.
+    struct TCase {
+        uint64_t Value;
+        const char* Written;
+    };
+    for (const TCase& c : {TCase{(uint64_t{1} << 53) + 1, "9007199254740993"},
+                           TCase{18'446'744'073'709'551'615u, "18446744073709551615"},
+                           TCase{18'446'744'073'709'551'557u, "18446744073709551557"}, TCase{0, "0"}}) {
+        SCOPED_TRACE(c.Written);
+        const std::string text = Render(Reading({{1, true, 1000000000, "a", "a", ""}}, {Read(c.Value, 1, 0, 0, 1)}));
+        EXPECT_NE(text.find(std::string("tarnwell_if_in_octets_total{if_index=\"1\",if_name=\"a\",if_descr=\"a\",if_alias=\"\"} ") +
+                            c.Written + "\n"),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(RunPromtoolCheckMetrics(text), "");
+    }
 }
 
 TEST(DeviceMetrics, WhatTheAgentDidNotDeliverIsLeftOut)

@@ -16,6 +16,7 @@
 
 #include <fstream>
 #include <regex>
+#include <sstream>
 
 using ExporterTest::HasPromtool;
 using ExporterTest::NoPromtool;
@@ -237,8 +238,11 @@ TEST(SampleFiles, ServedMetricsAreTheFamiliesOfAFullReading)
     full.AdminStatus = 1;
     reading.Counters = {full};
     std::set<std::string> families;
-    for (const prometheus::MetricFamily& family : Exporter::DeviceMetricFamilies(reading, 0.1))
-        families.insert(family.name);
+    std::istringstream text(Exporter::DeviceMetricsText(reading, 0.1));
+    for (std::string line; std::getline(text, line);) {
+        if (line.starts_with("# TYPE "))
+            families.insert(line.substr(7, line.find(' ', 7) - 7));
+    }
     EXPECT_EQ(Unknown(kServedMetrics, families), "");
     EXPECT_EQ(Unknown(families, kServedMetrics), "");
 }

@@ -1,6 +1,7 @@
 #include "exporter/http_server.h"
 
 #include "exporter/basic_auth.h"
+#include "exporter/http_gzip.h"
 #include "exporter/query_string.h"
 #include "exporter/work_queue.h"
 #include "util/text_util.h"
@@ -39,6 +40,7 @@ constexpr size_t kConnectionMemory = 4 * 1024;
 // How often connections waiting for their answer are looked at for a client that left.
 constexpr auto kGoneCheckInterval = std::chrono::milliseconds(200);
 constexpr const char* kPlainText = "text/plain; charset=utf-8";
+constexpr size_t kGzipFrom = 1024;
 constexpr const char* kChallenge = "Basic realm=\"tarnwell-exporter\"";
 
 // One request, from its request line to its answer.
@@ -49,6 +51,7 @@ struct TExchange {
     std::shared_ptr<std::atomic<bool>> Gone = std::make_shared<std::atomic<bool>>(false);
     std::optional<THttpResponse> Response;
     bool Challenge = false;     // the answer asks for a password
+    bool Gzip = false;          // the client takes a gzipped answer
     bool HeadersRead = false;   // the access handler has seen the headers
     bool Started = false;       // handed to the password check or the handler
     bool Suspended = false;     // set aside by MHD until the answer comes
@@ -153,11 +156,18 @@ void Admit(THttpServerState& AState, const TExchangePtr& AExchange)
 MHD_Result Queue(MHD_Connection* AConnection, const TExchange& AExchange)
 {
     const THttpResponse& answer = *AExchange.Response;
-    MHD_Response* response = MHD_create_response_from_buffer(answer.Body.size(), const_cast<char*>(answer.Body.data()),
-                                                              MHD_RESPMEM_MUST_COPY);
+    // Short texts gain nothing from gzip.
+    const std::optional<std::string> gzipped =
+        AExchange.Gzip && answer.Body.size() >= kGzipFrom ? Gzip(answer.Body) : std::nullopt;
+    const std::string& body = gzipped ? *gzipped : answer.Body;
+    MHD_Response* response =
+        MHD_create_response_from_buffer(body.size(), const_cast<char*>(body.data()), MHD_RESPMEM_MUST_COPY);
     if (response == nullptr)
         return MHD_NO;
     MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, answer.ContentType.c_str());
+    MHD_add_response_header(response, MHD_HTTP_HEADER_VARY, MHD_HTTP_HEADER_ACCEPT_ENCODING);
+    if (gzipped)
+        MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_ENCODING, "gzip");
     MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
     if (AExchange.Challenge)
         MHD_add_response_header(response, MHD_HTTP_HEADER_WWW_AUTHENTICATE, kChallenge);
@@ -245,6 +255,8 @@ MHD_Result Access(void* AState, MHD_Connection* AConnection, const char* AUrl, c
         lock.unlock();
         exchange->Request.Method = AMethod;
         exchange->Request.Path = AUrl;
+        if (const char* accepted = MHD_lookup_connection_value(AConnection, MHD_HEADER_KIND, MHD_HTTP_HEADER_ACCEPT_ENCODING))
+            exchange->Gzip = AcceptsGzip(accepted);
         if (const char* timeout =
                 MHD_lookup_connection_value(AConnection, MHD_HEADER_KIND, "X-Prometheus-Scrape-Timeout-Seconds"))
             exchange->Request.ScrapeTimeout = timeout;

@@ -11,7 +11,7 @@ packages=(
   xvfb xauth fonts-dejavu-core
   iproute2 procps libnss-wrapper systemd
   prometheus prometheus-snmp-exporter prometheus-cpp-dev libyaml-cpp-dev
-  libmicrohttpd-dev libgnutls28-dev libcrypt-dev libre2-dev curl openssl whois
+  libmicrohttpd-dev libgnutls28-dev libcrypt-dev libre2-dev zlib1g-dev curl openssl whois
   qt6-translations-l10n libqt6svg6
   desktop-file-utils appstream dpkg-dev file
 )

@@ -3,6 +3,7 @@
 // many scrapes at once, and the address a name is scraped at.
 #include "monitor/create_client.h"
 #include "tests/exporter/exporter_process.h"
+#include "tests/exporter/gunzip.h"
 #include "tests/exporter/lab_credentials.h"
 #include "tests/exporter/log_records.h"
 #include "tests/exporter/metrics_text.h"
@@ -208,6 +209,30 @@ TEST_F(ExporterAgent, AnAliasSetOnTheDeviceCannotHoldUpTheFilters)
     }
     TestSupport::RunProcess({"snmpset", "-v2c", "-c", "private", FAgent->Target(), "1.3.6.1.2.1.31.1.1.1.18.1", "s", ""},
                             {{"MIBS", ""}});
+}
+
+TEST_F(ExporterAgent, AnswersAreGzippedForClientsThatTakeIt)
+{
+    const std::string path = ScrapePath(FAgent->Target(), "lab_v2");
+    for (const auto& [accepted, expected] : std::vector<std::pair<std::string, bool>>{
+             {"gzip", true}, {"deflate, gzip;q=0.5", true}, {"gzip;q=0", false}, {"identity", false}, {"", false}}) {
+        SCOPED_TRACE(accepted);
+        std::map<std::string, std::string> headers = {{"X-Prometheus-Scrape-Timeout-Seconds", "5"}};
+        if (!accepted.empty())
+            headers["Accept-Encoding"] = accepted;
+        for (const std::string& where : {path, std::string("/metrics")}) {
+            const THttpResult answer = FExporter->Get(where, headers);
+            ASSERT_EQ(answer.Status, 200);
+            const bool gzipped = answer.Body.starts_with("\x1f\x8b");
+            EXPECT_EQ(gzipped, expected);
+            const std::string text = gzipped ? Gunzip(answer.Body).value_or("") : answer.Body;
+            EXPECT_EQ(RunPromtoolCheckMetrics(text), "");
+            if (where == path) {
+                EXPECT_EQ(SampleValue(text, "tarnwell_device_up"), 1.0);
+                EXPECT_TRUE(SampleValue(text, "tarnwell_if_in_octets_total", "if_name=\"lo\"").has_value());
+            }
+        }
+    }
 }
 
 TEST_F(ExporterAgent, StoppedAgentIsDownWithinTheTimeoutThenUpAgain)

@@ -146,6 +146,11 @@ void Admit(THttpServerState& AState, const TExchangePtr& AExchange)
         return;
     }
     AState.PasswordChecks->Post([state, AExchange, refused, user = std::move(user), password = std::move(password)] {
+        // Nobody waits for this answer: the bcrypt would only hold up the checks of others.
+        if (*AExchange->Gone) {
+            Deliver(*state, AExchange, refused, true);
+            return;
+        }
         if (state->Auth->Check(user, password))
             Handle(state, AExchange);
         else
@@ -438,6 +443,18 @@ THttpServer::THttpServer(const Snmp::THostPort& AListen, const TWebConfig& AWebC
 
 void THttpServer::Drain(std::chrono::milliseconds ATimeout) const
 {
+    // Requests still without an answer (a password check waiting its turn) are told that the
+    // exporter ends, rather than cut off.
+    std::vector<TExchangePtr> unanswered;
+    {
+        const std::lock_guard guard(FState->Lock);
+        for (const TExchangePtr& exchange : FState->Waiting) {
+            if (!exchange->Response)
+                unanswered.push_back(exchange);
+        }
+    }
+    for (const TExchangePtr& exchange : unanswered)
+        Deliver(*FState, exchange, {503, kPlainText, "Der Exporter wird beendet.\n"});
     std::unique_lock lock(FState->Lock);
     FState->Wake.wait_for(lock, ATimeout, [this] { return FState->Unsent == 0; });
 }

@@ -25,7 +25,8 @@ public:
     // Throws std::runtime_error (German) when the address cannot be listened on.
     THttpServer(const Snmp::THostPort& AListen, const TWebConfig& AWebConfig, THttpHandler AHandler);
     ~THttpServer();
-    // Waits until every answer handed to the server has gone out, at most ATimeout.
+    // Answers the requests still waiting for one with 503, then waits until every answer has
+    // gone out, at most ATimeout.
     void Drain(std::chrono::milliseconds ATimeout) const;
     THttpServer(const THttpServer&) = delete;
     THttpServer& operator=(const THttpServer&) = delete;

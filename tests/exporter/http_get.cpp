@@ -30,6 +30,22 @@ std::string HeaderValue(std::string_view AHead, std::string_view AName)
 
 } // namespace
 
+std::pair<std::string, std::string> BasicAuthorization(const std::string& AUser, const std::string& APassword)
+{
+    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const std::string plain = AUser + ":" + APassword;
+    std::string encoded;
+    for (size_t i = 0; i < plain.size(); i += 3) {
+        const size_t bytes = std::min<size_t>(3, plain.size() - i);
+        uint32_t group = 0;
+        for (size_t k = 0; k < 3; ++k)
+            group = (group << 8) | (k < bytes ? static_cast<unsigned char>(plain[i + k]) : 0u);
+        for (size_t k = 0; k < 4; ++k)
+            encoded += k <= bytes ? kDigits[(group >> (18 - 6 * k)) & 63] : '=';
+    }
+    return {"Authorization", "Basic " + encoded};
+}
+
 THttpConnection::THttpConnection(const std::string& AHost, uint16_t APort, std::chrono::seconds ATimeout)
 {
     addrinfo hints{};
@@ -72,9 +88,12 @@ bool THttpConnection::Send(const std::string& AText)
     return FSocket >= 0;
 }
 
-void THttpConnection::SendGet(const std::string& APathAndQuery)
+void THttpConnection::SendGet(const std::string& APathAndQuery, const std::map<std::string, std::string>& AHeaders)
 {
-    Send("GET " + APathAndQuery + " HTTP/1.1\r\nHost: test\r\n\r\n");
+    std::string request = "GET " + APathAndQuery + " HTTP/1.1\r\nHost: test\r\n";
+    for (const auto& [name, value] : AHeaders)
+        request += name + ": " + value + "\r\n";
+    Send(request + "\r\n");
 }
 
 THttpResult THttpConnection::Get(const std::string& APathAndQuery, const std::map<std::string, std::string>& AHeaders,

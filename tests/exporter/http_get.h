@@ -30,14 +30,15 @@ public:
     // A request without a body in any method, and its answer.
     THttpResult Request(const std::string& AMethod, const std::string& APathAndQuery,
                         const std::map<std::string, std::string>& AHeaders = {}, bool AKeepOpen = true);
-    // Only the request, for a client that leaves before the answer.
-    void SendGet(const std::string& APathAndQuery);
+    // Only the request: for a client that leaves before the answer, or reads it later
+    // (ReadAnswer).
+    void SendGet(const std::string& APathAndQuery, const std::map<std::string, std::string>& AHeaders = {});
+    THttpResult ReadAnswer();
     // A request written out in full, as a client that breaks the rules sends it, and its answer.
     THttpResult Raw(const std::string& ARequest);
 
 private:
     bool Send(const std::string& AText);
-    THttpResult ReadAnswer();
     // Reads until FBuffer holds ASize bytes or the peer closes; false when it closed first.
     bool Fill(size_t ASize);
 
@@ -45,6 +46,9 @@ private:
     std::string FError;    // why the connection failed
     std::string FBuffer;   // received, not yet taken
 };
+
+// The Authorization header of HTTP basic authentication for a user and password.
+std::pair<std::string, std::string> BasicAuthorization(const std::string& AUser, const std::string& APassword);
 
 // One GET to 127.0.0.1 on a connection of its own, with extra request headers.
 THttpResult HttpGet(uint16_t APort, const std::string& APathAndQuery,

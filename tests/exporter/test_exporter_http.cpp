@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <iostream>
+#include <thread>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -104,6 +106,70 @@ TEST(ExporterHttp, KeptOpenConnectionGetsSeveralAnswers)
         EXPECT_EQ(answer.Status, std::string(path).starts_with("/snmp") ? 403 : 200) << path << ": " << answer.Body;
         std::cout << path << " on the kept-open connection: " << ms << " ms\n";
     }
+}
+
+// An exporter whose every endpoint wants prom's password, hashed at a cost of about a quarter
+// second per check, with AWaiting clients that sent wrong passwords and wait for their answer.
+class SlowPasswords : public ::testing::Test {
+protected:
+    SlowPasswords()
+    {
+        TestSupport::WriteTextFile(FDir.File("web.yml"), "basic_auth_users:\n  prom: '" + BcryptHash("Geheim-1", 12) + "'\n");
+        FExporter = std::make_unique<TExporterProcess>(kConfig, kSecrets,
+                                                       std::vector<std::string>{"--web.config.file", FDir.File("web.yml")});
+    }
+    // A request with a password not seen before: a whole bcrypt.
+    std::unique_ptr<THttpConnection> Guess(size_t ANumber) const
+    {
+        auto connection = std::make_unique<THttpConnection>("127.0.0.1", FExporter->Port());
+        connection->SendGet("/metrics", {BasicAuthorization("prom", "Geraten-" + std::to_string(ANumber))});
+        return connection;
+    }
+    THttpResult Right() const
+    {
+        const auto [name, value] = BasicAuthorization("prom", "Geheim-1");
+        return FExporter->Get("/metrics", {{name, value}});
+    }
+
+    TTempDir FDir;
+    std::unique_ptr<TExporterProcess> FExporter;
+};
+
+TEST_F(SlowPasswords, ClientsThatLeftCostNoPasswordCheck)
+{
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(Guess(0)->ReadAnswer().Status, 401);
+    const auto oneCheck = std::chrono::steady_clock::now() - started;
+    // Thirty guesses whose clients leave at once: checked one after the other they would hold
+    // the right password up for thirty checks.
+    constexpr size_t kLeft = 30;
+    for (size_t i = 1; i <= kLeft; ++i)
+        Guess(i);
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(Right().Status, 200);
+    const auto waited = std::chrono::steady_clock::now() - before;
+    std::cout << "one check " << std::chrono::duration<double>(oneCheck).count() << " s, the right password after "
+              << kLeft << " clients left: " << std::chrono::duration<double>(waited).count() << " s\n";
+    EXPECT_LT(waited, oneCheck * 10 + std::chrono::seconds(1));
+}
+
+TEST_F(SlowPasswords, TheEndAnswersEveryClientStillWaitingForItsCheck)
+{
+    std::vector<std::unique_ptr<THttpConnection>> waiting;
+    for (size_t i = 0; i < 20; ++i)
+        waiting.push_back(Guess(i));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::kill(FExporter->Pid(), SIGTERM);
+    EXPECT_EQ(FExporter->Wait(std::chrono::seconds(10)), 0);
+    size_t refused = 0;
+    size_t ending = 0;
+    for (const auto& connection : waiting) {
+        const THttpResult answer = connection->ReadAnswer();
+        refused += answer.Status == 401 ? 1 : 0;
+        ending += answer.Status == 503 ? 1 : 0;
+    }
+    EXPECT_EQ(refused + ending, waiting.size()) << "every client has an answer";
+    EXPECT_GT(ending, 0u) << "the checks were still waiting";
 }
 
 // curl's HTTP status for a URL ("000" when no HTTP answer came), and the headers.

@@ -48,9 +48,10 @@ TTlsMaterial::TTlsMaterial(const std::string& AFolder)
     MakeCertificate(ForeignKey, ForeignCert, "stranger", {"-addext", noAuthority});
 }
 
-std::string BcryptHash(const std::string& APassword)
+std::string BcryptHash(const std::string& APassword, int ARounds)
 {
-    const auto result = TestSupport::RunProcess({"mkpasswd", "--method=bcrypt", APassword});
+    const auto result =
+        TestSupport::RunProcess({"mkpasswd", "--method=bcrypt", "--rounds=" + std::to_string(ARounds), APassword});
     if (result.ExitCode != 0 || !result.Stdout.starts_with("$2"))
         throw std::runtime_error("mkpasswd failed: " + result.Stderr);
     return result.Stdout.substr(0, result.Stdout.find('\n'));

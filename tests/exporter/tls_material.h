@@ -22,7 +22,7 @@ struct TTlsMaterial {
     std::string ForeignKey;
 };
 
-// A bcrypt hash of the password, from mkpasswd (Debian's whois package).
-std::string BcryptHash(const std::string& APassword);
+// A bcrypt hash of the password at a cost of ARounds, from mkpasswd (Debian's whois package).
+std::string BcryptHash(const std::string& APassword, int ARounds = 5);
 
 } // namespace ExporterTest

@@ -8,11 +8,14 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <array>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <gnutls/gnutls.h>
 #include <gnutls/x509.h>
+#include <map>
 #include <microhttpd.h>
 #include <mutex>
 #include <netinet/in.h>
@@ -20,7 +23,10 @@
 #include <poll.h>
 #include <set>
 #include <stdexcept>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace Exporter {
@@ -37,8 +43,6 @@ constexpr unsigned kIdleTimeoutSeconds = 60;
 // needs well under 2 KiB, and thousands of scrapes waiting for silent devices at once should
 // not cost 32 KiB each, libmicrohttpd's default.
 constexpr size_t kConnectionMemory = 4 * 1024;
-// How often connections waiting for their answer are looked at for a client that left.
-constexpr auto kGoneCheckInterval = std::chrono::milliseconds(200);
 constexpr const char* kPlainText = "text/plain; charset=utf-8";
 constexpr size_t kGzipFrom = 1024;
 constexpr const char* kChallenge = "Basic realm=\"tarnwell-exporter\"";
@@ -88,11 +92,37 @@ struct THttpServerState : std::enable_shared_from_this<THttpServerState> {
     std::condition_variable Wake;
     bool Stopping = false;
     std::set<TExchangePtr> Waiting;       // suspended until their answer comes
+    // MHD does not watch a suspended connection: their sockets are watched here for a client
+    // that leaves (EPOLLRDHUP), by socket, until their answer comes.
+    int GoneWatch = -1;                   // epoll
+    int GoneWake = -1;                    // eventfd: the server ends
+    std::map<int, TExchangePtr> Watched;
     size_t Unsent = 0;                    // answers given but not yet sent
     std::string LastError;                // MHD's last message, for a start that failed
 };
 
 namespace {
+
+// Under the state's lock.
+void Watch(THttpServerState& AState, const TExchangePtr& AExchange)
+{
+    if (AExchange->Socket < 0 || *AExchange->Gone)
+        return;
+    epoll_event event{};
+    event.events = EPOLLRDHUP;
+    event.data.fd = AExchange->Socket;
+    if (::epoll_ctl(AState.GoneWatch, EPOLL_CTL_ADD, AExchange->Socket, &event) == 0)
+        AState.Watched[AExchange->Socket] = AExchange;
+}
+
+void Unwatch(THttpServerState& AState, const TExchange& AExchange)
+{
+    const auto found = AState.Watched.find(AExchange.Socket);
+    if (found == AState.Watched.end() || found->second.get() != &AExchange)
+        return;
+    ::epoll_ctl(AState.GoneWatch, EPOLL_CTL_DEL, AExchange.Socket, nullptr);
+    AState.Watched.erase(found);
+}
 
 void Deliver(THttpServerState& AState, const TExchangePtr& AExchange, THttpResponse AResponse, bool AChallenge = false)
 {
@@ -105,6 +135,7 @@ void Deliver(THttpServerState& AState, const TExchangePtr& AExchange, THttpRespo
     if (AExchange->Suspended) {
         AExchange->Suspended = false;
         AState.Waiting.erase(AExchange);
+        Unwatch(AState, *AExchange);
         MHD_resume_connection(AExchange->Connection);
     }
 }
@@ -275,6 +306,7 @@ MHD_Result Access(void* AState, MHD_Connection* AConnection, const char* AUrl, c
     MHD_suspend_connection(AConnection);
     exchange->Suspended = true;
     state.Waiting.insert(exchange);
+    Watch(state, exchange);
     return MHD_YES;
 }
 
@@ -347,26 +379,31 @@ void KeepMessage(void* AState, const char* AFormat, va_list AArguments)
     state.LastError = std::move(message);
 }
 
-// MHD does not watch a suspended connection: a client that leaves before its answer is found
-// here, so that the work for it may stop.
+// A client that leaves before its answer is found here as it leaves, so that the work for it
+// may stop.
 void WatchWaiting(THttpServerState& AState)
 {
-    std::unique_lock lock(AState.Lock);
-    while (!AState.Stopping) {
-        AState.Wake.wait_for(lock, kGoneCheckInterval);
-        std::vector<pollfd> sockets;
-        std::vector<TExchange*> owners;
-        for (const TExchangePtr& exchange : AState.Waiting) {
-            if (exchange->Socket >= 0 && !*exchange->Gone) {
-                sockets.push_back({exchange->Socket, POLLRDHUP, 0});
-                owners.push_back(exchange.get());
-            }
-        }
-        if (sockets.empty() || ::poll(sockets.data(), sockets.size(), 0) <= 0)
+    std::array<epoll_event, 64> events{};
+    for (;;) {
+        const int count = ::epoll_wait(AState.GoneWatch, events.data(), static_cast<int>(events.size()), -1);
+        if (count < 0 && errno == EINTR)
             continue;
-        for (size_t i = 0; i < sockets.size(); ++i) {
-            if ((sockets[i].revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0)
-                *owners[i]->Gone = true;
+        if (count < 0)
+            return;
+        const std::lock_guard guard(AState.Lock);
+        if (AState.Stopping)
+            return;
+        for (int i = 0; i < count; ++i) {
+            const auto found = AState.Watched.find(events[static_cast<size_t>(i)].data.fd);
+            if (found == AState.Watched.end())
+                continue;
+            // The event may be of a socket that was closed since and whose number a newer
+            // connection has now: it is asked again.
+            pollfd socket{found->first, POLLRDHUP, 0};
+            if (::poll(&socket, 1, 0) > 0 && (socket.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) {
+                *found->second->Gone = true;
+                Unwatch(AState, *found->second);
+            }
         }
     }
 }
@@ -438,6 +475,16 @@ THttpServer::THttpServer(const Snmp::THostPort& AListen, const TWebConfig& AWebC
                                options.data(), MHD_OPTION_END);
     if (FDaemon == nullptr)
         throw std::runtime_error("Kann nicht auf " + Snmp::HostPortText(AListen) + " lauschen: " + FState->LastError);
+    FState->GoneWatch = ::epoll_create1(EPOLL_CLOEXEC);
+    FState->GoneWake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    epoll_event wake{};
+    wake.events = EPOLLIN;
+    wake.data.fd = FState->GoneWake;
+    if (FState->GoneWatch < 0 || FState->GoneWake < 0 ||
+        ::epoll_ctl(FState->GoneWatch, EPOLL_CTL_ADD, FState->GoneWake, &wake) != 0) {
+        MHD_stop_daemon(FDaemon);
+        throw std::runtime_error("Kann nicht lauschen: epoll/eventfd nicht verfügbar");
+    }
     FWatcher = std::thread([state = FState] { WatchWaiting(*state); });
 }
 
@@ -470,10 +517,14 @@ THttpServer::~THttpServer()
             MHD_resume_connection(exchange->Connection);
         }
         FState->Waiting.clear();
+        FState->Watched.clear();
     }
-    FState->Wake.notify_all();
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(FState->GoneWake, &one, sizeof(one));
     FWatcher.join();
     MHD_stop_daemon(FDaemon);
+    ::close(FState->GoneWatch);
+    ::close(FState->GoneWake);
     FPasswordChecks.reset();
 }
 

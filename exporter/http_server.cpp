@@ -33,12 +33,10 @@ namespace Exporter {
 
 namespace {
 
-// Connections are cheap for one epoll thread; what bounds them is descriptors, which cached
-// devices need as well: half of them at most. One address may take half of that, so that a
-// single client holding connections open still leaves room for the others.
-constexpr rlim_t kMaxConnections = 4096;
-constexpr rlim_t kMinConnections = 64;
-constexpr unsigned kIdleTimeoutSeconds = 60;
+constexpr unsigned kMinConnections = 64;
+// A connection kept open between requests: Prometheus asks again within its scrape interval,
+// and a client that sends its request a byte at a time is cut after this long without one.
+constexpr unsigned kIdleTimeoutSeconds = 30;
 // What a connection may hold of its request (line, headers) and the answer's headers: a scrape
 // needs well under 2 KiB, and thousands of scrapes waiting for silent devices at once should
 // not cost 32 KiB each, libmicrohttpd's default.
@@ -64,13 +62,6 @@ struct TExchange {
 
 using TExchangePtr = std::shared_ptr<TExchange>;
 
-unsigned ConnectionLimit()
-{
-    rlimit files{};
-    const rlim_t descriptors = ::getrlimit(RLIMIT_NOFILE, &files) == 0 ? files.rlim_cur : 1024;
-    return static_cast<unsigned>(std::clamp(descriptors / 2, kMinConnections, kMaxConnections));
-}
-
 std::string TlsPriorities(const TTlsConfig& ATls)
 {
     static constexpr const char* kNames[] = {"+VERS-TLS1.0", "+VERS-TLS1.1", "+VERS-TLS1.2", "+VERS-TLS1.3"};
@@ -85,6 +76,10 @@ std::string TlsPriorities(const TTlsConfig& ATls)
 
 struct THttpServerState : std::enable_shared_from_this<THttpServerState> {
     THttpHandler Handler;
+    THttpLimits Limits;
+    // Connections by client address; only the server's thread touches these.
+    std::map<std::string, unsigned> ByAddress;
+    unsigned Connections = 0;
     std::optional<TTlsConfig> Tls;        // kept: MHD reads the PEM texts by pointer
     std::unique_ptr<TBasicAuth> Auth;     // null when no password is needed
     TWorkQueue* PasswordChecks = nullptr;
@@ -347,24 +342,73 @@ int VerifyClientCertificate(gnutls_session_t ASession)
     return gnutls_certificate_verify_peers(ASession, &purpose, 1, &status) == GNUTLS_E_SUCCESS && status == 0 ? 0 : -1;
 }
 
+std::string AddressKey(const sockaddr* AAddress)
+{
+    if (AAddress == nullptr)
+        return {};
+    if (AAddress->sa_family == AF_INET6) {
+        const auto& v6 = reinterpret_cast<const sockaddr_in6*>(AAddress)->sin6_addr;
+        // IPv4 clients of a dual-stack socket come as ::ffff:a.b.c.d.
+        if (IN6_IS_ADDR_V4MAPPED(&v6))
+            return std::string(reinterpret_cast<const char*>(v6.s6_addr + 12), 4);
+        return std::string(reinterpret_cast<const char*>(v6.s6_addr), 16);
+    }
+    if (AAddress->sa_family == AF_INET)
+        return std::string(reinterpret_cast<const char*>(&reinterpret_cast<const sockaddr_in*>(AAddress)->sin_addr), 4);
+    return {};
+}
+
+// Whether a new connection from this address is taken (the server's thread, before MHD takes
+// it up).
+MHD_Result Admits(void* AState, const sockaddr* AAddress, socklen_t)
+{
+    const auto& state = *static_cast<const THttpServerState*>(AState);
+    const auto found = state.ByAddress.find(AddressKey(AAddress));
+    const unsigned held = found != state.ByAddress.end() ? found->second : 0;
+    const THttpLimits& limits = state.Limits;
+    const bool admitted = state.Connections < limits.Connections &&
+                          (state.Connections < limits.Connections - limits.Reserve || held < THttpLimits::Few);
+    return admitted ? MHD_YES : MHD_NO;
+}
+
+const sockaddr* ClientAddress(MHD_Connection* AConnection)
+{
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(AConnection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    return info != nullptr ? info->client_addr : nullptr;
+}
+
 // MHD asks for client certificates only when it has authorities for them, and never checks
 // them: both are set on each session before its handshake.
-void StartTls(void* AState, MHD_Connection* AConnection, void**, MHD_ConnectionNotificationCode ACode)
+void StartTls(const THttpServerState& AState, MHD_Connection* AConnection)
 {
-    const auto& state = *static_cast<THttpServerState*>(AState);
-    if (ACode != MHD_CONNECTION_NOTIFY_STARTED)
-        return;
     const MHD_ConnectionInfo* info = MHD_get_connection_info(AConnection, MHD_CONNECTION_INFO_GNUTLS_SESSION);
     if (info == nullptr || info->tls_session == nullptr)
         return;
     auto* session = static_cast<gnutls_session_t>(info->tls_session);
-    const TClientAuth mode = state.Tls->ClientAuth;
+    const TClientAuth mode = AState.Tls->ClientAuth;
     const bool required = mode == TClientAuth::RequireAnyClientCert || mode == TClientAuth::RequireAndVerifyClientCert;
     gnutls_certificate_server_set_request(session, mode == TClientAuth::NoClientCert ? GNUTLS_CERT_IGNORE
                                                    : required                        ? GNUTLS_CERT_REQUIRE
                                                                                      : GNUTLS_CERT_REQUEST);
     if (mode == TClientAuth::VerifyClientCertIfGiven || mode == TClientAuth::RequireAndVerifyClientCert)
         gnutls_session_set_verify_function(session, VerifyClientCertificate);
+}
+
+// Counts the connections of each address; a TLS session gets its client certificate request.
+void NotifyConnection(void* AState, MHD_Connection* AConnection, void**, MHD_ConnectionNotificationCode ACode)
+{
+    auto& state = *static_cast<THttpServerState*>(AState);
+    const std::string address = AddressKey(ClientAddress(AConnection));
+    if (ACode == MHD_CONNECTION_NOTIFY_STARTED) {
+        ++state.Connections;
+        ++state.ByAddress[address];
+        if (state.Tls)
+            StartTls(state, AConnection);
+        return;
+    }
+    --state.Connections;
+    if (const auto found = state.ByAddress.find(address); found != state.ByAddress.end() && --found->second == 0)
+        state.ByAddress.erase(found);
 }
 
 void KeepMessage(void* AState, const char* AFormat, va_list AArguments)
@@ -416,10 +460,22 @@ intptr_t Callback(TFunction* AFunction)
 
 } // namespace
 
-THttpServer::THttpServer(const Snmp::THostPort& AListen, const TWebConfig& AWebConfig, THttpHandler AHandler)
+THttpLimits HttpLimits(int32_t AMaxConcurrentScrapes, uint64_t ADescriptors)
+{
+    const uint64_t scrapes = static_cast<uint64_t>(std::max(AMaxConcurrentScrapes, 1));
+    const uint64_t available = ADescriptors - ADescriptors / 4;
+    THttpLimits limits;
+    limits.Connections = static_cast<unsigned>(std::max<uint64_t>(std::min(2 * scrapes + 64, available), kMinConnections));
+    limits.Reserve = std::max(limits.Connections / 8, THttpLimits::Few);
+    return limits;
+}
+
+THttpServer::THttpServer(const Snmp::THostPort& AListen, const TWebConfig& AWebConfig, const THttpLimits& ALimits,
+                         THttpHandler AHandler)
     : FState(std::make_shared<THttpServerState>())
 {
     FState->Handler = std::move(AHandler);
+    FState->Limits = ALimits;
     FState->Tls = AWebConfig.Tls;
     if (!AWebConfig.Users.empty()) {
         FState->Auth = std::make_unique<TBasicAuth>(AWebConfig.Users);
@@ -446,11 +502,10 @@ THttpServer::THttpServer(const Snmp::THostPort& AListen, const TWebConfig& AWebC
         address = reinterpret_cast<const sockaddr*>(&v4);
     }
 
-    const unsigned connections = ConnectionLimit();
     std::vector<MHD_OptionItem> options = {
         {MHD_OPTION_SOCK_ADDR, 0, const_cast<sockaddr*>(address)},
-        {MHD_OPTION_CONNECTION_LIMIT, connections, nullptr},
-        {MHD_OPTION_PER_IP_CONNECTION_LIMIT, connections / 2, nullptr},
+        {MHD_OPTION_CONNECTION_LIMIT, ALimits.Connections, nullptr},
+        {MHD_OPTION_NOTIFY_CONNECTION, Callback(NotifyConnection), FState.get()},
         {MHD_OPTION_CONNECTION_TIMEOUT, kIdleTimeoutSeconds, nullptr},
         {MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory, nullptr},
         {MHD_OPTION_URI_LOG_CALLBACK, Callback(StartExchange), FState.get()},
@@ -467,11 +522,10 @@ THttpServer::THttpServer(const Snmp::THostPort& AListen, const TWebConfig& AWebC
         options.push_back({MHD_OPTION_HTTPS_PRIORITIES, 0, priorities.data()});
         if (!tls.ClientCaPem.empty())
             options.push_back({MHD_OPTION_HTTPS_MEM_TRUST, 0, const_cast<char*>(tls.ClientCaPem.c_str())});
-        options.push_back({MHD_OPTION_NOTIFY_CONNECTION, Callback(StartTls), FState.get()});
     }
     options.push_back({MHD_OPTION_END, 0, nullptr});
 
-    FDaemon = MHD_start_daemon(flags, AListen.Port, nullptr, nullptr, Access, FState.get(), MHD_OPTION_ARRAY,
+    FDaemon = MHD_start_daemon(flags, AListen.Port, Admits, FState.get(), Access, FState.get(), MHD_OPTION_ARRAY,
                                options.data(), MHD_OPTION_END);
     if (FDaemon == nullptr)
         throw std::runtime_error("Kann nicht auf " + Snmp::HostPortText(AListen) + " lauschen: " + FState->LastError);

@@ -5,6 +5,7 @@
 #include "exporter/web_config.h"
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <thread>
 
@@ -15,6 +16,20 @@ namespace Exporter {
 class TWorkQueue;
 struct THttpServerState;
 
+// How many connections the server holds. Every scrape waiting for its device holds one, so
+// twice max_concurrent_scrapes and some, as far as the descriptors reach (a quarter of them
+// stays for the rest of the program); one address may take them all but the last eighth
+// (Reserve), which is kept for addresses that hold few connections, so that clients holding
+// many, from however many addresses, cannot lock out Prometheus or /metrics. A scrape beyond
+// max_concurrent_scrapes thus reaches the exporter and is answered 503, not refused.
+struct THttpLimits {
+    unsigned Connections = 0;
+    unsigned Reserve = 0;
+    // An address holding fewer than this may take the reserve.
+    static constexpr unsigned Few = 16;
+};
+THttpLimits HttpLimits(int32_t AMaxConcurrentScrapes, uint64_t ADescriptors);
+
 // The embedded web server (GNU libmicrohttpd). One thread waits on every connection (epoll)
 // and hands each request to the handler, which answers at once or later from any thread; a
 // connection waiting for its answer is set aside meanwhile, and a client that leaves before
@@ -23,7 +38,8 @@ struct THttpServerState;
 class THttpServer {
 public:
     // Throws std::runtime_error (German) when the address cannot be listened on.
-    THttpServer(const Snmp::THostPort& AListen, const TWebConfig& AWebConfig, THttpHandler AHandler);
+    THttpServer(const Snmp::THostPort& AListen, const TWebConfig& AWebConfig, const THttpLimits& ALimits,
+                THttpHandler AHandler);
     ~THttpServer();
     // Answers the requests still waiting for one with 503, then waits until every answer has
     // gone out, at most ATimeout.

@@ -21,14 +21,19 @@ constexpr std::chrono::milliseconds kAnswerFlush{1000};
 
 
 // Every HTTP connection holds a descriptor; thousands of scrapes waiting at once need more
-// than the usual soft limit of 1024, and the hard limit is there to be used.
-void RaiseFileLimit()
+// than the usual soft limit of 1024, and the hard limit is there to be used. The limit in force.
+uint64_t RaiseFileLimit()
 {
     rlimit files{};
-    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0)
+        return 1024;
+    if (files.rlim_cur < files.rlim_max) {
+        const rlim_t before = files.rlim_cur;
         files.rlim_cur = files.rlim_max;
-        ::setrlimit(RLIMIT_NOFILE, &files);
+        if (::setrlimit(RLIMIT_NOFILE, &files) != 0)
+            files.rlim_cur = before;
     }
+    return files.rlim_cur;
 }
 
 } // namespace
@@ -59,7 +64,13 @@ int main(int argc, char** argv)
             log.Log(TLogLevel::Warn, warning);
         if (config.AllowedTargets.Empty())
             log.Log(TLogLevel::Warn, "allowed_targets ist leer, jede Abfrage wird abgewiesen");
-        RaiseFileLimit();
+        const uint64_t descriptors = RaiseFileLimit();
+        const Exporter::THttpLimits limits = Exporter::HttpLimits(config.MaxConcurrentScrapes, descriptors);
+        log.Log(TLogLevel::Info, "Grenzen gesetzt",
+                {{"descriptors", std::to_string(descriptors)},
+                 {"max_concurrent_scrapes", std::to_string(config.MaxConcurrentScrapes)},
+                 {"http_connections", std::to_string(limits.Connections)},
+                 {"http_reserve_for_few", std::to_string(limits.Reserve)}});
         // Every thread started from here on inherits the mask, so only sigwait sees the signals.
         sigset_t signals;
         sigemptyset(&signals);
@@ -72,7 +83,7 @@ int main(int argc, char** argv)
         Exporter::TExporterService service(std::move(config), log,
                                            [&options] { return Exporter::LoadConfig(options.ConfigPath); });
         const Exporter::THttpServer server(
-            options.Listen, web, [&](const Exporter::THttpRequest& ARequest, Exporter::THttpReply AReply) {
+            options.Listen, web, limits, [&](const Exporter::THttpRequest& ARequest, Exporter::THttpReply AReply) {
                 service.Handle(ARequest, AReply);
             });
         log.Log(TLogLevel::Info,

@@ -46,7 +46,8 @@ std::pair<std::string, std::string> BasicAuthorization(const std::string& AUser,
     return {"Authorization", "Basic " + encoded};
 }
 
-THttpConnection::THttpConnection(const std::string& AHost, uint16_t APort, std::chrono::seconds ATimeout)
+THttpConnection::THttpConnection(const std::string& AHost, uint16_t APort, std::chrono::seconds ATimeout,
+                                 const std::string& ASource)
 {
     addrinfo hints{};
     hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
@@ -59,6 +60,11 @@ THttpConnection::THttpConnection(const std::string& AHost, uint16_t APort, std::
     FSocket = ::socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const timeval timeout{static_cast<time_t>(ATimeout.count()), 0};
     ::setsockopt(FSocket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+    addrinfo* source = nullptr;
+    if (!ASource.empty() && ::getaddrinfo(ASource.c_str(), nullptr, &hints, &source) == 0) {
+        ::bind(FSocket, source->ai_addr, source->ai_addrlen);
+        ::freeaddrinfo(source);
+    }
     if (::connect(FSocket, found->ai_addr, found->ai_addrlen) != 0) {
         FError = "connect: " + std::string(std::strerror(errno));
         ::close(FSocket);

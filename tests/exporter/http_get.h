@@ -17,9 +17,10 @@ struct THttpResult {
 // One HTTP/1.1 connection over plain TCP to a numeric address; requests go one after the other.
 class THttpConnection {
 public:
-    // Connects at once; when that fails, every answer has Status 0, and so has an answer that
-    // does not come within ATimeout.
-    THttpConnection(const std::string& AHost, uint16_t APort, std::chrono::seconds ATimeout = std::chrono::seconds(60));
+    // Connects at once (from ASource where given, an address of this machine); when that
+    // fails, every answer has Status 0, and so has an answer that does not come within ATimeout.
+    THttpConnection(const std::string& AHost, uint16_t APort, std::chrono::seconds ATimeout = std::chrono::seconds(60),
+                    const std::string& ASource = {});
     ~THttpConnection();
     THttpConnection(const THttpConnection&) = delete;
     THttpConnection& operator=(const THttpConnection&) = delete;

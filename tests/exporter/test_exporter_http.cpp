@@ -95,6 +95,32 @@ TEST(ExporterHttp, ThousandIdleConnectionsLeaveRoomForMetrics)
     EXPECT_TRUE(SampleValue(metrics.Body, "tarnwell_exporter_scrapes_in_progress").has_value());
 }
 
+// Clients that hold connections open from several addresses, as many as they get: Prometheus
+// and /metrics still come in, and a scrape beyond max_concurrent_scrapes from one address is
+// answered, not refused.
+TEST(ExporterHttp, IdleConnectionsFromSeveralAddressesLeaveRoomForPrometheus)
+{
+    constexpr int kPerAddress = 2100;   // more than the default limits hold
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_max < 3 * kPerAddress)
+        GTEST_SKIP() << "a hard limit of " << files.rlim_max << " descriptors is too low here";
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+    const TExporterProcess exporter(kConfig, kSecrets);
+    std::vector<std::unique_ptr<THttpConnection>> idle;
+    for (const char* source : {"127.0.0.2", "127.0.0.3"}) {
+        for (int i = 0; i < kPerAddress; ++i)
+            idle.push_back(std::make_unique<THttpConnection>("127.0.0.1", exporter.Port(), std::chrono::seconds(5), source));
+    }
+    const THttpResult metrics = THttpConnection("127.0.0.1", exporter.Port(), std::chrono::seconds(5)).Get("/metrics");
+    EXPECT_EQ(metrics.Status, 200) << metrics.Body;
+    const THttpResult forbidden =
+        THttpConnection("127.0.0.1", exporter.Port(), std::chrono::seconds(5), "127.0.0.4").Get("/snmp?target=10.1.2.3&auth=lab_v2");
+    EXPECT_EQ(forbidden.Status, 403) << forbidden.Body;
+    EXPECT_NE(exporter.Log().find("http_connections="), std::string::npos) << exporter.Log();
+}
+
 TEST(ExporterHttp, KeptOpenConnectionGetsSeveralAnswers)
 {
     const TExporterProcess exporter(kConfig, kSecrets);

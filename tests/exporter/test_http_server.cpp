@@ -28,7 +28,7 @@ protected:
 
     HttpServer()
         : FPort(TestSupport::FreeTcpPort()),
-          FServer({"127.0.0.1", FPort}, TWebConfig(), [this](const THttpRequest& ARequest, THttpReply AReply) {
+          FServer({"127.0.0.1", FPort}, TWebConfig(), HttpLimits(1024, 4096), [this](const THttpRequest& ARequest, THttpReply AReply) {
               const std::lock_guard guard(FLock);
               FPending.push_back({ARequest, std::move(AReply)});
               FArrived.notify_all();
@@ -126,6 +126,24 @@ TEST_F(HttpServer, HeadersThatBreakTheRulesAreRefused)
     }
     const std::lock_guard guard(FLock);
     EXPECT_TRUE(FPending.empty()) << "no refused request reached the handler";
+}
+
+// The connections follow max_concurrent_scrapes (two each and some), within three quarters of
+// the descriptors; an eighth of them, and never fewer than sixteen, stay for the few.
+TEST(HttpLimits, FollowTheScrapesAndTheDescriptors)
+{
+    struct TCase {
+        int32_t Scrapes;
+        uint64_t Descriptors;
+        unsigned Connections;
+        unsigned Reserve;
+    };
+    for (const TCase& c : {TCase{1024, 65536, 2112, 264}, TCase{1024, 1024, 768, 96}, TCase{50000, 65536, 49152, 6144},
+                           TCase{50000, 1048576, 100064, 12508}, TCase{1, 1024, 66, 16}, TCase{10, 40, 64, 16}}) {
+        const THttpLimits limits = HttpLimits(c.Scrapes, c.Descriptors);
+        EXPECT_EQ(limits.Connections, c.Connections) << c.Scrapes << " scrapes, " << c.Descriptors << " descriptors";
+        EXPECT_EQ(limits.Reserve, c.Reserve) << c.Scrapes << " scrapes, " << c.Descriptors << " descriptors";
+    }
 }
 
 } // namespace

@@ -232,10 +232,12 @@ bool TCycleExchange::Next(TSnmpRequest& ARequest)
     FQueue.pop_front();
     ARequest = TSnmpRequest{};
     ARequest.Tag = FSent.size();
-    if (!job.Fallback.empty()) {
-        for (const auto& [position, column] : job.Fallback)
-            ARequest.Oids.push_back(std::string(kColumns[column].Oid32) + "." +
-                                    std::to_string(FPlan.Targets()[position].IfIndex));
+    if (!job.Bindings.empty()) {
+        for (const auto& [position, column] : job.Bindings) {
+            const TPollTarget& target = FPlan.Targets()[position];
+            ARequest.Oids.push_back(std::string(OidFor(kColumns[column], target.Use64 && !job.Narrow)) + "." +
+                                    std::to_string(target.IfIndex));
+        }
     } else if (job.TableWalk) {
         ARequest.PduTag = PduTag::GetBulkRequest;
         if (job.Uptime)
@@ -265,8 +267,8 @@ void TCycleExchange::Done(TSnmpReply AReply)
     const TJob& job = FSent[AReply.Tag];
     if (AReply.Failure)
         Failed(job, AReply.Failure);
-    else if (!job.Fallback.empty())
-        FallbackDone(job, AReply);
+    else if (!job.Bindings.empty())
+        BindingsDone(job, AReply);
     else if (job.TableWalk)
         TableWalkDone(job, AReply);
     else
@@ -280,6 +282,7 @@ void TCycleExchange::QueueFallback()
 {
     FFallbackQueued = true;
     TJob job;
+    job.Narrow = true;
     for (const size_t position : FPlan.ByIfIndex()) {
         if (!FPlan.Targets()[position].Use64)
             continue;
@@ -287,25 +290,41 @@ void TCycleExchange::QueueFallback()
             const uint16_t role = static_cast<uint16_t>(1u << kColumns[c].Role);
             if ((role & kPackets) == 0 || (FDelivered[position] & role) != 0)
                 continue;
-            job.Fallback.emplace_back(position, c);
+            job.Bindings.emplace_back(position, c);
             FReplaced[position] = static_cast<uint16_t>(FReplaced[position] | role);
-            if (job.Fallback.size() == FOptions.BindingsPerRequest)
-                FQueue.push_back(std::exchange(job, TJob{}));
+            if (job.Bindings.size() == FOptions.BindingsPerRequest) {
+                FQueue.push_back(std::move(job));
+                job = TJob{};
+                job.Narrow = true;
+            }
         }
     }
-    if (!job.Fallback.empty())
+    if (!job.Bindings.empty())
         FQueue.push_back(std::move(job));
 }
 
-void TCycleExchange::FallbackDone(const TJob& AJob, const TSnmpReply& AReply)
+void TCycleExchange::BindingsDone(const TJob& AJob, const TSnmpReply& AReply)
 {
     const TReading reading = ReadingOf(AReply);
-    if (AReply.Bindings.size() != AJob.Fallback.size())
+    if (AReply.Bindings.size() != AJob.Bindings.size())
         return;
-    for (size_t i = 0; i < AJob.Fallback.size(); ++i) {
-        const auto [position, column] = AJob.Fallback[i];
+    for (size_t i = 0; i < AJob.Bindings.size(); ++i) {
+        const auto [position, column] = AJob.Bindings[i];
         Apply(position, kColumns[column].Role, AReply.Bindings[i], reading);
     }
+}
+
+bool TCycleExchange::WithoutRefused(std::vector<std::pair<size_t, size_t>> ABindings, int32_t AIndex)
+{
+    if (AIndex < 1 || static_cast<size_t>(AIndex) > ABindings.size() ||
+        ((1u << kColumns[ABindings[static_cast<size_t>(AIndex) - 1].second].Role) & kOctets) != 0)
+        return false;
+    ABindings.erase(ABindings.begin() + (AIndex - 1));
+    TJob job;
+    job.Single = true;
+    job.Bindings = std::move(ABindings);
+    FQueue.push_back(std::move(job));
+    return true;
 }
 
 void TCycleExchange::Apply(size_t APosition, int ARole, const TSnmpVarBind& ABind, const TReading& AReading)
@@ -468,9 +487,13 @@ std::vector<TCycleExchange::TMissingColumn> TCycleExchange::MissingColumns() con
 
 void TCycleExchange::Failed(const TJob& AJob, const TSnmpFailure& AFailure)
 {
-    // The 32-bit forms stay missing where the agent refuses them.
-    if (!AJob.Fallback.empty() && AFailure.Kind == TFailureKind::Status)
+    // A column refused among single bindings is left out (a v1 agent refuses the whole
+    // request for one); the 32-bit forms of the packet columns stay missing where refused.
+    if (!AJob.Bindings.empty() && AFailure.Kind == TFailureKind::Status) {
+        if (AJob.Single)
+            WithoutRefused(AJob.Bindings, AFailure.Index);
         return;
+    }
     if (AFailure.Kind == TFailureKind::Timeout) {
         // The agent is gone for now; the remaining requests would only wait as well.
         FError = AFailure.Message;
@@ -512,7 +535,15 @@ void TCycleExchange::Failed(const TJob& AJob, const TSnmpFailure& AFailure)
             return;
         }
     }
-    // An interface that fails on its own stays invalid for the cycle.
+    // An interface refused on its own for a column other than its octets goes without that
+    // column; one that fails otherwise stays invalid for the cycle.
+    if (AFailure.Kind == TFailureKind::Status && AJob.Positions.size() == 1) {
+        std::vector<std::pair<size_t, size_t>> bindings;
+        for (const size_t c : FGetColumns)
+            bindings.emplace_back(AJob.Positions.front(), c);
+        if (WithoutRefused(std::move(bindings), AFailure.Index))
+            return;
+    }
     if (!AJob.Single || !AffectsOnlyThisRequest(AFailure.Kind))
         FError = AFailure.Message;
 }

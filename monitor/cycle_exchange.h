@@ -117,9 +117,11 @@ private:
         int64_t After = 0;               // table walk: the rows after this ifIndex
         int32_t Repetitions = 0;
         uint32_t Columns = 0;            // table walk: the columns asked for, one bit each
-        // A Get of the 32-bit packet columns that targets using 64-bit counters lacked in
-        // their 64-bit form: per binding the target position and the column (kColumns).
-        std::vector<std::pair<size_t, size_t>> Fallback;
+        // A Get of single bindings, per binding the target position and the column (kColumns):
+        // the packet columns that targets using 64-bit counters lacked (Narrow), or the columns
+        // of one interface that a v1 agent has, after it refused one.
+        std::vector<std::pair<size_t, size_t>> Bindings;
+        bool Narrow = false;             // Bindings in their 32-bit form, whatever the target's width
     };
 
     void QueueGets(const std::vector<size_t>& APositions, bool AUptime);
@@ -139,7 +141,10 @@ private:
     std::vector<const TWalkColumn*> ColumnsOf(uint32_t AMask) const;
     void GetDone(const TJob& AJob, const TSnmpReply& AReply);
     void TableWalkDone(const TJob& AJob, const TSnmpReply& AReply);
-    void FallbackDone(const TJob& AJob, const TSnmpReply& AReply);
+    void BindingsDone(const TJob& AJob, const TSnmpReply& AReply);
+    // Asks again for the bindings of a job but the one an agent refused (1-based), where that
+    // is not an octet counter: the interface goes without that column only. False otherwise.
+    bool WithoutRefused(std::vector<std::pair<size_t, size_t>> ABindings, int32_t AIndex);
     void Failed(const TJob& AJob, const TSnmpFailure& AFailure);
     // Once every request has ended: the 32-bit form of the 64-bit packet columns targets lacked.
     void QueueFallback();

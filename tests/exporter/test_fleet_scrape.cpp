@@ -80,13 +80,14 @@ std::set<int64_t> RowsRead(const Snmp::TParsedPdu& APdu)
 class FleetScrape : public ::testing::Test {
 protected:
     // One scrape of the agent, its state kept under one key between scrapes.
-    TDeviceReading Scrape(const TFakeMibAgent& AAgent, TScrapeSettings AScrape = {})
+    TDeviceReading Scrape(const TFakeMibAgent& AAgent, TScrapeSettings AScrape = {},
+                          Snmp::TSnmpVersion AVersion = Snmp::TSnmpVersion::snmpV2c)
     {
         TScrapeOrder order;
-        order.Key = "switch";
+        order.Key = AVersion == Snmp::TSnmpVersion::snmpV1 ? "switch v1" : "switch";
         std::string error;
         order.Endpoint = *Snmp::ResolveEndpoint("127.0.0.1", AAgent.Port(), error);
-        AScrape.Settings = AAgent.Settings();
+        AScrape.Settings = AAgent.Settings(AVersion);
         AScrape.Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         order.Scrape = std::move(AScrape);
         std::promise<TScrapeOutcome> outcome;
@@ -333,6 +334,33 @@ TEST_P(LackingColumns, TheDeviceStaysUpAndOnlyWhatIsMissingIsLeftOut)
 
 namespace M = Snmp::IfMib;
 constexpr const char* kIfXTable = "1.3.6.1.2.1.31.1.1.1";
+
+// A v1 agent refuses a whole Get for one column it lacks (noSuchName): the interface is asked
+// again without that column, and keeps the others.
+TEST_F(FleetScrape, V1AgentLackingColumnsKeepsTheRest)
+{
+    TFakeMibAgent::TTable table = SwitchTable();
+    std::erase_if(table, [](const auto& ARow) {
+        return Snmp::OidInSubtree(ARow.first, kIfXTable) || ARow.first == Column(M::IfInDiscards, 3);
+    });
+    const TFakeMibAgent agent(table);
+    TScrapeSettings wanted;
+    wanted.Columns = Snmp::CycleOctets | Snmp::CycleErrors | Snmp::CycleOper | Snmp::CycleAdmin | Snmp::CycleDiscards |
+                     Snmp::CyclePackets;
+    const TDeviceReading reading = Scrape(agent, wanted, Snmp::TSnmpVersion::snmpV1);
+    ASSERT_TRUE(reading.Up) << reading.Error;
+    ASSERT_EQ(reading.Counters.size(), static_cast<size_t>(kInterfaces));
+    for (const Snmp::TPollResult& r : reading.Counters) {
+        const auto u = static_cast<uint64_t>(r.IfIndex);
+        EXPECT_TRUE(r.Valid && r.ErrValid && r.OperStatus != 0 && r.AdminStatus != 0) << r.IfIndex;
+        EXPECT_EQ(r.InOctets, 1000 + u) << r.IfIndex;
+        EXPECT_TRUE(r.UnicastValid) << r.IfIndex;
+        EXPECT_EQ(r.OutUnicast, 40 + u) << r.IfIndex;
+        EXPECT_FALSE(r.MulticastValid || r.BroadcastValid) << r.IfIndex;
+        EXPECT_EQ(r.DiscardsValid, r.IfIndex != 3) << r.IfIndex;
+    }
+    EXPECT_FALSE(reading.MissingColumns.empty());
+}
 
 INSTANTIATE_TEST_SUITE_P(Agents, LackingColumns, ::testing::Values(
     TLackingCase{"no 64-bit broadcast: the 32-bit column stands in", {M::IfHCInBroadcastPkts, M::IfHCOutBroadcastPkts}, 0,

@@ -176,6 +176,12 @@ TConnectionPanel::TConnectionPanel(QWidget* AParent) : QWidget(AParent)
 
     for (QComboBox* combo : {FCbVersion, FCbAuth, FCbPriv})
         connect(combo, &QComboBox::currentIndexChanged, this, [this] { UpdateControls(); });
+    // Another device or version: the v3 fields follow (ShowV3); typed ones belong to what is shown.
+    connect(FCbVersion, &QComboBox::currentIndexChanged, this, [this] { DeviceChanged(); });
+    for (QLineEdit* edit : {FEdtHost, FEdtPort})
+        connect(edit, &QLineEdit::textEdited, this, [this] { DeviceChanged(); });
+    for (QLineEdit* edit : {FEdtUser, FEdtAuthPwd, FEdtPrivPwd, FEdtContext})
+        connect(edit, &QLineEdit::textEdited, this, [this] { FV3Owner.clear(); });
     connect(FCbHost, &QComboBox::activated, this, [this](int AIndex) { ChooseDevice(AIndex); });
     connect(FCbHost, &TProfileCombo::RenameRequested, this, [this](int AIndex) { RenameProfile(AIndex); });
     connect(FCbHost, &TProfileCombo::DeleteRequested, this, [this](int AIndex) { DeleteProfile(AIndex); });
@@ -305,16 +311,49 @@ void TConnectionPanel::ShowDevice(const App::TSavedDevice& ADevice, bool AWithV3
 {
     FEdtHost->setText(Q(ADevice.Host));
     FEdtPort->setText(QString::number(ADevice.Port));
-    FCbVersion->setCurrentIndex(static_cast<int>(ADevice.Version));
+    {
+        // The version is the profile's: not a switch that looks for another profile.
+        const QSignalBlocker blocker(FCbVersion);
+        FCbVersion->setCurrentIndex(static_cast<int>(ADevice.Version));
+    }
     FEdtCommunity->setText(Q(ADevice.Community));
-    if (!AWithV3)
+    ShowV3(AWithV3 ? &ADevice : nullptr);
+    UpdateControls();
+}
+
+void TConnectionPanel::ShowV3(const App::TSavedDevice* ADevice)
+{
+    const App::TSavedDevice none;
+    const App::TSavedDevice& device = ADevice != nullptr ? *ADevice : none;
+    FEdtUser->setText(Q(device.User));
+    FEdtContext->setText(Q(device.Context));
+    FCbAuth->setCurrentIndex(static_cast<int>(device.AuthProtocol));
+    FCbPriv->setCurrentIndex(static_cast<int>(device.PrivProtocol));
+    FEdtAuthPwd->setText(Q(device.AuthPassword));
+    FEdtPrivPwd->setText(Q(device.PrivPassword));
+    FV3Owner = ADevice != nullptr ? FEdtHost->text().trimmed() + QLatin1Char(':') + FEdtPort->text().trimmed() : QString();
+}
+
+void TConnectionPanel::DeviceChanged()
+{
+    const QString shown = FEdtHost->text().trimmed() + QLatin1Char(':') + FEdtPort->text().trimmed();
+    const bool v3 = FCbVersion->currentIndex() == static_cast<int>(Snmp::TSnmpVersion::snmpV3);
+    if (!FV3Owner.isEmpty() && FV3Owner == shown && v3)
         return;
-    FEdtUser->setText(Q(ADevice.User));
-    FEdtContext->setText(Q(ADevice.Context));
-    FCbAuth->setCurrentIndex(static_cast<int>(ADevice.AuthProtocol));
-    FCbPriv->setCurrentIndex(static_cast<int>(ADevice.PrivProtocol));
-    FEdtAuthPwd->setText(Q(ADevice.AuthPassword));
-    FEdtPrivPwd->setText(Q(ADevice.PrivPassword));
+    // The v3 profile of the device shown, where there is one.
+    const App::TSavedDevice* own = nullptr;
+    const Snmp::THostPortText typed = Snmp::SplitHostPort(Std(FEdtHost->text().trimmed()));
+    const std::string port = typed.Port.value_or(Std(FEdtPort->text().trimmed()));
+    for (const App::TDeviceProfile& profile : FDevices.Items()) {
+        const App::TSavedDevice& device = profile.Device;
+        if (v3 && device.Version == Snmp::TSnmpVersion::snmpV3 && Util::SameTextAscii(device.Host, typed.Host) &&
+            std::to_string(device.Port) == port)
+            own = &device;
+    }
+    if (own != nullptr)
+        ShowV3(own);
+    else if (!FV3Owner.isEmpty())
+        ShowV3(nullptr);
 }
 
 void TConnectionPanel::MovePortOutOfHost()

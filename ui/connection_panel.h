@@ -104,6 +104,13 @@ private:
     void DeleteProfile(int AIndex);
     // Fills the fields from the device; the SNMPv3 bar's only when AWithV3.
     void ShowDevice(const App::TSavedDevice& ADevice, bool AWithV3);
+    // The SNMPv3 fields belong to one device: they are filled from its profile, or typed. Shown
+    // for another host, port or version, they are emptied or filled from that device's own
+    // v3 profile, so that one device's credentials never go to another.
+    void ShowV3(const App::TSavedDevice* ADevice);
+    void DeviceChanged();
+    // The host and port the SNMPv3 fields were filled for from a profile; empty when typed.
+    QString FV3Owner;
 
     TProfileCombo* FCbHost = nullptr;
     QLineEdit* FEdtHost = nullptr;   // the drop-down's edit

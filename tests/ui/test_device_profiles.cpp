@@ -123,6 +123,53 @@ TEST_F(DeviceProfiles, MeasuringTheSameDeviceWithAnotherVersionKeepsTheSavedV3Cr
     EXPECT_EQ(Find<QLineEdit>("FEdtPrivPwd")->text(), QStringLiteral("Win-Priv-34"));
 }
 
+// The router's v3 profile, then core-sw1's v2c profile, then v3 for core-sw1: the router's
+// user and passwords must not go to core-sw1 (which knows a user of that name, with other
+// passwords, and logs a failed authentication).
+TEST_F(DeviceProfiles, TheV3CredentialsOfOneDeviceNeverTravelToAnother)
+{
+    const TSnmpdAgent core("createUser winuser SHA-256 Core-Auth-56 AES Core-Priv-78\nrwuser winuser priv\n");
+    OpenWindow();
+    EnterV3Agent();
+    LoadAndWait();
+    Find<QLineEdit>("FEdtPort")->setText(QString::number(core.Port()));
+    Find<QComboBox>("FCbVersion")->setCurrentIndex(1);
+    Find<QLineEdit>("FEdtCommunity")->setText(QStringLiteral("public"));
+    LoadAndWait();
+    const QString corePort = QStringLiteral("Port %1)").arg(core.Port());
+    const QString routerPort = QStringLiteral("Port %1)").arg(FAgent->Port());
+    const auto entry = [&](const QString& APort) {
+        for (int i = 0; i < Hosts()->count(); ++i)
+            if (Hosts()->itemText(i).endsWith(APort))
+                return i;
+        return -1;
+    };
+    ASSERT_GE(entry(routerPort), 0);
+    ASSERT_GE(entry(corePort), 0);
+
+    Choose(entry(routerPort));
+    ASSERT_EQ(Find<QLineEdit>("FEdtUser")->text(), QStringLiteral("winuser"));
+    Choose(entry(corePort));
+    Find<QComboBox>("FCbVersion")->setCurrentIndex(2);
+    EXPECT_TRUE(Find<QLineEdit>("FEdtUser")->text().isEmpty());
+    EXPECT_TRUE(Find<QLineEdit>("FEdtAuthPwd")->text().isEmpty());
+    EXPECT_TRUE(Find<QLineEdit>("FEdtPrivPwd")->text().isEmpty());
+    Find<QPushButton>("FBtnLoad")->click();
+    WaitFor([&] { return !Status().isEmpty(); });
+    QTest::qWait(500);
+    EXPECT_EQ(core.Log().find("Authentication failed"), std::string::npos) << core.Log();
+
+    // The router's own v3 profile comes back when its host and port are shown again with v3.
+    Choose(entry(routerPort));
+    EXPECT_EQ(Find<QLineEdit>("FEdtAuthPwd")->text(), QStringLiteral("Win-Auth-12"));
+    // Typing another device's port clears what came with the router's profile.
+    QLineEdit* port = Find<QLineEdit>("FEdtPort");
+    port->selectAll();
+    QTest::keyClicks(port, QString::number(core.Port()));
+    EXPECT_TRUE(Find<QLineEdit>("FEdtAuthPwd")->text().isEmpty());
+    EXPECT_TRUE(Find<QLineEdit>("FEdtUser")->text().isEmpty());
+}
+
 TEST_F(DeviceProfiles, TheWindowTitleNamesTheLoadedDevice)
 {
     OpenWindow();

@@ -18,6 +18,18 @@ TDeviceKeys EntryKeys(size_t ANumber)
     return {kDevices, kDevices, std::to_string(ANumber)};
 }
 
+bool SameDevice(const TSavedDevice& A, const TSavedDevice& B)
+{
+    return A.Port == B.Port && A.Version == B.Version && Util::SameTextAscii(A.Host, B.Host);
+}
+
+const TDeviceProfile* FindDevice(const std::vector<TDeviceProfile>& AItems, const TSavedDevice& ADevice)
+{
+    const auto found = std::find_if(AItems.begin(), AItems.end(),
+                                    [&](const TDeviceProfile& AProfile) { return SameDevice(AProfile.Device, ADevice); });
+    return found != AItems.end() ? &*found : nullptr;
+}
+
 // A name fit for one line of the drop-down and of the settings file: control characters (a
 // device's sysName may hold any) become blanks, blanks around it are dropped.
 std::string CleanName(std::string_view AName)
@@ -47,10 +59,8 @@ std::string TSavedDevices::FreeName(const std::string& ABase, const TSavedDevice
 
 void TSavedDevices::Remember(const TSavedDevice& ADevice, std::string_view ASysName)
 {
-    const auto same = std::find_if(FItems.begin(), FItems.end(), [&](const TDeviceProfile& AProfile) {
-        const TSavedDevice& old = AProfile.Device;
-        return old.Port == ADevice.Port && old.Version == ADevice.Version && Util::SameTextAscii(old.Host, ADevice.Host);
-    });
+    const auto same = std::find_if(FItems.begin(), FItems.end(),
+                                   [&](const TDeviceProfile& AProfile) { return SameDevice(AProfile.Device, ADevice); });
     TDeviceProfile profile;
     if (same != FItems.end()) {
         profile.Name = std::move(same->Name);
@@ -85,6 +95,33 @@ TNameProblem TSavedDevices::Rename(std::string_view AName, std::string_view ANew
 void TSavedDevices::Remove(std::string_view AName)
 {
     std::erase_if(FItems, [&](const TDeviceProfile& AProfile) { return Util::SameTextAscii(AProfile.Name, AName); });
+}
+
+TSavedDevices TSavedDevices::Merged(const TSavedDevices& ABase, const TSavedDevices& AMine, const TSavedDevices& ATheirs)
+{
+    std::vector<TDeviceProfile> kept;
+    for (const TDeviceProfile& mine : AMine.FItems) {
+        const TDeviceProfile* base = FindDevice(ABase.FItems, mine.Device);
+        const TDeviceProfile* theirs = FindDevice(ATheirs.FItems, mine.Device);
+        if (base == nullptr || !(*base == mine))
+            kept.push_back(mine);   // added or changed here
+        else if (theirs != nullptr)
+            kept.push_back(*theirs);   // as the file has it now; gone where deleted there
+    }
+    for (const TDeviceProfile& theirs : ATheirs.FItems) {
+        if (FindDevice(AMine.FItems, theirs.Device) != nullptr)
+            continue;
+        const TDeviceProfile* base = FindDevice(ABase.FItems, theirs.Device);
+        // Added there, or changed there after this window deleted it.
+        if (base == nullptr || !(*base == theirs))
+            kept.push_back(theirs);
+    }
+    TSavedDevices merged;
+    for (TDeviceProfile& profile : kept) {
+        profile.Name = merged.FreeName(profile.Name, profile.Device);
+        merged.FItems.push_back(std::move(profile));
+    }
+    return merged;
 }
 
 void TSavedDevices::Load(const TIniFile& AIni, bool AWithPasswords)

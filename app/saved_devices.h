@@ -47,6 +47,12 @@ public:
     // named as Remember names a new one, after its host. Sealed passwords are opened only when
     // AWithPasswords is set.
     void Load(const TIniFile& AIni, bool AWithPasswords);
+    // The profiles of one window merged with those the file holds now (ATheirs), ABase being
+    // what the window read or wrote last: what the window added, changed, renamed or deleted
+    // since ABase wins, and what another window added or changed in the file meanwhile stays.
+    // One profile per host, port and version; a name that two profiles have is made unique.
+    static TSavedDevices Merged(const TSavedDevices& ABase, const TSavedDevices& AMine, const TSavedDevices& ATheirs);
+
     // Writes the entries and removes the keys of the numbers beyond them. Passwords are sealed
     // (secure_store.h) when ASavePasswords is set, and removed from the file otherwise.
     void Save(TIniFile& AIni, bool ASavePasswords) const;

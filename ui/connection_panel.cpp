@@ -222,6 +222,14 @@ void TConnectionPanel::Apply(const App::TPanelSettings& ASettings)
     FChkSavePwd->setChecked(ASettings.SavePasswords);
     FCbInterval->setCurrentIndex(ASettings.IntervalIndex);
     FDevices = ASettings.Devices;
+    FDevicesRead = ASettings.Devices;
+    FillHostList();
+}
+
+void TConnectionPanel::MergeDevices(const App::TSavedDevices& AInFile)
+{
+    FDevices = App::TSavedDevices::Merged(FDevicesRead, FDevices, AInFile);
+    FDevicesRead = FDevices;
     FillHostList();
 }
 

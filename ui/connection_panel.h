@@ -76,6 +76,9 @@ public:
     // The panel's part of the saved settings (the view bar's switches stay untouched).
     void Apply(const App::TPanelSettings& ASettings);
     void Store(App::TPanelSettings& ASettings) const;
+    // Takes in the profiles the settings file holds now (another window may have written it):
+    // their additions and changes join this window's (App::TSavedDevices::Merged).
+    void MergeDevices(const App::TSavedDevices& AInFile);
     // Puts the profile of a successful load first in the host drop-down: the one of its host, port
     // and version, or a new one named after ASysName (App::TSavedDevices::Remember).
     void RememberDevice(const Snmp::TSnmpSettings& ASettings, const std::string& ASysName);
@@ -132,6 +135,7 @@ private:
     QPushButton* FBtnStop = nullptr;
     QPushButton* FBtnExport = nullptr;
     App::TSavedDevices FDevices;
+    App::TSavedDevices FDevicesRead;   // as the settings file had them when read or written last
     bool FIdle = true;
     bool FLoading = false;
     bool FPorts = false;

@@ -31,6 +31,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLockFile>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -47,6 +48,8 @@ namespace {
 TfrmMain* gMainWindow = nullptr;
 
 constexpr const char* kProgramTitle = "Tarnwell";
+// How long a save waits for another window's to end; a lock left by a crash is older.
+constexpr int kSettingsLockMs = 2000;
 
 } // namespace
 
@@ -403,8 +406,15 @@ void TfrmMain::SaveSettings()
     if (FIniPath.empty())
         return;
     // A settings file that cannot be written must not stop the program: failures are dropped.
+    // Another window may write it too: under the lock beside it, what that window saved is
+    // read first, and the profiles are merged rather than overwritten.
+    QLockFile lock(QString::fromStdString(FIniPath.string() + ".lock"));
+    lock.tryLock(kSettingsLockMs);
     try {
         App::TIniFile ini = App::TIniFile::LoadFromFile(FIniPath);
+        App::TPanelSettings inFile;
+        inFile.Load(ini);
+        FPanel->MergeDevices(inFile.Devices);
         App::TPanelSettings settings;
         FPanel->Store(settings);
         settings.OnlyUp = FChkOnlyUp->isChecked();

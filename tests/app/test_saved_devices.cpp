@@ -231,3 +231,36 @@ TEST_F(SavedDevicesTest, ThePanelSettingsCarryThemWithItsPasswordChoice)
     EXPECT_TRUE(loaded.Devices.Items().empty());
     EXPECT_EQ(loaded.ExportFolder, "");
 }
+
+// Two windows on one settings file: what this one did since it read the file (base) joins
+// what the other one wrote meanwhile (theirs), change by change.
+TEST_F(SavedDevicesTest, AWindowsChangesAreMergedWithWhatAnotherWindowWrote)
+{
+    TSavedDevices base;
+    base.Remember(Device("keep"));
+    base.Remember(Device("gone-here"));
+    base.Remember(Device("gone-there"));
+    base.Remember(Device("renamed-here"));
+    base.Remember(Device("renamed-there"));
+
+    TSavedDevices mine = base;
+    mine.Remove("gone-here");
+    ASSERT_EQ(mine.Rename("renamed-here", "Hier umbenannt"), TNameProblem::None);
+    mine.Remember(Device("added-here"));
+    mine.Remember(Device("twin"), "Kern");
+
+    TSavedDevices theirs = base;
+    theirs.Remove("gone-there");
+    ASSERT_EQ(theirs.Rename("renamed-there", "Dort umbenannt"), TNameProblem::None);
+    theirs.Remember(Device("added-there"));
+    theirs.Remember(Device("other-twin"), "Kern");
+
+    const TSavedDevices merged = TSavedDevices::Merged(base, mine, theirs);
+    EXPECT_EQ(Hosts(merged), (std::vector<std::string>{"twin:161", "added-here:161", "renamed-there:161",
+                                                       "renamed-here:161", "keep:161", "other-twin:161",
+                                                       "added-there:161"}));
+    EXPECT_EQ(Names(merged), (std::vector<std::string>{"Kern", "added-here", "Dort umbenannt", "Hier umbenannt",
+                                                       "keep", "Kern (v2c)", "added-there"}));
+    // Nothing happened elsewhere: this window's list as it stands.
+    EXPECT_EQ(TSavedDevices::Merged(base, mine, base).Items(), mine.Items());
+}

@@ -170,6 +170,24 @@ TEST_F(DeviceProfiles, TheV3CredentialsOfOneDeviceNeverTravelToAnother)
     EXPECT_TRUE(Find<QLineEdit>("FEdtUser")->text().isEmpty());
 }
 
+// Two windows on one settings file: the one closed last no longer writes only its own list.
+TEST_F(DeviceProfiles, TwoWindowsKeepEachOthersProfiles)
+{
+    WriteIni(ThreeDevices);
+    auto other = std::make_unique<TfrmMain>(std::make_shared<TFakeDialogs>(), false);
+    OpenWindow();
+    EnterAgent();
+    LoadAndWait();
+    ASSERT_EQ(Hosts()->count(), 4);
+    CloseWindow();
+    other.reset();
+
+    OpenWindow();
+    EXPECT_EQ(Hosts()->count(), 4);
+    EXPECT_GE(Entry(QStringLiteral("tarnwell-test")), 0) << "the profile the other window added";
+    EXPECT_GE(Entry(QStringLiteral("core1.example")), 0);
+}
+
 TEST_F(DeviceProfiles, TheWindowTitleNamesTheLoadedDevice)
 {
     OpenWindow();

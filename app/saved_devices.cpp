@@ -13,9 +13,22 @@ namespace {
 constexpr const char* kDevices = "Devices";
 constexpr const char* kName = "Name";
 
+constexpr size_t kOldMaxCount = 20;
+
 TDeviceKeys EntryKeys(size_t ANumber)
 {
     return {kDevices, kDevices, std::to_string(ANumber)};
+}
+
+// Entries are numbered from 1; one exists while its host or its name does. Gaps are read over
+// among the first twenty (a file edited by hand, or by older versions, which kept at most
+// twenty); beyond them the numbers go on without gaps.
+bool EntryExists(const TIniFile& AIni, size_t ANumber)
+{
+    constexpr std::string_view kAbsent = "\x01";
+    const std::string suffix = std::to_string(ANumber);
+    return AIni.ReadString(kDevices, "Host" + suffix, kAbsent) != kAbsent ||
+           AIni.ReadString(kDevices, kName + suffix, kAbsent) != kAbsent;
 }
 
 bool SameDevice(const TSavedDevice& A, const TSavedDevice& B)
@@ -71,8 +84,6 @@ void TSavedDevices::Remember(const TSavedDevice& ADevice, std::string_view ASysN
     }
     profile.Device = ADevice;
     FItems.insert(FItems.begin(), std::move(profile));
-    if (FItems.size() > MaxCount)
-        FItems.resize(MaxCount);
 }
 
 TNameProblem TSavedDevices::Rename(std::string_view AName, std::string_view ANewName)
@@ -127,7 +138,7 @@ TSavedDevices TSavedDevices::Merged(const TSavedDevices& ABase, const TSavedDevi
 void TSavedDevices::Load(const TIniFile& AIni, bool AWithPasswords)
 {
     FItems.clear();
-    for (size_t number = 1; number <= MaxCount; ++number) {
+    for (size_t number = 1; number <= kOldMaxCount || EntryExists(AIni, number); ++number) {
         TDeviceProfile profile;
         if (!ReadDevice(AIni, EntryKeys(number), AWithPasswords, profile.Device) || profile.Device.Host.empty())
             continue;
@@ -144,7 +155,7 @@ void TSavedDevices::Save(TIniFile& AIni, bool ASavePasswords) const
         AIni.WriteString(kDevices, kName + keys.Suffix, FItems[i].Name);
         WriteDevice(AIni, keys, FItems[i].Device, ASavePasswords);
     }
-    for (size_t number = FItems.size() + 1; number <= MaxCount; ++number) {
+    for (size_t number = FItems.size() + 1; number <= kOldMaxCount || EntryExists(AIni, number); ++number) {
         const TDeviceKeys keys = EntryKeys(number);
         AIni.DeleteKey(kDevices, kName + keys.Suffix);
         DeleteDevice(AIni, keys);

@@ -27,14 +27,13 @@ enum class TNameProblem { None, Empty, Taken };
 // "Devices" of the settings file as numbered keys (Name1, Host1, Port1, ... Name2, ...).
 class TSavedDevices {
 public:
-    static constexpr size_t MaxCount = 20;
 
     const std::vector<TDeviceProfile>& Items() const { return FItems; }
     // Puts the profile of the device's host (letter case of A-Z aside), port and version first
     // and gives it the device's values; the profiles of the other versions stay as they are.
     // Without one, a new profile comes first, named after ASysName, or the host when that is
-    // empty, with the version and then the port added when the name is taken. The oldest
-    // beyond MaxCount drops out.
+    // empty, with the version and then the port added when the name is taken. None drops out:
+    // a profile holds credentials, and only the user deletes it.
     void Remember(const TSavedDevice& ADevice, std::string_view ASysName = {});
     // Blanks and control characters around the new name are dropped; a name that is empty then,
     // or that another profile has, leaves the profile as it was.

@@ -35,7 +35,7 @@ std::vector<std::string> Hosts(const TSavedDevices& ADevices)
 
 } // namespace
 
-TEST_F(SavedDevicesTest, TheNewestComesFirstOnceAndOnlyMaxCountStay)
+TEST_F(SavedDevicesTest, TheNewestComesFirstOnceAndNoneDropsOut)
 {
     TSavedDevices devices;
     devices.Remember(Device("sw1"));
@@ -49,11 +49,24 @@ TEST_F(SavedDevicesTest, TheNewestComesFirstOnceAndOnlyMaxCountStay)
         << "the same host in other letters is the same device";
     EXPECT_EQ(devices.Items().front().Device.Community, "neu");
 
-    for (size_t i = 0; i < TSavedDevices::MaxCount + 2; ++i)
+    // More than the twenty that older versions kept: every profile stays, and all of them are
+    // written and read back.
+    for (size_t i = 0; i < 30; ++i)
         devices.Remember(Device("r" + std::to_string(i)));
-    ASSERT_EQ(devices.Items().size(), TSavedDevices::MaxCount);
-    EXPECT_EQ(devices.Items().front().Device.Host, "r" + std::to_string(TSavedDevices::MaxCount + 1));
-    EXPECT_EQ(devices.Items().back().Device.Host, "r2");
+    ASSERT_EQ(devices.Items().size(), 33u);
+    EXPECT_EQ(devices.Items().front().Device.Host, "r29");
+    EXPECT_EQ(devices.Items().back().Device.Host, "sw1");
+    TIniFile ini;
+    devices.Save(ini, false);
+    TSavedDevices read;
+    read.Load(ini, false);
+    EXPECT_EQ(read.Items(), devices.Items());
+    // Fewer again: the numbers beyond them are gone from the file.
+    devices.Remove("r29");
+    devices.Save(ini, false);
+    read.Load(ini, false);
+    EXPECT_EQ(read.Items().size(), 32u);
+    EXPECT_EQ(ini.ReadString("Devices", "Host33", "none"), "none");
 }
 
 std::vector<std::string> Names(const TSavedDevices& ADevices)

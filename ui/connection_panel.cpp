@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 namespace Ui {
 
@@ -54,6 +55,27 @@ App::TSavedDevice SavedDevice(const TConnectionInput& AInput)
     return device;
 }
 
+namespace {
+
+// The host of "HOST:PORT" or "[ADDR]:PORT" whose port is not a number; nullopt for any other
+// text (a bare IPv6 address has colons of its own).
+std::optional<std::string> HostBeforeABadPort(const std::string& AText)
+{
+    if (AText.starts_with('[')) {
+        const size_t close = AText.find("]:");
+        if (close != std::string::npos)
+            return AText.substr(1, close - 1);
+        return std::nullopt;
+    }
+    const size_t colon = AText.find(':');
+    if (colon == std::string::npos || colon == 0 || AText.find(':', colon + 1) != std::string::npos ||
+        AText.find_first_of("[]") != std::string::npos)
+        return std::nullopt;
+    return AText.substr(0, colon);
+}
+
+} // namespace
+
 TSettingsCheck ReadSettings(const TConnectionInput& AInput, const App::TAppOptions& AOptions,
                             Snmp::TSnmpSettings& ASettings)
 {
@@ -63,6 +85,11 @@ TSettingsCheck ReadSettings(const TConnectionInput& AInput, const App::TAppOptio
     device.Host = typed.Host;
     if (typed.Port)
         device.Port = App::PortFromText(*typed.Port);
+    else if (const std::optional<std::string> host = HostBeforeABadPort(typed.Host)) {
+        // "router:snmp" is a port that is no number, not a host of that name.
+        device.Host = *host;
+        device.Port = 0;
+    }
     device.User = Std(AInput.User.trimmed());
     device.Context = Std(AInput.Context.trimmed());
     const Snmp::TSnmpSettings s = App::ConnectionSettings(device, AOptions);

@@ -71,6 +71,19 @@ TEST_F(PanelInput, APortTypedWithTheHostIsUsedAndMovesToThePortField)
     EXPECT_EQ(Find<QLineEdit>("FEdtPort")->text(), QString::number(FAgent->Port()));
 }
 
+TEST_F(PanelInput, APortTypedWithTheHostThatIsNoNumberIsNamedAsAPort)
+{
+    OpenActiveWindow();
+    for (const char* typed : {"127.0.0.1:abc", "router:snmp", "[fd00::1]:x1", "core1:"}) {
+        FDialogs->Messages.clear();
+        Find<QLineEdit>("FEdtHost")->setText(QString::fromLatin1(typed));
+        Find<QPushButton>("FBtnLoad")->click();
+        ASSERT_EQ(FDialogs->Messages.size(), 1u) << typed;
+        EXPECT_EQ(FDialogs->Messages[0], QStringLiteral("Der Port muss zwischen 1 und 65535 liegen.")) << typed;
+        EXPECT_TRUE(Find<QPushButton>("FBtnLoad")->isEnabled()) << "nothing was started";
+    }
+}
+
 TEST_F(PanelInput, ALoadCanBeCalledOffAndLeavesThePreviousList)
 {
     WriteIni("[Optionen]\nTimeoutMs=300\nWiederholungen=0\n");

@@ -21,6 +21,7 @@ constexpr const char* kExport = "Export";
 constexpr const char* kInterval = "Interval";
 constexpr const char* kSavePasswords = "SavePasswords";
 constexpr const char* kOnlyUp = "OnlyUp";
+constexpr const char* kMaximized = "Maximized";
 constexpr const char* kScaleSpeed = "ScaleSpeed";
 constexpr const char* kFolder = "Folder";
 constexpr const char* kChartHeight = "ChartHeight";
@@ -68,6 +69,7 @@ void TPanelSettings::Load(const TIniFile& AIni)
     ReadDevice(AIni, ConnectionKeys(), SavePasswords, Connection);
     IntervalIndex = std::clamp(AIni.ReadInteger(kSnmp, kInterval, defaults.IntervalIndex), 0, 5);
     OnlyUp = AIni.ReadBool(kView, kOnlyUp, defaults.OnlyUp);
+    Maximized = AIni.ReadBool(kView, kMaximized, defaults.Maximized);
     ScaleSpeed = AIni.ReadBool(kView, kScaleSpeed, defaults.ScaleSpeed);
     ChartHeight = std::max(0, AIni.ReadInteger(kView, kChartHeight, defaults.ChartHeight));
     ColumnWidths = ReadIntegers(AIni, kColumnWidths);
@@ -85,6 +87,7 @@ void TPanelSettings::Save(TIniFile& AIni) const
     AIni.WriteBool(kSnmpV3, kSavePasswords, SavePasswords);
     AIni.WriteInteger(kSnmp, kInterval, IntervalIndex);
     AIni.WriteBool(kView, kOnlyUp, OnlyUp);
+    AIni.WriteBool(kView, kMaximized, Maximized);
     AIni.WriteBool(kView, kScaleSpeed, ScaleSpeed);
     if (ChartHeight > 0)
         AIni.WriteInteger(kView, kChartHeight, ChartHeight);

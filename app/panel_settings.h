@@ -22,6 +22,7 @@ struct TPanelSettings {
     // set, and then only sealed (secure_store.h).
     bool SavePasswords = false;
     bool OnlyUp = false;
+    bool Maximized = false;   // the window was maximised when it closed
     bool ScaleSpeed = false;
     // The view as the user left it; 0, -1 or empty: none recorded, the window's own layout.
     int32_t ChartHeight = 0;

@@ -84,7 +84,7 @@ TfrmMain::TfrmMain(std::shared_ptr<IDialogs> ADialogs, bool AAutoStart) : FDialo
         const TWindowPlacement placement = InitialPlacement(screen->availableGeometry(), preferred, minimumSizeHint());
         resize(placement.Geometry.size());
         move(placement.Geometry.topLeft());
-        if (placement.Maximized)
+        if (placement.Maximized || FOpenMaximized)
             setWindowState(windowState() | Qt::WindowMaximized);
     } else {
         resize(preferred);
@@ -399,6 +399,7 @@ void TfrmMain::LoadSettings()
     if (settings.SortColumn >= 0)
         FFilter->SetSort(settings.SortColumn, settings.SortDescending);
     FExportFolder = settings.ExportFolder;
+    FOpenMaximized = settings.Maximized;
 }
 
 void TfrmMain::SaveSettings()
@@ -425,6 +426,7 @@ void TfrmMain::SaveSettings()
         settings.SortColumn = FFilter->SortColumn();
         settings.SortDescending = FFilter->SortDescending();
         settings.ExportFolder = FExportFolder;
+        settings.Maximized = (windowState() & Qt::WindowMaximized) != 0;
         settings.Save(ini);
         FOptions.Save(ini);
         ini.SaveToFile(FIniPath);

@@ -164,6 +164,7 @@ private:
     };
     std::optional<TUnwrittenAlias> FUnwrittenAlias;
     std::string FExportFolder;
+    bool FOpenMaximized = false;   // as the window was when it closed last
 };
 
 // The window that posted callbacks report to; empty before start-up and from shut-down on.

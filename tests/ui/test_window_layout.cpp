@@ -200,3 +200,19 @@ TEST_F(WindowLayout, TabNeverLandsInTheHiddenSnmpV3Bar)
     Find<QComboBox>("FCbVersion")->setCurrentIndex(2);
     EXPECT_TRUE(tabRound().contains(Find<QLineEdit>("FEdtUser"))) << "shown, the bar takes part again";
 }
+
+TEST_F(WindowLayout, AWindowClosedMaximisedOpensMaximised)
+{
+    // (The test screen is too small for the window's preferred size: it opens maximised anyway,
+    // and only the file tells what was kept.)
+    const auto kept = [&] { return App::TIniFile::LoadFromFile(IniPath()).ReadBool("View", "Maximized", false); };
+    OpenWindow();
+    FWindow->showMaximized();
+    CloseWindow();
+    EXPECT_TRUE(kept());
+    OpenWindow();
+    EXPECT_TRUE(FWindow->windowState() & Qt::WindowMaximized);
+    FWindow->showNormal();
+    CloseWindow();
+    EXPECT_FALSE(kept());
+}

@@ -87,7 +87,6 @@ void TPanelSettings::Save(TIniFile& AIni) const
     AIni.WriteBool(kSnmpV3, kSavePasswords, SavePasswords);
     AIni.WriteInteger(kSnmp, kInterval, IntervalIndex);
     AIni.WriteBool(kView, kOnlyUp, OnlyUp);
-    AIni.WriteBool(kView, kMaximized, Maximized);
     AIni.WriteBool(kView, kScaleSpeed, ScaleSpeed);
     if (ChartHeight > 0)
         AIni.WriteInteger(kView, kChartHeight, ChartHeight);
@@ -95,6 +94,10 @@ void TPanelSettings::Save(TIniFile& AIni) const
         WriteIntegers(AIni, kColumnWidths, ColumnWidths);
     if (!ColumnOrder.empty())
         WriteIntegers(AIni, kColumnOrder, ColumnOrder);
+    if (Maximized)
+        AIni.WriteBool(kView, kMaximized, true);
+    else
+        AIni.DeleteKey(kView, kMaximized);
     if (SortColumn >= 0) {
         AIni.WriteInteger(kView, kSortColumn, SortColumn);
         AIni.WriteBool(kView, kSortDescending, SortDescending);

@@ -78,6 +78,19 @@ TEST(PanelSettings, TheKeptPortIsTheOneALoadRefusesOrTakes)
     }
 }
 
+TEST(PanelSettings, APortTypedWithTheHostThatIsNoNumberIsRefusedAsAPort)
+{
+    for (const char* host : {"router:", "router:snmp", "127.0.0.1:abc", "[fe80::1]:x"}) {
+        TConnectionInput input;
+        input.Host = QString::fromLatin1(host);
+        input.Port = QStringLiteral("2161");
+        Snmp::TSnmpSettings settings;
+        const TSettingsCheck check = ReadSettings(input, App::TAppOptions::Defaults(), settings);
+        EXPECT_EQ(check.Field, TPanelField::Port) << host;
+        EXPECT_EQ(check.Message, QStringLiteral("Der Port muss zwischen 1 und 65535 liegen.")) << host;
+    }
+}
+
 TEST(PanelSettings, APortTypedWithTheHostWinsOverThePortField)
 {
     struct Case { const char* Host; const char* Expected; uint16_t Port; };
@@ -87,8 +100,6 @@ TEST(PanelSettings, APortTypedWithTheHostWinsOverThePortField)
         {"[fe80::1]:1161", "fe80::1", 1161},
         {"[::1]", "::1", 2161},                 // brackets alone: the port field's port
         {"fe80::1", "fe80::1", 2161},           // an IPv6 address without brackets has no port
-        {"router:", "router:", 2161},           // no digits: no port, left to name resolution
-        {"router:snmp", "router:snmp", 2161},
     };
     for (const Case& c : cases) {
         TConnectionInput input;

@@ -280,6 +280,13 @@ void TfrmMain::SetStatus(const QString& AText, qsizetype AFailureFrom)
 {
     FLblStatus->setText(AText);
     FLblStatus->SetMarked(AFailureFrom, QColor::fromRgba(App::AlarmTextColor()));
+    FMessageShown.invalidate();
+}
+
+void TfrmMain::SetMessage(const QString& AText, qsizetype AFailureFrom)
+{
+    SetStatus(AText, AFailureFrom);
+    FMessageShown.start();
 }
 
 void TfrmMain::NameDeviceInTitle(const std::string& ASysName, const std::string& AHost)
@@ -344,7 +351,7 @@ void TfrmMain::EditSettings()
     SaveSettings();
     RefreshGrid();
     FChart->update();
-    SetStatus(FPollThread ? QStringLiteral("Einstellungen gespeichert. Verbindungswerte gelten ab dem nächsten Start "
+    SetMessage(FPollThread ? QStringLiteral("Einstellungen gespeichert. Verbindungswerte gelten ab dem nächsten Start "
                                            "der Messung.")
                           : QStringLiteral("Einstellungen gespeichert."));
 }

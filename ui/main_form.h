@@ -8,6 +8,7 @@
 #include "ui/connection_panel.h"
 #include "ui/dialogs.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 
 #include <array>
@@ -42,6 +43,8 @@ class TUtilisationDelegate;
 // status line. Everything here runs on the UI thread; workers and the poll thread post back.
 class TfrmMain : public QMainWindow {
 public:
+    // How long the answer to something the user did stands against the status of the cycles.
+    static constexpr qint64 MessageHoldMs = 6000;
     // AAutoStart: the command line asked for a measurement right after start-up.
     TfrmMain(std::shared_ptr<IDialogs> ADialogs, bool AAutoStart);
     ~TfrmMain() override;
@@ -64,6 +67,9 @@ private:
     void UpdateControls();
     // AFailureFrom: where the report of a failure starts in the text, drawn in the alarm colour.
     void SetStatus(const QString& AText, qsizetype AFailureFrom = -1);
+    // The answer to something the user did (an export, a description written): held against
+    // the status of the cycles for MessageHoldMs, unless a cycle fails.
+    void SetMessage(const QString& AText, qsizetype AFailureFrom = -1);
     // The title names the device loaded last: its sysName, when it has one, and AHost.
     void NameDeviceInTitle(const std::string& ASysName, const std::string& AHost);
     // Return in a connection field: loads the interfaces, or starts when they are loaded.
@@ -165,6 +171,7 @@ private:
     std::optional<TUnwrittenAlias> FUnwrittenAlias;
     std::string FExportFolder;
     bool FOpenMaximized = false;   // as the window was when it closed last
+    QElapsedTimer FMessageShown;   // since SetMessage
 };
 
 // The window that posted callbacks report to; empty before start-up and from shut-down on.

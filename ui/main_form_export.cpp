@@ -30,7 +30,7 @@ bool TfrmMain::ExportCsv()
     // The writer names the file and the reason when it fails; the status line then stays as it was.
     Snmp::WriteCsvFile(Std(*fileName), FPorts, FOptions.CsvSeparatorChar());
     Snmp::MarkExported(FPorts);
-    SetStatus(QStringLiteral("Exportiert: ") + *fileName);
+    SetMessage(QStringLiteral("Exportiert: ") + *fileName);
     FExportFolder = Std(QFileInfo(*fileName).absolutePath());
     SaveSettings();
     return true;

@@ -104,7 +104,9 @@ void TfrmMain::OnPollData(const std::vector<Snmp::TPollResult>& AResults, const 
                                 : Q(Snmp::PollStatusText(FPorts, read, AError, now, facts));
     // The report of the failure ends the line.
     const qsizetype failure = AError.empty() ? -1 : text.size() - Q("FEHLER: " + AError).size();
-    SetStatus(text, failure);
+    // A failure is news enough to replace a message the user has not had time to read.
+    if (failure >= 0 || !FMessageShown.isValid() || FMessageShown.elapsed() >= MessageHoldMs)
+        SetStatus(text, failure);
     SuggestInterval(facts.RefreshSeconds);
     RefreshGrid();
     FChart->update();

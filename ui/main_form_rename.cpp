@@ -89,7 +89,7 @@ void TfrmMain::RenameDone(const std::string& AKey, int32_t AIfIndex, const std::
     UpdateControls();
     if (!AError.empty()) {
         FUnwrittenAlias = TUnwrittenAlias{AKey, AIfIndex, ANew};
-        SetStatus(QStringLiteral("Ändern fehlgeschlagen: ") + Q(AError), 0);
+        SetMessage(QStringLiteral("Ändern fehlgeschlagen: ") + Q(AError), 0);
         ShowMessage(QStringLiteral("Die Beschreibung konnte nicht geändert werden:\r\n\r\n") + Q(AError),
                     TMessageKind::Critical);
         return;
@@ -102,9 +102,9 @@ void TfrmMain::RenameDone(const std::string& AKey, int32_t AIfIndex, const std::
     RefreshGrid();
     FChart->update();
     if (ARead != ANew)
-        SetStatus(QStringLiteral("Geschrieben, aber das Gerät meldet jetzt: \"%1\"").arg(Q(ARead)));
+        SetMessage(QStringLiteral("Geschrieben, aber das Gerät meldet jetzt: \"%1\"").arg(Q(ARead)));
     else
-        SetStatus(QStringLiteral("Beschreibung von Interface %1 geändert in \"%2\". Hinweis: Konfiguration ggf. auf "
+        SetMessage(QStringLiteral("Beschreibung von Interface %1 geändert in \"%2\". Hinweis: Konfiguration ggf. auf "
                                  "dem Gerät speichern (z.B. \"write memory\").")
                       .arg(AIfIndex)
                       .arg(Q(ANew)));

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QTest>
 
 #include <csignal>
 #include <utility>
@@ -98,6 +99,28 @@ protected:
 };
 
 } // namespace
+
+// A measurement goes on, and the status line tells of every cycle: the answer to the export
+// stays long enough to be read (unless a cycle fails).
+TEST_F(WindowActions, TheExportsAnswerStaysWhileTheMeasurementGoesOn)
+{
+    OpenWindow();
+    EnterAgent();
+    MeasureSomeSamples();
+    Find<QPushButton>("FBtnStart")->click();
+    ASSERT_TRUE(WaitFor([&] { return Status().startsWith(QStringLiteral("Letzte Abfrage: ")); })) << Std(Status());
+    const std::string file = FHome.File("while.csv");
+    FDialogs->SaveFileName = QString::fromStdString(file);
+    Find<QPushButton>("FBtnExport")->click();
+    const QString exported = QStringLiteral("Exportiert: ") + QString::fromStdString(file);
+    ASSERT_EQ(Status(), exported);
+    QTest::qWait(2500);   // two cycles and more at 1 s
+    EXPECT_EQ(Status(), exported);
+    ASSERT_TRUE(WaitFor([&] { return Status().startsWith(QStringLiteral("Letzte Abfrage: ")); },
+                        static_cast<int>(TfrmMain::MessageHoldMs) + 3000))
+        << "and then gives way to the cycles";
+    Find<QPushButton>("FBtnStop")->click();
+}
 
 TEST_F(WindowActions, CsvExportWritesTheRecordedHistory)
 {

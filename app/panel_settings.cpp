@@ -22,6 +22,7 @@ constexpr const char* kInterval = "Interval";
 constexpr const char* kSavePasswords = "SavePasswords";
 constexpr const char* kOnlyUp = "OnlyUp";
 constexpr const char* kMaximized = "Maximized";
+constexpr const char* kIntervalHinted = "IntervalHinted";
 constexpr const char* kScaleSpeed = "ScaleSpeed";
 constexpr const char* kFolder = "Folder";
 constexpr const char* kChartHeight = "ChartHeight";
@@ -70,6 +71,10 @@ void TPanelSettings::Load(const TIniFile& AIni)
     IntervalIndex = std::clamp(AIni.ReadInteger(kSnmp, kInterval, defaults.IntervalIndex), 0, 5);
     OnlyUp = AIni.ReadBool(kView, kOnlyUp, defaults.OnlyUp);
     Maximized = AIni.ReadBool(kView, kMaximized, defaults.Maximized);
+    const std::string hinted = AIni.ReadString(kView, kIntervalHinted, "");
+    for (const std::string_view device : Util::SplitText(hinted, " "))
+        if (!device.empty())
+            IntervalHinted.emplace(device);
     ScaleSpeed = AIni.ReadBool(kView, kScaleSpeed, defaults.ScaleSpeed);
     ChartHeight = std::max(0, AIni.ReadInteger(kView, kChartHeight, defaults.ChartHeight));
     ColumnWidths = ReadIntegers(AIni, kColumnWidths);
@@ -98,6 +103,12 @@ void TPanelSettings::Save(TIniFile& AIni) const
         AIni.WriteBool(kView, kMaximized, true);
     else
         AIni.DeleteKey(kView, kMaximized);
+    if (!IntervalHinted.empty()) {
+        std::string devices;
+        for (const std::string& device : IntervalHinted)
+            devices += (devices.empty() ? "" : " ") + device;
+        AIni.WriteString(kView, kIntervalHinted, devices);
+    }
     if (SortColumn >= 0) {
         AIni.WriteInteger(kView, kSortColumn, SortColumn);
         AIni.WriteBool(kView, kSortDescending, SortDescending);

@@ -4,6 +4,7 @@
 #include "app/saved_devices.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct TPanelSettings {
     bool SavePasswords = false;
     bool OnlyUp = false;
     bool Maximized = false;   // the window was maximised when it closed
+    // The devices (lower-case host, port, version: "host:161:1") already told which interval
+    // suits their counter refresh.
+    std::set<std::string> IntervalHinted;
     bool ScaleSpeed = false;
     // The view as the user left it; 0, -1 or empty: none recorded, the window's own layout.
     int32_t ChartHeight = 0;

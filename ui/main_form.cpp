@@ -407,6 +407,7 @@ void TfrmMain::LoadSettings()
         FFilter->SetSort(settings.SortColumn, settings.SortDescending);
     FExportFolder = settings.ExportFolder;
     FOpenMaximized = settings.Maximized;
+    FIntervalHinted = settings.IntervalHinted;
 }
 
 void TfrmMain::SaveSettings()
@@ -434,6 +435,9 @@ void TfrmMain::SaveSettings()
         settings.SortDescending = FFilter->SortDescending();
         settings.ExportFolder = FExportFolder;
         settings.Maximized = (windowState() & Qt::WindowMaximized) != 0;
+        // Another window may have told other devices meanwhile.
+        FIntervalHinted.insert(inFile.IntervalHinted.begin(), inFile.IntervalHinted.end());
+        settings.IntervalHinted = FIntervalHinted;
         settings.Save(ini);
         FOptions.Save(ini);
         ini.SaveToFile(FIniPath);

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -154,7 +155,8 @@ private:
     std::vector<std::unique_ptr<Snmp::TPollThread>> FOldThreads;
     int32_t FPollGen = 0;
     double FLastAnswer = 0;          // OLE date of the last cycle that read something
-    std::string FIntervalHintKey;    // the load whose device was told of its refresh period
+    std::string FHintDevice;         // the device measured, as IntervalHinted names it
+    std::set<std::string> FIntervalHinted;   // devices told of their refresh period (kept in the settings)
     bool FLoading = false;
     int32_t FLoadGen = 0;            // the load whose result is awaited; a cancel moves it on
     QAction* FActCancelLoad = nullptr;

@@ -11,6 +11,8 @@
 #include "ui/ui_thread.h"
 #include "util/number_format.h"
 #include "util/ole_date.h"
+#include "util/text_format.h"
+#include "util/text_util.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -51,6 +53,8 @@ void TfrmMain::StartPolling()
     };
     const int32_t interval = IntervalMs(FPanel->IntervalIndex());
     FPollThread = std::make_unique<Snmp::TPollThread>(settings, targets, interval, onData, PostToUiThread);
+    FHintDevice = Util::Format("%s:%d:%d", Util::AsciiLower(settings.Host).c_str(), settings.Port,
+                               static_cast<int>(settings.Version));
     FLastAnswer = Util::NowOleDate();
     UpdateControls();
     SetStatus(Q(Snmp::PollStartText(interval)));
@@ -114,15 +118,16 @@ void TfrmMain::OnPollData(const std::vector<Snmp::TPollResult>& AResults, const 
 
 void TfrmMain::SuggestInterval(double ARefreshSeconds)
 {
-    if (!FPollThread || ARefreshSeconds <= 0 || FIntervalHintKey == FLoadedKey)
+    if (!FPollThread || ARefreshSeconds <= 0 || FIntervalHinted.contains(FHintDevice))
         return;
     const int32_t interval = FPollThread->IntervalMs();
     if (ARefreshSeconds * 1000 <= interval * 1.5)
         return;
-    // Once per device: the smallest choice that is a whole number of the device's periods, so
-    // that every cycle sees as many refreshes (none where no choice up to 10 s is one: the
-    // rates are right at any interval, only the load differs).
-    FIntervalHintKey = FLoadedKey;
+    // Once per device, also across restarts, in the status line: the smallest choice that is a
+    // whole number of the device's periods, so that every cycle sees as many refreshes (none
+    // where no choice up to 10 s is one: the rates are right at any interval, only the load
+    // differs).
+    FIntervalHinted.insert(FHintDevice);
     const auto multiple = std::find_if(IntervalSeconds.begin(), IntervalSeconds.end(), [&](int32_t ASeconds) {
         const double periods = ASeconds / ARefreshSeconds;
         return periods >= 0.95 && std::abs(periods - std::round(periods)) <= 0.1;
@@ -130,10 +135,9 @@ void TfrmMain::SuggestInterval(double ARefreshSeconds)
     if (multiple == IntervalSeconds.end() || *multiple > 10 || *multiple * 1000 <= interval)
         return;
     const QString suggested = QString::number(*multiple);
-    ShowMessage(QStringLiteral("Das Gerät aktualisiert seine Zähler nur alle %1 s: kürzere Intervalle zeigen keine "
+    SetMessage(QStringLiteral("Das Gerät aktualisiert seine Zähler nur alle %1 s: kürzere Intervalle zeigen keine "
                               "neuen Werte, nur mehr Last auf dem Gerät. Empfohlen: Intervall %2 s.")
-                   .arg(Q(Util::FormatFixed(ARefreshSeconds, 0)), suggested),
-                TMessageKind::Information);
+                   .arg(Q(Util::FormatFixed(ARefreshSeconds, 0)), suggested));
 }
 
 void TfrmMain::RefreshGrid()

@@ -122,6 +122,31 @@ TEST_F(WindowActions, TheExportsAnswerStaysWhileTheMeasurementGoesOn)
     Find<QPushButton>("FBtnStop")->click();
 }
 
+// An agent whose counters refresh every 2 s, measured every second: the window says once, in
+// its status line and not in a dialog, which interval suits it, and not again after a restart.
+TEST_F(WindowActions, TheIntervalHintComesOncePerDeviceInTheStatusLine)
+{
+    FAgent->SetCounterCacheSeconds(2);
+    const QString hint = QStringLiteral("Empfohlen: Intervall ");
+    const auto measure = [&](int AMilliseconds) {
+        OpenWindow();
+        EnterAgent();
+        Find<QComboBox>("FCbInterval")->setCurrentIndex(0);
+        Find<QPushButton>("FBtnStart")->click();
+        QElapsedTimer timer;
+        timer.start();
+        const bool hinted = WaitFor([&] { return Status().contains(hint); }, AMilliseconds);
+        const qint64 took = timer.elapsed();
+        Find<QPushButton>("FBtnStop")->click();
+        EXPECT_TRUE(FDialogs->Messages.empty()) << Std(FDialogs->Messages.front());
+        CloseWindow();
+        return hinted ? took : -1;
+    };
+    const qint64 first = measure(40000);
+    ASSERT_GE(first, 0) << "no hint";
+    EXPECT_EQ(measure(static_cast<int>(first) + 5000), -1) << "the hint again after a restart";
+}
+
 TEST_F(WindowActions, CsvExportWritesTheRecordedHistory)
 {
     SetAgentAlias(1, "Büro \"Nord\"; Etage 2");

@@ -58,20 +58,14 @@ App::TSavedDevice SavedDevice(const TConnectionInput& AInput)
 namespace {
 
 // The host of "HOST:PORT" or "[ADDR]:PORT" whose port is not a number; nullopt for any other
-// text (a bare IPv6 address has colons of its own).
+// text: the text with a number in place of its port is split as a host with a port.
 std::optional<std::string> HostBeforeABadPort(const std::string& AText)
 {
-    if (AText.starts_with('[')) {
-        const size_t close = AText.find("]:");
-        if (close != std::string::npos)
-            return AText.substr(1, close - 1);
+    const size_t colon = AText.rfind(':');
+    if (colon == std::string::npos)
         return std::nullopt;
-    }
-    const size_t colon = AText.find(':');
-    if (colon == std::string::npos || colon == 0 || AText.find(':', colon + 1) != std::string::npos ||
-        AText.find_first_of("[]") != std::string::npos)
-        return std::nullopt;
-    return AText.substr(0, colon);
+    const Snmp::THostPortText probe = Snmp::SplitHostPort(AText.substr(0, colon) + ":1");
+    return probe.Port ? std::optional<std::string>(probe.Host) : std::nullopt;
 }
 
 } // namespace

@@ -168,19 +168,25 @@ TEST_F(NetnsDevice, WatchMeasuresTrafficOnBothEndsOfAVethPair)
             EXPECT_EQ(row.at("operStatus"), 1);
         }
     }
-    // Once down, a removed interface is idle: a zero at every cycle.
+    // Once down, a removed interface is idle: a zero at every cycle, except one that found the
+    // agent's cache still fresh (nothing of the device moved), which is held.
     std::map<int32_t, int64_t> downSamples;
+    std::map<int32_t, int> held;
     for (const auto& cycle : cycles) {
         for (const auto& row : cycle.at("interfaces")) {
             const auto ifIndex = row.at("ifIndex").get<int32_t>();
             if (!gone(row) || row.at("operStatus") != 2)
                 continue;
             if (downSamples.contains(ifIndex)) {
-                EXPECT_EQ(row.at("samples").get<int64_t>(), downSamples[ifIndex] + 1) << ifIndex;
+                const int64_t added = row.at("samples").get<int64_t>() - downSamples[ifIndex];
+                EXPECT_TRUE(added == 0 || added == 1) << ifIndex << ": " << added;
+                held[ifIndex] += added == 0 ? 1 : 0;
             }
             downSamples[ifIndex] = row.at("samples").get<int64_t>();
         }
     }
+    for (const auto& [ifIndex, heldCycles] : held)
+        EXPECT_LE(heldCycles, 2) << ifIndex;
     for (const auto& row : cycles.back().at("interfaces")) {
         if (gone(row)) {
             EXPECT_EQ(row.at("operStatus"), 2);

@@ -44,6 +44,7 @@ constexpr const char* IfHCOutBroadcastPkts = "1.3.6.1.2.1.31.1.1.1.13";
 constexpr const char* IfHighSpeed = "1.3.6.1.2.1.31.1.1.1.15";
 constexpr const char* IfAlias = "1.3.6.1.2.1.31.1.1.1.18";
 constexpr const char* IfAliasPrefix = "1.3.6.1.2.1.31.1.1.1.18.";
+constexpr const char* IfCounterDiscontinuityTime = "1.3.6.1.2.1.31.1.1.1.19";
 
 // IP-MIB: ipAddrTable (IPv4 only) and ipAddressTable (both families).
 constexpr const char* IpAdEntIfIndex = "1.3.6.1.2.1.4.20.1.2";

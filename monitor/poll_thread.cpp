@@ -1,5 +1,6 @@
 #include "monitor/poll_thread.h"
 
+#include "monitor/counter_discontinuity.h"
 #include "monitor/counter_refresh.h"
 #include "monitor/create_client.h"
 #include "monitor/cycle_exchange.h"
@@ -105,6 +106,7 @@ void TPollThread::RunCycles()
     options.TableWalk = FPattern == TPollPattern::Automatic && client->Version() != TSnmpVersion::snmpV1;
     std::optional<uint64_t> lastUptime;
     TCounterRefresh refresh(FIntervalMs);
+    TCounterDiscontinuity discontinuity;
     while (!FTerminated.load()) {
         const auto started = std::chrono::steady_clock::now();
         TCycleExchange cycle(*plan, options, FTerminated);
@@ -170,7 +172,12 @@ void TPollThread::RunCycles()
             results[i].UptimeTicks = uptime.value_or(0);
             results[i].DeviceRestarted = restarted;
         }
+        if (restarted)
+            discontinuity.Reset();
+        else
+            CheckDiscontinuities(*client, discontinuity, targets, results);
         refresh.Apply(targets, results);
+        discontinuity.Remember(results, uptime.value_or(0));
         PostResults(std::move(results), std::move(error));
 
         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -223,6 +230,23 @@ void TPollThread::QuickReads(TSnmpClient& AClient, TCounterRefresh& ARefresh, st
         }
     }
     ARefresh.EndQuickReads(Tick());
+}
+
+void TPollThread::CheckDiscontinuities(TSnmpClient& AClient, TCounterDiscontinuity& ACheck,
+                                       std::span<const TPollTarget> ATargets, std::vector<TPollResult>& AResults)
+{
+    const std::vector<size_t> suspects = ACheck.Suspects(ATargets, AResults);
+    if (suspects.empty())
+        return;
+    try {
+        ACheck.Apply(suspects, AClient.Get(TCounterDiscontinuity::Oids(ATargets, suspects)), AResults);
+    } catch (const ESnmpError& e) {
+        // Refused: the agent does not keep it. Anything else: the next cycle says what is wrong,
+        // and the lower counter counts as a wrap where one is possible.
+        if (AffectsOnlyThisRequest(e))
+            ACheck.Refused();
+    } catch (const std::exception&) {
+    }
 }
 
 std::vector<TPollTarget> TPollThread::ReadNumbers(TSnmpClient& AClient, std::span<const TPollTarget> ATargets)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "monitor/auto_reset_event.h"
+#include "monitor/counter_discontinuity.h"
 #include "monitor/counter_refresh.h"
 #include "monitor/records.h"
 #include "snmp/client.h"
@@ -69,6 +70,10 @@ private:
     // The targets as the device numbers them now, found by their names; IfIndex 0 where none
     // bears the name any more.
     std::vector<TPollTarget> ReadNumbers(TSnmpClient& AClient, std::span<const TPollTarget> ATargets);
+    // Asks the agent whether the 32-bit counters that went lower in this cycle broke off
+    // rather than wrapped, and marks those results.
+    void CheckDiscontinuities(TSnmpClient& AClient, TCounterDiscontinuity& ACheck, std::span<const TPollTarget> ATargets,
+                              std::vector<TPollResult>& AResults);
     // Reads a few busy counters quickly until shortly before ANext, where the refresh check
     // asks for it to learn when the agent refreshes.
     void QuickReads(TSnmpClient& AClient, TCounterRefresh& ARefresh, std::span<const TPollTarget> ATargets,

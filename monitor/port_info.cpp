@@ -139,7 +139,9 @@ void TPortInfo::ApplyResult(const TPollResult& AResult, int32_t AIntervalMs, uin
         const uint64_t limit = SpeedBps > 0 ? SpeedBps : ALargestSpeedBps;
         uint64_t inDelta = 0;
         uint64_t outDelta = 0;
-        if (dt > minGap) {
+        if (AResult.CounterDiscontinuity) {
+            ++Discontinuities;
+        } else if (dt > minGap) {
             if (OctetDelta(FPrevIn, AResult.InOctets, Use64, dt, limit, inDelta) &&
                 OctetDelta(FPrevOut, AResult.OutOctets, Use64, dt, limit, outDelta)) {
                 TPendingSample sample{true, {AResult.Time, static_cast<double>(inDelta) * 8.0 / dt,

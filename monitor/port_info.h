@@ -40,8 +40,8 @@ public:
     double SumIn = 0;
     double SumOut = 0;
     int32_t SampleCount = 0;
-    // Readings whose octet counters jumped back without a possible wrap: no sample, only a new
-    // reference.
+    // Readings whose octet counters jumped back without a possible wrap, or broke off as the
+    // agent said: no sample, only a new reference.
     int32_t Discontinuities = 0;
     // No interface of the device bears this one's name since it renumbered its interfaces.
     bool Gone = false;

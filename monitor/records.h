@@ -74,6 +74,9 @@ struct TPollResult {
     // valid). Gone: no interface of the device bears this one's name any more.
     bool Renumbered = false;
     bool Gone = false;
+    // The interface's counters broke off since its last reading (the agent's
+    // ifCounterDiscontinuityTime says so): a lower 32-bit counter is no wrap; no sample.
+    bool CounterDiscontinuity = false;
     // The agent answered from a counter cache it has not refreshed since this interface's last
     // reading (see TCounterRefresh): no sample, and not a reference either.
     bool Unrefreshed = false;

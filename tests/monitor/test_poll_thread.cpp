@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -428,6 +429,62 @@ TEST(PollThread, AnUptimeThatGoesBackMarksTheCycleAsARestart)
     // "wrap" after the restart would have given gigabits.
     EXPECT_EQ(port.SampleCount, 2);
     EXPECT_LT(port.PeakIn, 10'000'000.0);
+}
+
+TEST(PollThread, ALowerThirtyTwoBitCounterIsABreakWhereTheAgentDatesOneAfterTheReadingBefore)
+{
+    // A 10G port whose 32-bit in-octet counter is lower at the second cycle: 295 MB in half a
+    // second would be a possible wrap. The agent's ifCounterDiscontinuityTime tells a counter
+    // that was reset in between from one that wrapped; it is asked only when a counter went lower.
+    struct Case { const char* Name; std::optional<uint32_t> BreakAt; bool Discontinuity; };
+    const Case cases[] = {
+        {"a break after the first cycle (uptime 1000)", 1020, true},
+        {"a break before it", 900, false},
+        {"an agent without the column", std::nullopt, false},
+    };
+    const std::vector<std::pair<uint32_t, uint32_t>> readings = {{1000, 4'000'000'000}, {1050, 1000}, {1100, 126'000}};
+    for (const Case& c : cases) {
+        std::atomic<size_t> cycle = 0;
+        std::atomic<size_t> asked = 0;
+        std::atomic<uint32_t> quick = 0;
+        const TFakeMibAgent agent({}, [&](const TParsedPdu& APdu, size_t, TReplies) {
+            const bool withUptime = AsksForUptime(APdu);
+            cycle += withUptime ? 1 : 0;
+            const auto& [uptime, octets] = readings[std::min(std::max<size_t>(cycle, 1) - 1, readings.size() - 1)];
+            std::vector<std::string> oids;
+            std::vector<TBytes> values;
+            for (const TSnmpVarBind& bind : APdu.Bindings) {
+                oids.push_back(bind.Oid);
+                if (bind.Oid == "1.3.6.1.2.1.1.3.0") {
+                    values.push_back(TimeTicks(uptime));
+                } else if (bind.Oid.starts_with("1.3.6.1.2.1.31.1.1.1.19.")) {
+                    ++asked;
+                    values.push_back(c.BreakAt ? TimeTicks(*c.BreakAt) : NoSuchInstance());
+                } else {
+                    values.push_back(Counter32(octets + (withUptime ? 0 : ++quick)));
+                }
+            }
+            return TReplies{{TestSupport::ResponseV2c(static_cast<int32_t>(APdu.RequestId), oids, values)}};
+        });
+        TPostBox box;
+        std::vector<TCycle> cycles;
+        TPortInfo port;
+        port.IfIndex = 1;
+        port.SpeedBps = 10'000'000'000;
+        {
+            TPollThread thread(agent.Settings(), Targets(1), TPollThread::MinIntervalMs, Collect(cycles), box.Dispatcher(),
+                               TPollPattern::Gets);
+            ASSERT_TRUE(box.WaitPending(readings.size())) << c.Name;
+            box.RunPending();
+        }
+        ASSERT_GE(cycles.size(), readings.size()) << c.Name;
+        for (size_t i = 0; i < readings.size(); ++i) {
+            EXPECT_EQ(cycles[i].Results.at(0).CounterDiscontinuity, c.Discontinuity && i == 1) << c.Name << ", cycle " << i;
+            port.ApplyResult(cycles[i].Results[0]);
+        }
+        EXPECT_EQ(asked.load(), 1u) << c.Name << ": only the cycle whose counter went lower asks";
+        EXPECT_EQ(port.Discontinuities, c.Discontinuity ? 1 : 0) << c.Name;
+    }
 }
 
 TEST(PollThread, AV1AgentWithoutSysUpTimeIsPolledWithoutIt)

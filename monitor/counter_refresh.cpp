@@ -99,6 +99,16 @@ void TCounterRefresh::Relearn(TTrack& ATrack) const
         ATrack.Period = 0;
 }
 
+bool TCounterRefresh::QuickReadsOn() const
+{
+    return !FLive && FIntervalTicks >= Ticks(2);
+}
+
+bool TCounterRefresh::Learning(const TTrack& ATrack, const TRefreshGrid* AGrid) const
+{
+    return QuickReadsOn() && AGrid == nullptr && ATrack.Seen.Count < LearningRefreshes;
+}
+
 bool TCounterRefresh::EveryCycle(const TTrack& ATrack) const
 {
     return ATrack.Seen.Count >= 3 && ATrack.Seen.Longest * 2 <= FIntervalTicks * 3;
@@ -130,7 +140,8 @@ std::optional<int64_t> TCounterRefresh::Predicted(const TTrack& ATrack, int64_t 
     return Ticks(grid->LatestBefore(Seconds(ATick)).second);
 }
 
-bool TCounterRefresh::Observe(TTrack& ATrack, uint64_t AIn, uint64_t AOut, int64_t ATick, const TWindow* AWindow)
+bool TCounterRefresh::Observe(TTrack& ATrack, uint64_t AIn, uint64_t AOut, int64_t ATick, int64_t AAnswered,
+                              const TWindow* AWindow)
 {
     if (!ATrack.Observed) {
         ATrack.Observed = true;
@@ -141,29 +152,37 @@ bool TCounterRefresh::Observe(TTrack& ATrack, uint64_t AIn, uint64_t AOut, int64
     }
     const bool changed = AIn != ATrack.ObsIn || AOut != ATrack.ObsOut;
     if (changed) {
+        // The refresh came after the agent read the observation before (not before that was
+        // asked) and before this one was answered: a busy agent that answers late, or
+        // refreshes while requests wait, must not push the window before the refresh. The
+        // sighting itself is dated by its request, as every reading is.
         const int64_t a = ATrack.ObsTick;
         const int64_t b = ATick;
+        const int64_t answered = std::max(AAnswered, ATick);
         if (ATrack.LastChangeTick != 0 || ATrack.LastChangeWidth != 0) {
             const int64_t gap = b - ATrack.LastChangeTick;
             // An idle stretch longer than any agent's cache says nothing about the agent.
             if (gap <= Ticks(UnknownHoldSeconds)) {
                 ATrack.Seen.Push(gap);
-                if (ATrack.LastChangeWidth <= kFineWidth && b - a <= kFineWidth)
+                if (ATrack.LastChangeWidth <= kFineWidth && answered - a <= kFineWidth)
                     ATrack.Fine.Push(gap);
             }
         }
         ATrack.LastDelta = Distance(AIn, ATrack.ObsIn) + Distance(AOut, ATrack.ObsOut);
         ATrack.ChangeAfter = a;
         ATrack.LastChangeTick = b;
-        ATrack.LastChangeWidth = std::max<int64_t>(b - a, 1);
+        ATrack.LastChangeWidth = std::max<int64_t>(answered - a, 1);
         Relearn(ATrack);
 
         // The window of this refresh; where the device refreshes all at once, the other
         // interfaces of the cycle (and of the one before) narrow it: those read before the
         // refresh had not changed yet.
         int64_t lo = a;
-        int64_t hi = b;
-        for (const TWindow* window : {AWindow, static_cast<const TWindow*>(&FLastWindow)}) {
+        int64_t hi = answered;
+        // The cycle before's refresh reaches this one only where the observation before did
+        // not show a refresh already (it was read before that refresh, in the same cycle).
+        const TWindow* last = ATrack.ObsChanged ? nullptr : &FLastWindow;
+        for (const TWindow* window : {AWindow, last}) {
             if (window != nullptr && window->Lo < window->Hi && std::max(lo, window->Lo) < std::min(hi, window->Hi)) {
                 lo = std::max(lo, window->Lo);
                 hi = std::min(hi, window->Hi);
@@ -189,6 +208,7 @@ bool TCounterRefresh::Observe(TTrack& ATrack, uint64_t AIn, uint64_t AOut, int64
     ATrack.ObsIn = AIn;
     ATrack.ObsOut = AOut;
     ATrack.ObsTick = ATick;
+    ATrack.ObsChanged = changed;
     return changed;
 }
 
@@ -266,7 +286,8 @@ void TCounterRefresh::Apply(std::span<const TPollTarget> ATargets, std::vector<T
         const TTrack& track = FTracks[i];
         const TPollResult& result = AResults[i];
         if (result.Valid && track.Observed && (result.InOctets != track.ObsIn || result.OutOctets != track.ObsOut)) {
-            window.Hi = changes ? std::min(window.Hi, result.Tick) : result.Tick;
+            const int64_t answered = std::max(result.AnsweredTick, result.Tick);
+            window.Hi = changes ? std::min(window.Hi, answered) : answered;
             window.Lo = changes ? std::max(window.Lo, track.ObsTick) : track.ObsTick;
             changes = true;
         }
@@ -294,7 +315,8 @@ void TCounterRefresh::Apply(std::span<const TPollTarget> ATargets, std::vector<T
         }
         cycleTick = cycleTick == 0 ? result.Tick : std::min(cycleTick, result.Tick);
         track.PrevObsTick = track.ObsTick;
-        const bool observedChange = Observe(track, result.InOctets, result.OutOctets, result.Tick, deviceWindow);
+        const bool observedChange =
+            Observe(track, result.InOctets, result.OutOctets, result.Tick, result.AnsweredTick, deviceWindow);
         FLongestGap = std::max(FLongestGap, track.Seen.Longest);
         result.ValueTickKnown = true;
         if (!track.Valid) {
@@ -340,7 +362,12 @@ void TCounterRefresh::Apply(std::span<const TPollTarget> ATargets, std::vector<T
             // asked, within one window otherwise.
             result.ValueTick = track.LastChangeTick;
         }
-        if (track.Idle && track.Moved && !EveryCycle(track) && grid == nullptr) {
+        if (Learning(track, grid)) {
+            // Between polls this far apart a refresh is only known to lie somewhere in the
+            // seconds between them: the rate waits for the grid that the quick reads are
+            // laying, and the reading only starts the measurement.
+            result.ReferenceOnly = true;
+        } else if (track.Idle && track.Moved && !EveryCycle(track) && grid == nullptr) {
             // Traffic again after an idle stretch began after the refresh before this one;
             // without a grid that tells when that was, the reading only starts the measurement.
             result.ReferenceOnly = true;
@@ -531,7 +558,7 @@ std::optional<TCounterRefresh::TQuickRead> TCounterRefresh::NextQuickRead(int64_
         // QuickReadEverySeconds once a burst has seen a refresh. Where every poll sees a
         // change, the polls never narrow the grid: the quick reads come at successive waits
         // until it pins the period (PinningBursts at most), then every QuickReadEverySeconds.
-        if (FLive || FIntervalTicks < Ticks(2))
+        if (!QuickReadsOn())
             return std::nullopt;
         const bool recent = FLastBurstEnd != 0 && ANow - FLastBurstEnd < Ticks(QuickReadEverySeconds);
         bool pinning = false;
@@ -539,10 +566,12 @@ std::optional<TCounterRefresh::TQuickRead> TCounterRefresh::NextQuickRead(int64_
             const TTrack& track = FTracks[i];
             const TRefreshGrid* grid = UsableGrid(track);
             const bool unpinned = EveryCycle(track) && (grid == nullptr || !grid->Precise()) && FPinningBursts < PinningBursts;
-            const bool wanted = EveryCycle(track) ? unpinned || !recent : grid == nullptr && !recent;
+            // An interface still learning its grid is read at every wait, as one that must be pinned.
+            const bool learning = Learning(track, grid) && FPinningBursts < PinningBursts;
+            const bool wanted = EveryCycle(track) ? unpinned || !recent : grid == nullptr && (learning || !recent);
             if (track.Valid && track.Moved && !track.Idle && wanted && track.LastDelta > 0) {
                 candidates.emplace_back(track.LastDelta, i);
-                pinning = pinning || unpinned;
+                pinning = pinning || unpinned || learning;
             }
         }
         FPinningBursts += pinning ? 1 : 0;
@@ -562,7 +591,7 @@ std::optional<TCounterRefresh::TQuickRead> TCounterRefresh::NextQuickRead(int64_
     return TQuickRead{FBurstPorts, FProbe == TProbe::Running ? ProbeSeconds : QuickReadSeconds};
 }
 
-void TCounterRefresh::ApplyQuickRead(size_t APosition, uint64_t AIn, uint64_t AOut, int64_t ATick)
+void TCounterRefresh::ApplyQuickRead(size_t APosition, uint64_t AIn, uint64_t AOut, int64_t ATick, int64_t AAnsweredTick)
 {
     const auto k = std::find(FBurstPorts.begin(), FBurstPorts.end(), APosition);
     if (k == FBurstPorts.end() || !FTracks[APosition].Observed)
@@ -575,7 +604,7 @@ void TCounterRefresh::ApplyQuickRead(size_t APosition, uint64_t AIn, uint64_t AO
         changed = AIn != FProbeLast[slot].first || AOut != FProbeLast[slot].second;
         FProbeLast[slot] = {AIn, AOut};
     } else {
-        changed = Observe(track, AIn, AOut, ATick, nullptr);
+        changed = Observe(track, AIn, AOut, ATick, AAnsweredTick, nullptr);
     }
     FBurstChanges[slot] = static_cast<uint8_t>(FBurstChanges[slot] + (changed ? 1 : 0));
     if (slot == 0)

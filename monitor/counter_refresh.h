@@ -43,6 +43,9 @@ public:
     static constexpr size_t QuickReadPorts = 4;
     static constexpr double QuickReadEverySeconds = 30;
     static constexpr size_t PinningBursts = 16;
+    // At intervals of 2 s and more, the refreshes an interface shows before its grid is known
+    // give no rate (and bring quick reads at every wait), up to this many.
+    static constexpr uint8_t LearningRefreshes = 4;
 
     explicit TCounterRefresh(int32_t AIntervalMs);
 
@@ -60,7 +63,8 @@ public:
         double Spacing = 0;
     };
     std::optional<TQuickRead> NextQuickRead(int64_t ANow);
-    void ApplyQuickRead(size_t APosition, uint64_t AIn, uint64_t AOut, int64_t ATick);
+    // ATick: when the read went out; AAnsweredTick: when its answer came (0: at ATick).
+    void ApplyQuickRead(size_t APosition, uint64_t AIn, uint64_t AOut, int64_t ATick, int64_t AAnsweredTick = 0);
     void EndQuickReads(int64_t ANow);
 
     // The typical refresh period of the device's interfaces, in seconds, once known.
@@ -97,6 +101,7 @@ private:
         uint64_t ObsIn = 0;
         uint64_t ObsOut = 0;
         int64_t ObsTick = 0;
+        bool ObsChanged = false;    // the last observation showed a refresh
         int64_t PrevObsTick = 0;    // the observation before the last reading
         uint64_t LastDelta = 0;     // octets of the latest change: picks the busy ones to read quickly
         int64_t LastChangeTick = 0;    // the observation that saw the latest change
@@ -114,9 +119,10 @@ private:
         int64_t Lo = 0;
         int64_t Hi = 0;
     };
-    // Folds one observation in; true when the counters moved. AWindow: where the other
-    // interfaces of the cycle say the device refreshed, if it refreshes all at once.
-    bool Observe(TTrack& ATrack, uint64_t AIn, uint64_t AOut, int64_t ATick, const TWindow* AWindow);
+    // Folds one observation in (asked at ATick, answered at AAnswered); true when the counters
+    // moved. AWindow: where the other interfaces of the cycle say the device refreshed, if it
+    // refreshes all at once.
+    bool Observe(TTrack& ATrack, uint64_t AIn, uint64_t AOut, int64_t ATick, int64_t AAnswered, const TWindow* AWindow);
     void Relearn(TTrack& ATrack) const;
     // The period a track's refreshes are laid on: its own once its predictions hold, else,
     // where its polls cannot show it, the one quick reads found; 0 when neither.
@@ -126,6 +132,11 @@ private:
     const TRefreshGrid* UsableGrid(const TTrack& ATrack) const;
     // The latest refresh at or before ATick on the track's grid; nullopt without a grid.
     std::optional<int64_t> Predicted(const TTrack& ATrack, int64_t ATick) const;
+    // Quick reads are wanted: the counters are cached and the polls are 2 s apart or more.
+    bool QuickReadsOn() const;
+    // A refresh of the track gives no rate yet: quick reads are laying its grid (AGrid: the one
+    // usable now).
+    bool Learning(const TTrack& ATrack, const TRefreshGrid* AGrid) const;
     // The track's refresh is seen at every cycle: an unchanged reading is idle at once.
     bool EveryCycle(const TTrack& ATrack) const;
     int64_t HoldLimit(const TTrack& ATrack) const;

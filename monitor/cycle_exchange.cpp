@@ -80,7 +80,7 @@ const char* OidFor(const TColumn& AColumn, bool AUse64)
 TCycleExchange::TReading ReadingOf(const TSnmpReply& AReply)
 {
     const double age = std::chrono::duration<double>(std::chrono::steady_clock::now() - AReply.Sent).count();
-    return {TickOf(AReply.Sent), Util::NowOleDate() - age / 86400.0};
+    return {TickOf(AReply.Sent), Tick(), Util::NowOleDate() - age / 86400.0};
 }
 
 } // namespace
@@ -337,6 +337,7 @@ void TCycleExchange::Apply(size_t APosition, int ARole, const TSnmpVarBind& ABin
     case RoleIn:
         r.InOctets = value;
         r.Tick = AReading.Tick;
+        r.AnsweredTick = AReading.Answered;
         r.Time = AReading.Time;
         break;
     case RoleOut: r.OutOctets = value; break;

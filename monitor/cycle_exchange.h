@@ -75,6 +75,7 @@ public:
     // The moment a reply's values stand for, on the monotonic clock and as local OLE date.
     struct TReading {
         int64_t Tick = 0;
+        int64_t Answered = 0;
         double Time = 0;
     };
 

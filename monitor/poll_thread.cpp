@@ -222,11 +222,12 @@ void TPollThread::QuickReads(TSnmpClient& AClient, TCounterRefresh& ARefresh, st
         } catch (const std::exception&) {
             break;   // the next cycle reports what is wrong
         }
+        const int64_t answered = Tick();
         if (binds.size() != oids.size())
             break;
         for (size_t k = 0; k < positions.size(); ++k) {
             if (!binds[2 * k].IsException() && !binds[2 * k + 1].IsException())
-                ARefresh.ApplyQuickRead(positions[k], binds[2 * k].UIntValue, binds[2 * k + 1].UIntValue, tick);
+                ARefresh.ApplyQuickRead(positions[k], binds[2 * k].UIntValue, binds[2 * k + 1].UIntValue, tick, answered);
         }
     }
     ARefresh.EndQuickReads(Tick());

@@ -63,6 +63,9 @@ struct TPollResult {
     uint64_t InBroadcast = 0;
     uint64_t OutBroadcast = 0;
     int64_t Tick = 0;        // monotonic clock when the request that read it went out (see tick.h)
+    // ... and when its answer came back (0: not known, taken as Tick). The agent read the
+    // counters in between: a refresh it showed lay before this.
+    int64_t AnsweredTick = 0;
     double Time = 0;         // local wall-clock time of the same moment (OLE date, see ole_date.h)
     // Of the whole cycle: the device's sysUpTime (hundredths of a second, 0 when not
     // delivered), and whether it went back since the cycle before, so that the device or its

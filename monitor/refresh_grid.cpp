@@ -59,8 +59,10 @@ void TRefreshGrid::Add(double ALo, double AHi, double ARoughPeriod)
             }
         }
     }
-    // The first window, or one that no phase and period of the grid reach: start from it.
-    FRegion = {{lo, 0.5 * ARoughPeriod}, {hi, 0.5 * ARoughPeriod}, {hi, 1.5 * ARoughPeriod}, {lo, 1.5 * ARoughPeriod}};
+    // The first window, or one that no phase and period of the grid reach: start from it. The
+    // gaps seen so far may fall short of the period (a 3 s timer polled every 2 s shows gaps of
+    // 2 s first), so periods up to twice the rough one stay possible.
+    FRegion = {{lo, 0.5 * ARoughPeriod}, {hi, 0.5 * ARoughPeriod}, {hi, 2 * ARoughPeriod}, {lo, 2 * ARoughPeriod}};
     FIndex = 0;
     FLatestHi = hi;
     FCount = 1;

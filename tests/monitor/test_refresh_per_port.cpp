@@ -195,3 +195,22 @@ TEST(RefreshPerPort, AnyIntervalGivesTheRateOverTheRefreshTimes)
         EXPECT_NEAR(run.Periods.back(), 3.04, 3.04 * 0.2);
     }
 }
+
+TEST(RefreshPerPort, AnIntervalThatDividesThePeriodsGridGivesTrueRatesFromTheFirstSample)
+{
+    // Net-SNMP's 3 s cache of 200 interfaces refreshed all at once, polled every 2 s: the polls
+    // meet the refreshes at the same three places over and over, so their windows never narrow
+    // and the first gaps they show (2 s) are not the period. The rates wait for the grid that
+    // the quick reads lay, and then every one is right.
+    TTimerAgent agent;
+    agent.RequestSpread = 0.001;
+    agent.Jitter = 0.01;
+    for (int i = 0; i < 200; ++i)
+        agent.Ports.push_back({i < 2 ? 1.24 * kMbit : 0.0, 3.0, 0.7});
+    TRun run = Measure(agent, 2, 150);
+    // Two busy ones, and an idle one for the rest.
+    agent.Ports.resize(3);
+    run.Ports.resize(3);
+    ExpectTrueRates(agent, run, 90);
+    EXPECT_NEAR(run.Periods.back(), 3, 0.1);
+}

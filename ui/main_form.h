@@ -156,6 +156,10 @@ private:
     int32_t FPollGen = 0;
     double FLastAnswer = 0;          // OLE date of the last cycle that read something
     std::string FHintDevice;         // the device measured, as IntervalHinted names it
+    // The device's refresh period as last reported, and for how many cycles it has held.
+    static constexpr int32_t HintSteadyCycles = 10;
+    double FHintPeriod = 0;
+    int32_t FHintSteadyCycles = 0;
     std::set<std::string> FIntervalHinted;   // devices told of their refresh period (kept in the settings)
     bool FLoading = false;
     int32_t FLoadGen = 0;            // the load whose result is awaited; a cancel moves it on

@@ -55,6 +55,8 @@ void TfrmMain::StartPolling()
     FPollThread = std::make_unique<Snmp::TPollThread>(settings, targets, interval, onData, PostToUiThread);
     FHintDevice = Util::Format("%s:%d:%d", Util::AsciiLower(settings.Host).c_str(), settings.Port,
                                static_cast<int>(settings.Version));
+    FHintPeriod = 0;
+    FHintSteadyCycles = 0;
     FLastAnswer = Util::NowOleDate();
     UpdateControls();
     SetStatus(Q(Snmp::PollStartText(interval)));
@@ -119,6 +121,15 @@ void TfrmMain::OnPollData(const std::vector<Snmp::TPollResult>& AResults, const 
 void TfrmMain::SuggestInterval(double ARefreshSeconds)
 {
     if (!FPollThread || ARefreshSeconds <= 0 || FIntervalHinted.contains(FHintDevice))
+        return;
+    // The first estimates move while the refreshes are being learnt (2.4 s for a 2 s cache
+    // would suggest 5 s, which aliases): only one that held for a while is told.
+    if (std::abs(ARefreshSeconds - FHintPeriod) > FHintPeriod * 0.02) {
+        FHintPeriod = ARefreshSeconds;
+        FHintSteadyCycles = 0;
+        return;
+    }
+    if (++FHintSteadyCycles < HintSteadyCycles)
         return;
     const int32_t interval = FPollThread->IntervalMs();
     if (ARefreshSeconds * 1000 <= interval * 1.5)

@@ -137,6 +137,11 @@ TEST_F(WindowActions, TheIntervalHintComesOncePerDeviceInTheStatusLine)
         timer.start();
         const bool hinted = WaitFor([&] { return Status().contains(hint); }, AMilliseconds);
         const qint64 took = timer.elapsed();
+        if (hinted) {
+            // The period once it has settled, and an interval that is a whole number of it.
+            EXPECT_TRUE(Status().contains(QStringLiteral("alle 2 s")) && Status().contains(hint + QStringLiteral("2 s")))
+                << Std(Status());
+        }
         Find<QPushButton>("FBtnStop")->click();
         EXPECT_TRUE(FDialogs->Messages.empty()) << Std(FDialogs->Messages.front());
         CloseWindow();

@@ -18,7 +18,10 @@ const char* const UsageText =
     "  tarnwell-cli [Verbindungsoptionen] discover [--json]\n"
     "  tarnwell-cli [Verbindungsoptionen] watch [--interval S (5)] [--count N] [--json]\n"
     "               [--csv DATEI] [--csv-separator semicolon|comma|tab (semicolon)]\n"
-    "               [--history N (86400 Werte je Interface)]\n"
+    "               [--history N (86400 Werte je Interface)] [--record]\n"
+    "  tarnwell-cli --host H [--port P] history [--interface NAME] [--from T (-24h)] [--to T (now)]\n"
+    "               [--step S] [--json|--csv]\n"
+    "               (T: 2026-12-13T03:00:00, mit Zone 2026-12-13T03:00:00+01:00, oder -15m, -24h, -7d)\n"
     "Verbindungsoptionen:\n"
     "  --host H (Pflicht)  --port P (161)  --version 1|2c|3 (2c)\n"
     "  --community C (public)  --community-file F (erste Zeile von F ist die Community)\n"
@@ -42,7 +45,7 @@ namespace {
 // These commands read their own options (discover_command.cpp, watch_command.cpp).
 bool CommandReadsOwnOptions(const std::string& ACommand)
 {
-    return ACommand == "discover" || ACommand == "watch";
+    return ACommand == "discover" || ACommand == "watch" || ACommand == "history";
 }
 
 std::string ReadFirstLine(const std::string& AOption, const std::string& APath)

@@ -1,6 +1,7 @@
 // tarnwell-cli: the scripting face of the SNMP engine.
 #include "cli/cli_options.h"
 #include "cli/discover_command.h"
+#include "cli/history_command.h"
 #include "cli/line_escape.h"
 #include "cli/value_type_name.h"
 #include "cli/watch_command.h"
@@ -69,6 +70,8 @@ int main(int argc, char** argv)
             return Cli::RunDiscover(options);
         if (options.Command == "watch")
             return Cli::RunWatch(options);
+        if (options.Command == "history")
+            return Cli::RunHistory(options);
         PrintBindings(Run(options));
         return 0;
     } catch (const Cli::EUsageError& error) {

@@ -2,6 +2,8 @@
 
 #include "cli/command_options.h"
 #include "cli/event_loop.h"
+#include "cli/time_text.h"
+#include "history/recorder.h"
 #include "monitor/csv_export.h"
 #include "monitor/discovery.h"
 #include "monitor/poll_cycle.h"
@@ -16,6 +18,7 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -28,6 +31,7 @@ struct TWatchOptions {
     int32_t History = 86400;   // samples kept per interface: a day at 1 s
     std::optional<int64_t> Count;
     bool Json = false;
+    bool Record = false;   // into the recording (THistoryStore::DefaultPath)
     std::string CsvFile;
     char CsvSeparator = ';';
 };
@@ -36,9 +40,10 @@ TWatchOptions ParseWatchOptions(const TCliOptions& AOptions)
 {
     const auto options = ParseCommandOptions(
         AOptions.Command, AOptions.Arguments,
-        {.Flags = {"--json"}, .Valued = {"--interval", "--count", "--csv", "--csv-separator", "--history"}});
+        {.Flags = {"--json", "--record"}, .Valued = {"--interval", "--count", "--csv", "--csv-separator", "--history"}});
     TWatchOptions watch;
     watch.Json = options.contains("--json");
+    watch.Record = options.contains("--record");
     for (const auto& [name, value] : options) {
         if (name == "--interval")
             watch.IntervalSeconds = static_cast<int32_t>(ParseNumber(name, value, 1, 60));
@@ -63,18 +68,6 @@ bool HistoryDrops(const std::vector<Snmp::TPortInfo>& APorts, int32_t ALimit)
 {
     return std::any_of(APorts.begin(), APorts.end(),
                        [&](const Snmp::TPortInfo& APort) { return APort.SampleCount > ALimit; });
-}
-
-// Local time with its UTC offset, "2024-05-01T09:05:03+02:00".
-std::string IsoLocalTime()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    const long offset = local.tm_gmtoff / 60;
-    return Util::Format("%04d-%02d-%02dT%02d:%02d:%02d%c%02ld:%02ld", local.tm_year + 1900, local.tm_mon + 1,
-                        local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, offset < 0 ? '-' : '+',
-                        std::labs(offset) / 60, std::labs(offset) % 60);
 }
 
 nlohmann::ordered_json CycleJson(const std::vector<Snmp::TPortInfo>& APorts,
@@ -107,7 +100,7 @@ nlohmann::ordered_json CycleJson(const std::vector<Snmp::TPortInfo>& APorts,
     // Tenths of a second: the estimate is no finer than the poll's timing.
     const nlohmann::ordered_json refreshJson =
         refresh > 0 ? nlohmann::ordered_json(std::round(refresh * 10) / 10) : nlohmann::ordered_json(nullptr);
-    return {{"time", IsoLocalTime()},
+    return {{"time", IsoLocalTime(std::time(nullptr) * 1000LL)},
             {"error", AError},
             {"deviceRestarted", facts.Restarted},
             {"interfacesRenumbered", facts.Renumbered},
@@ -131,6 +124,17 @@ int RunWatch(const TCliOptions& AOptions)
     for (Snmp::TPortInfo& port : ports)
         port.ResetCounters();
 
+    std::unique_ptr<History::THistoryStore> store;
+    std::unique_ptr<History::TRecorder> recorder;
+    if (watch.Record) {
+        store = std::make_unique<History::THistoryStore>(History::THistoryStore::DefaultPath());
+        if (!store->Damaged().empty())
+            std::cerr << "Die Aufzeichnung war beschädigt und wurde beiseitegelegt: " << store->Damaged().string()
+                      << std::endl;
+        recorder = std::make_unique<History::TRecorder>(*store, settings.Host, settings.Port, ports);
+    }
+    std::string recordFailure;
+
     const int32_t intervalMs = watch.IntervalSeconds * 1000;
     // From here on SIGINT and SIGTERM end the measurement in order.
     TEventLoop loop;
@@ -143,6 +147,15 @@ int RunWatch(const TCliOptions& AOptions)
         const auto onData = [&](const std::vector<Snmp::TPollResult>& AResults, const std::string& AError) {
             const int32_t read = Snmp::ApplyPollResults(ports, AResults, intervalMs);
             anyRead = anyRead || read > 0;
+            if (recorder) {
+                // Told once when it stops and once when it goes on; the measurement never stops for it.
+                const std::string failure = recorder->Record(ports);
+                if (!failure.empty() && recordFailure.empty())
+                    std::cerr << "Aufzeichnung unterbrochen: " << failure << std::endl;
+                else if (failure.empty() && !recordFailure.empty())
+                    std::cerr << "Aufzeichnung läuft wieder." << std::endl;
+                recordFailure = failure;
+            }
             if (!historyFull && HistoryDrops(ports, watch.History)) {
                 historyFull = true;
                 std::cerr << "Verlauf voll: es werden nur die letzten " << watch.History

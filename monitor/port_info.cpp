@@ -196,6 +196,8 @@ void TPortInfo::AddSample(const TPendingSample& ASample, bool ALate)
     if (History.size() > limit)
         History.erase(History.begin(), History.begin() + static_cast<std::ptrdiff_t>(History.size() - limit));
     UnexportedSamples = std::min(UnexportedSamples + 1, static_cast<int32_t>(History.size()));
+    if (Recording)
+        Recorded.push_back(ASample.Sample);
 }
 
 void TPortInfo::ResetCounters() noexcept

@@ -49,6 +49,10 @@ public:
     // Samples kept after every append; the window and "watch" set it from their options
     // (60 to 86 400, by default 3600).
     int32_t HistoryLimit = 3600;
+    // Set by those who record the samples: each new one (a late one too) is also kept in
+    // Recorded until they take it.
+    bool Recording = false;
+    std::vector<TTrafficSample> Recorded;
     // The newest samples of History that were recorded after the last export (MarkExported);
     // never more than History holds, because what the limit dropped is gone anyway.
     int32_t UnexportedSamples = 0;

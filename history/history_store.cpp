@@ -1,0 +1,304 @@
+#include "history/history_store.h"
+
+#include "app/user_paths.h"
+#include "util/text_util.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace History {
+
+namespace {
+
+// A block never spans more than this: a range read starts this much before its start.
+constexpr int64_t kMaxBlockMs = 60'000;
+
+// The schema of each version, applied in order to a database of the version before.
+constexpr const char* kMigrations[] = {
+    // 1: devices, their interfaces by name, raw samples in blocks, 1-minute rows.
+    "CREATE TABLE device (id INTEGER PRIMARY KEY, host TEXT NOT NULL, port INTEGER NOT NULL,"
+    " UNIQUE (host, port));"
+    "CREATE TABLE interface (id INTEGER PRIMARY KEY, device_id INTEGER NOT NULL REFERENCES device (id),"
+    " name TEXT NOT NULL, if_index INTEGER NOT NULL, speed INTEGER NOT NULL, UNIQUE (device_id, name));"
+    "CREATE TABLE block (interface_id INTEGER NOT NULL, start_ms INTEGER NOT NULL, end_ms INTEGER NOT NULL,"
+    " data BLOB NOT NULL, PRIMARY KEY (interface_id, start_ms)) WITHOUT ROWID;"
+    "CREATE TABLE minute (interface_id INTEGER NOT NULL, minute INTEGER NOT NULL, count INTEGER NOT NULL,"
+    " in_sum REAL NOT NULL, in_min INTEGER NOT NULL, in_max INTEGER NOT NULL,"
+    " out_sum REAL NOT NULL, out_min INTEGER NOT NULL, out_max INTEGER NOT NULL,"
+    " PRIMARY KEY (interface_id, minute)) WITHOUT ROWID;",
+};
+static_assert(std::size(kMigrations) == THistoryStore::SchemaVersion);
+
+// What went wrong, in German where a user can do something about it.
+std::runtime_error Failure(sqlite3* ADb)
+{
+    switch (sqlite3_errcode(ADb)) {
+    case SQLITE_FULL: return std::runtime_error("Kein Speicherplatz mehr auf dem Datenträger");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return std::runtime_error("Die Aufzeichnung ist von einem anderen Programm gesperrt");
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN: return std::runtime_error("Die Aufzeichnung kann nicht geschrieben werden (Zugriff verweigert)");
+    case SQLITE_IOERR: return std::runtime_error("Ein-/Ausgabefehler beim Schreiben der Aufzeichnung");
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return std::runtime_error("Die Aufzeichnung ist beschädigt");
+    default: return std::runtime_error(std::string("SQLite: ") + sqlite3_errmsg(ADb));
+    }
+}
+
+// A prepared statement, finalised when it goes.
+class TStatement {
+public:
+    TStatement(sqlite3* ADb, const char* ASql) : FDb(ADb)
+    {
+        if (sqlite3_prepare_v2(ADb, ASql, -1, &FStmt, nullptr) != SQLITE_OK)
+            throw Failure(ADb);
+    }
+    ~TStatement() { sqlite3_finalize(FStmt); }
+    TStatement(const TStatement&) = delete;
+    TStatement& operator=(const TStatement&) = delete;
+
+    TStatement& Bind(int AIndex, int64_t AValue)
+    {
+        sqlite3_bind_int64(FStmt, AIndex, AValue);
+        return *this;
+    }
+    TStatement& Bind(int AIndex, const std::string& AText)
+    {
+        sqlite3_bind_text(FStmt, AIndex, AText.data(), static_cast<int>(AText.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    TStatement& BindBlob(int AIndex, const std::string& AData)
+    {
+        sqlite3_bind_blob(FStmt, AIndex, AData.data(), static_cast<int>(AData.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    // True while a row is there.
+    bool Step()
+    {
+        const int rc = sqlite3_step(FStmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            throw Failure(FDb);
+        return false;
+    }
+    void Reset()
+    {
+        sqlite3_reset(FStmt);
+        sqlite3_clear_bindings(FStmt);
+    }
+    int64_t Int(int AColumn) const { return sqlite3_column_int64(FStmt, AColumn); }
+    std::string Text(int AColumn) const
+    {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, AColumn));
+        return text != nullptr ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(FStmt, AColumn))) : "";
+    }
+    std::string_view Blob(int AColumn) const
+    {
+        const auto* data = static_cast<const char*>(sqlite3_column_blob(FStmt, AColumn));
+        return data != nullptr ? std::string_view(data, static_cast<size_t>(sqlite3_column_bytes(FStmt, AColumn)))
+                               : std::string_view();
+    }
+
+private:
+    sqlite3* FDb;
+    sqlite3_stmt* FStmt = nullptr;
+};
+
+// A file nobody else may read, made before SQLite opens it: its journal files take its mode.
+void MakePrivateFile(const std::filesystem::path& APath)
+{
+    const int fd = ::open(APath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        throw std::runtime_error("Die Aufzeichnung \"" + APath.string() + "\" kann nicht angelegt werden: " +
+                                 std::strerror(errno));
+    }
+    ::fchmod(fd, 0600);
+    ::close(fd);
+}
+
+bool IsDamage(int ACode)
+{
+    const int primary = ACode & 0xFF;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+} // namespace
+
+std::filesystem::path THistoryStore::DefaultPath()
+{
+    return App::UserDataDir() / "Tarnwell" / "history.sqlite";
+}
+
+THistoryStore::THistoryStore(const std::filesystem::path& APath)
+{
+    App::CreatePrivateDirectories(APath.parent_path());
+    try {
+        Open(APath);
+    } catch (const EDamaged&) {
+        // Moved aside, never deleted: the user may still want what it held.
+        sqlite3_close(FDb);
+        FDb = nullptr;
+        const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
+                               std::chrono::system_clock::now().time_since_epoch()).count();
+        FDamaged = APath.string() + ".damaged-" + std::to_string(stamp);
+        std::error_code error;
+        std::filesystem::rename(APath, FDamaged, error);
+        for (const char* suffix : {"-wal", "-shm"})
+            std::filesystem::remove(APath.string() + suffix, error);
+        Open(APath);
+    }
+}
+
+THistoryStore::~THistoryStore()
+{
+    sqlite3_close(FDb);
+}
+
+void THistoryStore::Open(const std::filesystem::path& APath)
+{
+    MakePrivateFile(APath);
+    const int rc = sqlite3_open_v2(APath.c_str(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string message = FDb != nullptr ? sqlite3_errmsg(FDb) : sqlite3_errstr(rc);
+        throw std::runtime_error("Die Aufzeichnung \"" + APath.string() + "\" kann nicht geöffnet werden: " + message);
+    }
+    sqlite3_extended_result_codes(FDb, 1);
+    sqlite3_busy_timeout(FDb, BusyTimeoutMs);
+    try {
+        Execute("PRAGMA journal_mode = WAL");
+        // In WAL mode a commit survives the process being killed; only a power cut may cost
+        // the last commits.
+        Execute("PRAGMA synchronous = NORMAL");
+        Execute("PRAGMA foreign_keys = ON");
+        Migrate();
+    } catch (const std::runtime_error&) {
+        if (IsDamage(sqlite3_extended_errcode(FDb)))
+            throw EDamaged();
+        throw;
+    }
+}
+
+void THistoryStore::Migrate()
+{
+    TStatement version(FDb, "PRAGMA user_version");
+    version.Step();
+    const int64_t current = version.Int(0);
+    if (current > SchemaVersion)
+        throw std::runtime_error("Die Aufzeichnung stammt von einer neueren Version des Programms");
+    for (int64_t v = current; v < SchemaVersion; ++v) {
+        Execute("BEGIN IMMEDIATE");
+        try {
+            Execute(kMigrations[v]);
+            Execute(("PRAGMA user_version = " + std::to_string(v + 1)).c_str());
+            Execute("COMMIT");
+        } catch (...) {
+            sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
+}
+
+void THistoryStore::Execute(const char* ASql)
+{
+    if (sqlite3_exec(FDb, ASql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw Failure(FDb);
+}
+
+std::optional<int64_t> THistoryStore::Device(const std::string& AHost, uint16_t APort, bool AMake)
+{
+    const std::string host = Util::AsciiLower(AHost);
+    TStatement find(FDb, "SELECT id FROM device WHERE host = ? AND port = ?");
+    find.Bind(1, host).Bind(2, APort);
+    if (find.Step())
+        return find.Int(0);
+    if (!AMake)
+        return std::nullopt;
+    TStatement insert(FDb, "INSERT INTO device (host, port) VALUES (?, ?)");
+    insert.Bind(1, host).Bind(2, APort).Step();
+    return sqlite3_last_insert_rowid(FDb);
+}
+
+int64_t THistoryStore::Interface(int64_t ADevice, const std::string& AName, int32_t AIfIndex, uint64_t ASpeedBps)
+{
+    TStatement upsert(FDb, "INSERT INTO interface (device_id, name, if_index, speed) VALUES (?, ?, ?, ?)"
+                           " ON CONFLICT (device_id, name) DO UPDATE SET if_index = excluded.if_index,"
+                           " speed = excluded.speed RETURNING id");
+    upsert.Bind(1, ADevice).Bind(2, AName).Bind(3, AIfIndex).Bind(4, static_cast<int64_t>(ASpeedBps));
+    if (!upsert.Step())
+        throw std::runtime_error("interface not stored");
+    const int64_t id = upsert.Int(0);
+    while (upsert.Step()) {
+    }
+    return id;
+}
+
+std::vector<TRecordedInterface> THistoryStore::Interfaces(int64_t ADevice)
+{
+    TStatement select(FDb, "SELECT id, name, if_index, speed FROM interface WHERE device_id = ? ORDER BY if_index, name");
+    select.Bind(1, ADevice);
+    std::vector<TRecordedInterface> interfaces;
+    while (select.Step()) {
+        interfaces.push_back({select.Int(0), select.Text(1), static_cast<int32_t>(select.Int(2)),
+                              static_cast<uint64_t>(select.Int(3))});
+    }
+    return interfaces;
+}
+
+void THistoryStore::Append(std::span<const TNewSample> ASamples)
+{
+    if (ASamples.empty())
+        return;
+    // Per interface its samples, cut into blocks of at most kMaxBlockMs.
+    std::map<int64_t, std::vector<TSample>> byInterface;
+    for (const TNewSample& sample : ASamples)
+        byInterface[sample.Interface].push_back(sample.Sample);
+    Execute("BEGIN IMMEDIATE");
+    try {
+        TStatement insert(FDb, "INSERT OR IGNORE INTO block (interface_id, start_ms, end_ms, data) VALUES (?, ?, ?, ?)");
+        for (const auto& [interface, samples] : byInterface) {
+            for (size_t first = 0; first < samples.size();) {
+                size_t end = first + 1;
+                while (end < samples.size() && samples[end].TimeMs - samples[first].TimeMs < kMaxBlockMs)
+                    ++end;
+                const std::span<const TSample> part(samples.data() + first, end - first);
+                insert.Bind(1, interface).Bind(2, part.front().TimeMs).Bind(3, part.back().TimeMs);
+                insert.BindBlob(4, EncodeBlock(part.front().TimeMs, part));
+                insert.Step();
+                insert.Reset();
+                first = end;
+            }
+        }
+        Execute("COMMIT");
+    } catch (...) {
+        sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+std::vector<TSample> THistoryStore::Samples(int64_t AInterface, int64_t AFromMs, int64_t AToMs)
+{
+    TStatement select(FDb, "SELECT start_ms, data FROM block WHERE interface_id = ? AND start_ms >= ? AND start_ms < ?"
+                           " AND end_ms >= ? ORDER BY start_ms");
+    select.Bind(1, AInterface).Bind(2, AFromMs - kMaxBlockMs).Bind(3, AToMs).Bind(4, AFromMs);
+    std::vector<TSample> samples;
+    while (select.Step()) {
+        for (const TSample& sample : DecodeBlock(select.Int(0), select.Blob(1))) {
+            if (sample.TimeMs >= AFromMs && sample.TimeMs < AToMs)
+                samples.push_back(sample);
+        }
+    }
+    return samples;
+}
+
+} // namespace History

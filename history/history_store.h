@@ -1,0 +1,78 @@
+#pragma once
+
+#include "history/sample_block.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace History {
+
+// An interface as recorded: known by its name (ifName, else ifDescr), so that a port the
+// device renumbered keeps its past; its latest ifIndex and speed beside it.
+struct TRecordedInterface {
+    int64_t Id = 0;
+    std::string Name;
+    int32_t IfIndex = 0;
+    uint64_t SpeedBps = 0;
+};
+
+// Samples to append: of which interface (its id), and the sample.
+struct TNewSample {
+    int64_t Interface = 0;
+    TSample Sample;
+};
+
+// The recording: one SQLite database per user. A device is known by its host (letter case
+// ignored) and port, whatever the SNMP version it was measured with; its interfaces by their
+// names. Samples are kept in blocks per interface (see EncodeBlock). Not synchronised: one
+// object per thread; several processes share a file through SQLite's locks, waiting up to
+// BusyTimeoutMs for each other.
+class THistoryStore {
+public:
+    static constexpr int SchemaVersion = 1;
+    static constexpr int BusyTimeoutMs = 5000;
+
+    // Opens the database at APath, making it and its folder (mode 0700) where missing: the
+    // file mode 0600, write-ahead log, the schema brought up to date. A file that is no
+    // database, or a damaged one, is moved aside (Damaged() names where) and a new one made.
+    // Throws std::runtime_error with a German message when none can be opened.
+    explicit THistoryStore(const std::filesystem::path& APath);
+    ~THistoryStore();
+    // $XDG_DATA_HOME/Tarnwell/history.sqlite.
+    static std::filesystem::path DefaultPath();
+    THistoryStore(const THistoryStore&) = delete;
+    THistoryStore& operator=(const THistoryStore&) = delete;
+
+    // Where a damaged file was moved to when this store was opened; empty otherwise.
+    const std::filesystem::path& Damaged() const noexcept { return FDamaged; }
+
+    // The device's id; made on first use unless AMake is false (then nullopt when unknown).
+    std::optional<int64_t> Device(const std::string& AHost, uint16_t APort, bool AMake);
+    // The interface's id by its name; made on first use; its ifIndex and speed are updated.
+    int64_t Interface(int64_t ADevice, const std::string& AName, int32_t AIfIndex, uint64_t ASpeedBps);
+    std::vector<TRecordedInterface> Interfaces(int64_t ADevice);
+
+    // Appends the samples in one transaction; those of one interface must be in time order.
+    void Append(std::span<const TNewSample> ASamples);
+    // The samples of an interface from AFromMs (inclusive) to AToMs (exclusive), in time order.
+    std::vector<TSample> Samples(int64_t AInterface, int64_t AFromMs, int64_t AToMs);
+
+private:
+    // The file is no database, or a damaged one.
+    struct EDamaged {};
+
+    void Open(const std::filesystem::path& APath);
+    void Migrate();
+    void Execute(const char* ASql);
+
+    sqlite3* FDb = nullptr;
+    std::filesystem::path FDamaged;
+};
+
+} // namespace History

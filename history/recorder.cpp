@@ -1,0 +1,55 @@
+#include "history/recorder.h"
+
+#include "util/ole_date.h"
+
+#include <chrono>
+#include <cmath>
+
+namespace History {
+
+int64_t EpochMs(double AOleDate)
+{
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::system_clock::now().time_since_epoch()).count();
+    return now - std::llround((Util::NowOleDate() - AOleDate) * 86'400'000.0);
+}
+
+TRecorder::TRecorder(THistoryStore& AStore, const std::string& AHost, uint16_t APort, std::span<Snmp::TPortInfo> APorts)
+    : FStore(AStore), FDevice(*AStore.Device(AHost, APort, true))
+{
+    for (Snmp::TPortInfo& port : APorts) {
+        FInterfaces.emplace_back(FStore.Interface(FDevice, port.DisplayName(), port.IfIndex, port.SpeedBps), port.IfIndex);
+        port.Recording = true;
+    }
+}
+
+std::string TRecorder::Record(std::span<Snmp::TPortInfo> APorts)
+{
+    for (size_t i = 0; i < APorts.size() && i < FInterfaces.size(); ++i) {
+        Snmp::TPortInfo& port = APorts[i];
+        for (const Snmp::TTrafficSample& sample : port.Recorded) {
+            FWaiting.push_back({FInterfaces[i].first,
+                                {EpochMs(sample.Time), static_cast<uint64_t>(std::llround(std::max(sample.InBps, 0.0))),
+                                 static_cast<uint64_t>(std::llround(std::max(sample.OutBps, 0.0)))}});
+        }
+        port.Recorded.clear();
+    }
+    if (FWaiting.size() > MaxWaiting)
+        FWaiting.erase(FWaiting.begin(), FWaiting.begin() + static_cast<std::ptrdiff_t>(FWaiting.size() - MaxWaiting));
+    try {
+        // A renumbered interface keeps its past under its name, with its new number beside it.
+        for (size_t i = 0; i < APorts.size() && i < FInterfaces.size(); ++i) {
+            if (APorts[i].IfIndex != FInterfaces[i].second && !APorts[i].Gone) {
+                FStore.Interface(FDevice, APorts[i].DisplayName(), APorts[i].IfIndex, APorts[i].SpeedBps);
+                FInterfaces[i].second = APorts[i].IfIndex;
+            }
+        }
+        FStore.Append(FWaiting);
+        FWaiting.clear();
+        return {};
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+}
+
+} // namespace History

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "history/history_store.h"
+#include "monitor/port_info.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace History {
+
+// Records the samples of a measurement of one device: after every cycle, what the interfaces
+// gained (TPortInfo::Recorded) goes into the store in one transaction. An interface is
+// recorded under its name (ifName, else ifDescr) with its current ifIndex. When the store
+// cannot take them (a full disk, a lock held too long) the samples wait, and go with the next
+// cycle that succeeds; only beyond MaxWaiting are the oldest dropped.
+class TRecorder {
+public:
+    static constexpr size_t MaxWaiting = 1'000'000;
+
+    TRecorder(THistoryStore& AStore, const std::string& AHost, uint16_t APort, std::span<Snmp::TPortInfo> APorts);
+
+    // Takes the interfaces' new samples and writes them with those still waiting. Returns the
+    // German reason when the store refused them (empty: written).
+    std::string Record(std::span<Snmp::TPortInfo> APorts);
+
+private:
+    THistoryStore& FStore;
+    int64_t FDevice = 0;
+    // Per interface of the list: its id and the ifIndex it was stored with.
+    std::vector<std::pair<int64_t, int32_t>> FInterfaces;
+    std::vector<TNewSample> FWaiting;
+};
+
+// A sample's local wall-clock time (OLE date) as milliseconds since 1970, by the clock's offset
+// now: exact for the samples of the last hours, whatever the time zone did since.
+int64_t EpochMs(double AOleDate);
+
+} // namespace History

@@ -1,0 +1,67 @@
+#include "history/sample_block.h"
+
+#include <stdexcept>
+
+namespace History {
+
+namespace {
+
+void PutVarint(std::string& AOut, uint64_t AValue)
+{
+    while (AValue >= 0x80) {
+        AOut.push_back(static_cast<char>((AValue & 0x7F) | 0x80));
+        AValue >>= 7;
+    }
+    AOut.push_back(static_cast<char>(AValue));
+}
+
+uint64_t GetVarint(std::string_view ABlock, size_t& APos)
+{
+    uint64_t value = 0;
+    for (int shift = 0; shift < 64; shift += 7) {
+        if (APos >= ABlock.size())
+            throw std::runtime_error("Aufzeichnung beschädigt: Block endet mitten in einem Wert");
+        const auto byte = static_cast<uint8_t>(ABlock[APos++]);
+        value |= static_cast<uint64_t>(byte & 0x7F) << shift;
+        if ((byte & 0x80) == 0)
+            return value;
+    }
+    throw std::runtime_error("Aufzeichnung beschädigt: Wert zu lang");
+}
+
+} // namespace
+
+std::string EncodeBlock(int64_t AStartMs, std::span<const TSample> ASamples)
+{
+    std::string block;
+    block.reserve(ASamples.size() * 9);
+    int64_t previous = AStartMs;
+    for (const TSample& sample : ASamples) {
+        if (sample.TimeMs < previous)
+            throw std::logic_error("samples out of time order");
+        PutVarint(block, static_cast<uint64_t>(sample.TimeMs - previous));
+        PutVarint(block, sample.InBps);
+        PutVarint(block, sample.OutBps);
+        previous = sample.TimeMs;
+    }
+    return block;
+}
+
+std::vector<TSample> DecodeBlock(int64_t AStartMs, std::string_view ABlock)
+{
+    std::vector<TSample> samples;
+    size_t pos = 0;
+    int64_t time = AStartMs;
+    while (pos < ABlock.size()) {
+        const uint64_t delta = GetVarint(ABlock, pos);
+        if (delta > static_cast<uint64_t>(INT64_MAX - time))
+            throw std::runtime_error("Aufzeichnung beschädigt: Zeit außerhalb des Bereichs");
+        time += static_cast<int64_t>(delta);
+        TSample sample{time, GetVarint(ABlock, pos), 0};
+        sample.OutBps = GetVarint(ABlock, pos);
+        samples.push_back(sample);
+    }
+    return samples;
+}
+
+} // namespace History

@@ -1,0 +1,101 @@
+// The recording in a real SQLite file: what goes in comes out across a restart, interfaces keep
+// their past under their names, the file is private, and a damaged one is moved aside.
+#include "history/history_store.h"
+#include "tests/support/process.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/stat.h>
+
+using namespace History;
+
+namespace {
+
+constexpr int64_t kStart = 1'765'600'000'000;   // 2025-12-13, in ms
+
+mode_t Mode(const std::string& APath)
+{
+    struct stat info{};
+    return ::stat(APath.c_str(), &info) == 0 ? info.st_mode & 0777 : 0;
+}
+
+} // namespace
+
+TEST(HistoryStore, SamplesComeBackAfterARestartByRange)
+{
+    const TestSupport::TTempDir dir;
+    const std::string path = dir.File("data/Tarnwell/history.sqlite");
+    std::vector<TSample> written;
+    int64_t eth0 = 0;
+    {
+        THistoryStore store(path);
+        const int64_t device = *store.Device("Core-SW1", 161, true);
+        eth0 = store.Interface(device, "eth0", 1, 1'000'000'000);
+        const int64_t eth1 = store.Interface(device, "eth1", 2, 1'000'000'000);
+        // Three minutes at 1 s, appended cycle by cycle as a measurement does, and once a
+        // batch of 150 s that must be cut into blocks.
+        for (int64_t s = 0; s < 180; ++s) {
+            const TSample sample{kStart + s * 1000, static_cast<uint64_t>(1'000'000 + s), static_cast<uint64_t>(s)};
+            written.push_back(sample);
+            const std::vector<TNewSample> cycle = {{eth0, sample}, {eth1, {sample.TimeMs, 7, 7}}};
+            store.Append(cycle);
+        }
+        std::vector<TNewSample> batch;
+        for (int64_t s = 180; s < 330; ++s) {
+            written.push_back({kStart + s * 1000, 5, 6});
+            batch.push_back({eth0, written.back()});
+        }
+        store.Append(batch);
+    }
+    EXPECT_EQ(Mode(path), 0600u);
+    EXPECT_EQ(Mode(dir.File("data/Tarnwell")), 0700u);
+
+    THistoryStore store(path);
+    EXPECT_TRUE(store.Damaged().empty());
+    const std::optional<int64_t> device = store.Device("core-sw1", 161, false);
+    ASSERT_TRUE(device) << "the host's letter case does not matter";
+    EXPECT_FALSE(store.Device("core-sw1", 1161, false)) << "another port is another device";
+    EXPECT_EQ(store.Samples(eth0, kStart, kStart + 330'000), written);
+    struct Range { int64_t From; int64_t To; size_t First; size_t Count; };
+    for (const Range r : {Range{kStart + 10'000, kStart + 20'000, 10, 10}, Range{kStart + 170'500, kStart + 250'000, 171, 79},
+                          Range{kStart - 60'000, kStart, 0, 0}, Range{kStart + 329'000, kStart + 400'000, 329, 1}}) {
+        const std::vector<TSample> expected(written.begin() + static_cast<std::ptrdiff_t>(r.First),
+                                            written.begin() + static_cast<std::ptrdiff_t>(r.First + r.Count));
+        EXPECT_EQ(store.Samples(eth0, r.From, r.To), expected) << r.From - kStart << " to " << r.To - kStart;
+    }
+}
+
+TEST(HistoryStore, ARenumberedInterfaceKeepsItsPastUnderItsName)
+{
+    const TestSupport::TTempDir dir;
+    THistoryStore store(dir.File("history.sqlite"));
+    const int64_t device = *store.Device("10.0.0.1", 161, true);
+    const int64_t before = store.Interface(device, "ge-0/0/1", 3, 1'000'000'000);
+    store.Append(std::vector<TNewSample>{{before, {kStart, 100, 200}}});
+    // After the restart the device numbers it 17 and runs it at 10G.
+    const int64_t after = store.Interface(device, "ge-0/0/1", 17, 10'000'000'000);
+    EXPECT_EQ(after, before);
+    store.Append(std::vector<TNewSample>{{after, {kStart + 1000, 300, 400}}});
+    const std::vector<TRecordedInterface> interfaces = store.Interfaces(device);
+    ASSERT_EQ(interfaces.size(), 1u);
+    EXPECT_EQ(interfaces[0].IfIndex, 17);
+    EXPECT_EQ(interfaces[0].SpeedBps, 10'000'000'000u);
+    EXPECT_EQ(store.Samples(after, kStart, kStart + 2000).size(), 2u);
+}
+
+TEST(HistoryStore, AFileThatIsNoDatabaseIsMovedAsideAndANewOneMade)
+{
+    const TestSupport::TTempDir dir;
+    const std::string path = dir.File("history.sqlite");
+    {
+        std::ofstream garbage(path, std::ios::binary);
+        garbage << std::string(8192, 'x');
+    }
+    THistoryStore store(path);
+    ASSERT_FALSE(store.Damaged().empty());
+    std::ifstream moved(store.Damaged(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(moved), {}), std::string(8192, 'x')) << "kept as it was";
+    const int64_t device = *store.Device("h", 161, true);
+    EXPECT_NO_THROW(store.Append(std::vector<TNewSample>{{store.Interface(device, "lo", 1, 0), {kStart, 1, 1}}}));
+}

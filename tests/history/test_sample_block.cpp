@@ -1,0 +1,41 @@
+// The packed form of a block of samples, and what a damaged one does.
+#include "history/sample_block.h"
+
+#include <gtest/gtest.h>
+
+using namespace History;
+
+TEST(SampleBlock, SamplesComeBackAsTheyWent)
+{
+    struct Case { const char* Name; int64_t Start; std::vector<TSample> Samples; size_t MostBytes; };
+    const Case cases[] = {
+        {"none", 1'000, {}, 0},
+        {"one at the start", 1'765'000'000'000, {{1'765'000'000'000, 0, 0}}, 3},
+        {"a second apart, some Mbit/s", 1'765'000'000'000,
+         {{1'765'000'000'000, 9'935'983, 1'120'000}, {1'765'000'001'000, 9'935'990, 1'119'000},
+          {1'765'000'002'003, 160'000, 0}},
+         3 * 9},
+        {"10 Gbit/s and the largest rate", 0, {{5, 10'000'000'000, UINT64_MAX}}, 1 + 5 + 10},
+        {"two at the same millisecond", 7, {{7, 1, 2}, {7, 3, 4}}, 6},
+    };
+    for (const Case& c : cases) {
+        const std::string block = EncodeBlock(c.Start, c.Samples);
+        EXPECT_LE(block.size(), c.MostBytes) << c.Name;
+        EXPECT_EQ(DecodeBlock(c.Start, block), c.Samples) << c.Name;
+    }
+}
+
+TEST(SampleBlock, ADamagedBlockIsRefusedNotRead)
+{
+    const std::vector<TSample> samples = {{1'000, 300, 400}, {2'000, 500, 600}};
+    const std::string block = EncodeBlock(1'000, samples);
+    // Cut anywhere but after the first whole sample.
+    const size_t firstSample = EncodeBlock(1'000, std::span(samples).first(1)).size();
+    for (size_t cut = 1; cut < block.size(); ++cut) {
+        if (cut != firstSample) {
+            EXPECT_THROW(DecodeBlock(1'000, block.substr(0, cut)), std::runtime_error) << "cut at " << cut;
+        }
+    }
+    EXPECT_THROW(DecodeBlock(1'000, std::string(11, '\xFF')), std::runtime_error) << "a varint too long";
+    EXPECT_THROW(DecodeBlock(INT64_MAX - 5, EncodeBlock(0, std::vector<TSample>{{10, 0, 0}})), std::runtime_error);
+}

@@ -1,5 +1,7 @@
 #include "history/history_store.h"
 
+#include "history/minute_rollup.h"
+
 #include "app/user_paths.h"
 #include "util/text_util.h"
 
@@ -34,7 +36,9 @@ constexpr const char* kMigrations[] = {
     "CREATE TABLE minute (interface_id INTEGER NOT NULL, minute INTEGER NOT NULL, count INTEGER NOT NULL,"
     " in_sum REAL NOT NULL, in_min INTEGER NOT NULL, in_max INTEGER NOT NULL,"
     " out_sum REAL NOT NULL, out_min INTEGER NOT NULL, out_max INTEGER NOT NULL,"
-    " PRIMARY KEY (interface_id, minute)) WITHOUT ROWID;",
+    " in_bytes REAL NOT NULL, out_bytes REAL NOT NULL, seconds REAL NOT NULL,"
+    " PRIMARY KEY (interface_id, minute)) WITHOUT ROWID;"
+    "CREATE TABLE rollup (interface_id INTEGER PRIMARY KEY, done_ms INTEGER NOT NULL);",
 };
 static_assert(std::size(kMigrations) == THistoryStore::SchemaVersion);
 
@@ -72,6 +76,11 @@ public:
         sqlite3_bind_int64(FStmt, AIndex, AValue);
         return *this;
     }
+    TStatement& BindReal(int AIndex, double AValue)
+    {
+        sqlite3_bind_double(FStmt, AIndex, AValue);
+        return *this;
+    }
     TStatement& Bind(int AIndex, const std::string& AText)
     {
         sqlite3_bind_text(FStmt, AIndex, AText.data(), static_cast<int>(AText.size()), SQLITE_TRANSIENT);
@@ -98,6 +107,8 @@ public:
         sqlite3_clear_bindings(FStmt);
     }
     int64_t Int(int AColumn) const { return sqlite3_column_int64(FStmt, AColumn); }
+    double Real(int AColumn) const { return sqlite3_column_double(FStmt, AColumn); }
+    sqlite3_stmt* Get() const { return FStmt; }
     std::string Text(int AColumn) const
     {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, AColumn));
@@ -219,13 +230,13 @@ std::optional<int64_t> THistoryStore::Device(const std::string& AHost, uint16_t 
 {
     const std::string host = Util::AsciiLower(AHost);
     TStatement find(FDb, "SELECT id FROM device WHERE host = ? AND port = ?");
-    find.Bind(1, host).Bind(2, APort);
+    find.Bind(1, host).Bind(2, int64_t{APort});
     if (find.Step())
         return find.Int(0);
     if (!AMake)
         return std::nullopt;
     TStatement insert(FDb, "INSERT INTO device (host, port) VALUES (?, ?)");
-    insert.Bind(1, host).Bind(2, APort).Step();
+    insert.Bind(1, host).Bind(2, int64_t{APort}).Step();
     return sqlite3_last_insert_rowid(FDb);
 }
 
@@ -234,7 +245,7 @@ int64_t THistoryStore::Interface(int64_t ADevice, const std::string& AName, int3
     TStatement upsert(FDb, "INSERT INTO interface (device_id, name, if_index, speed) VALUES (?, ?, ?, ?)"
                            " ON CONFLICT (device_id, name) DO UPDATE SET if_index = excluded.if_index,"
                            " speed = excluded.speed RETURNING id");
-    upsert.Bind(1, ADevice).Bind(2, AName).Bind(3, AIfIndex).Bind(4, static_cast<int64_t>(ASpeedBps));
+    upsert.Bind(1, ADevice).Bind(2, AName).Bind(3, int64_t{AIfIndex}).Bind(4, static_cast<int64_t>(ASpeedBps));
     if (!upsert.Step())
         throw std::runtime_error("interface not stored");
     const int64_t id = upsert.Int(0);
@@ -284,6 +295,101 @@ void THistoryStore::Append(std::span<const TNewSample> ASamples)
         sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
+}
+
+std::optional<int64_t> THistoryStore::RolledUpTo(int64_t AInterface)
+{
+    TStatement select(FDb, "SELECT done_ms FROM rollup WHERE interface_id = ?");
+    select.Bind(1, AInterface);
+    return select.Step() ? std::optional<int64_t>(select.Int(0)) : std::nullopt;
+}
+
+void THistoryStore::RollUp(int64_t ANowMs, const TRetention& ARetention)
+{
+    // Whole minutes that late samples can no longer reach.
+    const int64_t until = (ANowMs - RollUpLagMs) / 60'000 * 60'000;
+    std::vector<int64_t> interfaces;
+    {
+        TStatement select(FDb, "SELECT id FROM interface ORDER BY id");
+        while (select.Step())
+            interfaces.push_back(select.Int(0));
+    }
+    for (const int64_t interface : interfaces) {
+        std::optional<int64_t> done = RolledUpTo(interface);
+        if (!done) {
+            TStatement first(FDb, "SELECT min(start_ms) FROM block WHERE interface_id = ?");
+            first.Bind(1, interface);
+            if (!first.Step() || sqlite3_column_type(first.Get(), 0) == SQLITE_NULL)
+                continue;
+            done = first.Int(0) / 60'000 * 60'000;
+        }
+        // A day per transaction: recording waits for none of them long.
+        while (*done < until) {
+            const int64_t end = std::min(until, *done + 86'400'000);
+            const std::vector<TMinute> minutes = RollUpMinutes(Samples(interface, *done, end));
+            Execute("BEGIN IMMEDIATE");
+            try {
+                TStatement insert(FDb, "INSERT OR REPLACE INTO minute (interface_id, minute, count, in_sum, in_min,"
+                                       " in_max, out_sum, out_min, out_max, in_bytes, out_bytes, seconds)"
+                                       " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                for (const TMinute& m : minutes) {
+                    insert.Bind(1, interface).Bind(2, m.Minute).Bind(3, m.Count).BindReal(4, m.InSum);
+                    insert.Bind(5, static_cast<int64_t>(m.InMin)).Bind(6, static_cast<int64_t>(m.InMax));
+                    insert.BindReal(7, m.OutSum).Bind(8, static_cast<int64_t>(m.OutMin));
+                    insert.Bind(9, static_cast<int64_t>(m.OutMax)).BindReal(10, m.InBytes).BindReal(11, m.OutBytes);
+                    insert.BindReal(12, m.Seconds);
+                    insert.Step();
+                    insert.Reset();
+                }
+                TStatement mark(FDb, "INSERT OR REPLACE INTO rollup (interface_id, done_ms) VALUES (?, ?)");
+                mark.Bind(1, interface).Bind(2, end).Step();
+                Execute("COMMIT");
+            } catch (...) {
+                sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
+                throw;
+            }
+            done = end;
+        }
+        // Raw samples beyond their keeping time go once their minutes are rolled up.
+        TStatement prune(FDb, "DELETE FROM block WHERE interface_id = ? AND end_ms < ?");
+        prune.Bind(1, interface).Bind(2, std::min(*done, ANowMs - ARetention.RawMs)).Step();
+    }
+    TStatement prune(FDb, "DELETE FROM minute WHERE minute < ?");
+    prune.Bind(1, (ANowMs - ARetention.MinuteMs) / 60'000).Step();
+}
+
+std::vector<TMinute> THistoryStore::Minutes(int64_t AInterface, int64_t AFromMs, int64_t AToMs)
+{
+    const int64_t done = RolledUpTo(AInterface).value_or(INT64_MIN);
+    TStatement select(FDb, "SELECT minute, count, in_sum, in_min, in_max, out_sum, out_min, out_max, in_bytes,"
+                           " out_bytes, seconds FROM minute WHERE interface_id = ? AND minute >= ? AND minute < ?"
+                           " ORDER BY minute");
+    const auto firstMinute = (AFromMs + 59'999) / 60'000;
+    const int64_t rolledEnd = std::min(AToMs, done);
+    select.Bind(1, AInterface).Bind(2, firstMinute).Bind(3, rolledEnd / 60'000);
+    std::vector<TMinute> minutes;
+    while (select.Step()) {
+        TMinute m;
+        m.Minute = select.Int(0);
+        m.Count = select.Int(1);
+        m.InSum = select.Real(2);
+        m.InMin = static_cast<uint64_t>(select.Int(3));
+        m.InMax = static_cast<uint64_t>(select.Int(4));
+        m.OutSum = select.Real(5);
+        m.OutMin = static_cast<uint64_t>(select.Int(6));
+        m.OutMax = static_cast<uint64_t>(select.Int(7));
+        m.InBytes = select.Real(8);
+        m.OutBytes = select.Real(9);
+        m.Seconds = select.Real(10);
+        minutes.push_back(m);
+    }
+    // What is not rolled up yet comes from the samples themselves, the same way.
+    const int64_t rawFrom = std::max(firstMinute * 60'000, done);
+    if (rawFrom < AToMs) {
+        for (const TMinute& minute : RollUpMinutes(Samples(AInterface, rawFrom, AToMs)))
+            minutes.push_back(minute);
+    }
+    return minutes;
 }
 
 std::vector<TSample> THistoryStore::Samples(int64_t AInterface, int64_t AFromMs, int64_t AToMs)

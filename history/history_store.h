@@ -1,5 +1,6 @@
 #pragma once
 
+#include "history/minute_rollup.h"
 #include "history/sample_block.h"
 
 #include <cstdint>
@@ -63,6 +64,21 @@ public:
     // The samples of an interface from AFromMs (inclusive) to AToMs (exclusive), in time order.
     std::vector<TSample> Samples(int64_t AInterface, int64_t AFromMs, int64_t AToMs);
 
+    // How long what is recorded is kept: the samples themselves, and the 1-minute rows they
+    // are rolled up into.
+    struct TRetention {
+        int64_t RawMs = 7 * 86'400'000LL;
+        int64_t MinuteMs = 400 * 86'400'000LL;
+    };
+    // Samples this young are not rolled up yet: a late sample may still come for their minute.
+    static constexpr int64_t RollUpLagMs = 120'000;
+    // Rolls the whole minutes up that are old enough (a day of one interface per transaction),
+    // then deletes the samples and rows past their retention.
+    void RollUp(int64_t ANowMs, const TRetention& ARetention);
+    // The minutes of an interface that begin within [AFromMs, AToMs), in order: the rolled-up
+    // rows, and for the time not rolled up yet, the same figures from the samples.
+    std::vector<TMinute> Minutes(int64_t AInterface, int64_t AFromMs, int64_t AToMs);
+
 private:
     // The file is no database, or a damaged one.
     struct EDamaged {};
@@ -70,6 +86,8 @@ private:
     void Open(const std::filesystem::path& APath);
     void Migrate();
     void Execute(const char* ASql);
+    // The interface's minutes before this are rolled up; nullopt: none yet.
+    std::optional<int64_t> RolledUpTo(int64_t AInterface);
 
     sqlite3* FDb = nullptr;
     std::filesystem::path FDamaged;

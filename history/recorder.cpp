@@ -46,6 +46,11 @@ std::string TRecorder::Record(std::span<Snmp::TPortInfo> APorts)
         }
         FStore.Append(FWaiting);
         FWaiting.clear();
+        const int64_t now = EpochMs(Util::NowOleDate());
+        if (now - FLastRollUp >= RollUpEveryMs) {
+            FStore.RollUp(now, {});
+            FLastRollUp = now;
+        }
         return {};
     } catch (const std::exception& e) {
         return e.what();

@@ -12,7 +12,7 @@ using namespace History;
 
 namespace {
 
-constexpr int64_t kStart = 1'765'600'000'000;   // 2025-12-13, in ms
+constexpr int64_t kStart = 1'765'560'000'000;   // 2025-12-12 17:20 UTC, a whole minute, in ms
 
 mode_t Mode(const std::string& APath)
 {
@@ -98,4 +98,39 @@ TEST(HistoryStore, AFileThatIsNoDatabaseIsMovedAsideAndANewOneMade)
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(moved), {}), std::string(8192, 'x')) << "kept as it was";
     const int64_t device = *store.Device("h", 161, true);
     EXPECT_NO_THROW(store.Append(std::vector<TNewSample>{{store.Interface(device, "lo", 1, 0), {kStart, 1, 1}}}));
+}
+
+TEST(HistoryStore, RollUpKeepsTheMinutesExactAndRetentionDeletesOnlyWhatIsDue)
+{
+    const TestSupport::TTempDir dir;
+    THistoryStore store(dir.File("history.sqlite"));
+    const int64_t interface = store.Interface(*store.Device("r1", 161, true), "wan", 1, 100'000'000);
+    // Ten minutes at 1 s with rates that vary, now and eight days later.
+    const auto tenMinutes = [](int64_t AStart) {
+        std::vector<TSample> samples;
+        for (int64_t s = 0; s < 600; ++s)
+            samples.push_back({AStart + s * 1000, static_cast<uint64_t>((s * 7919) % 100'000'000), static_cast<uint64_t>(s)});
+        return samples;
+    };
+    const int64_t day = 86'400'000;
+    const int64_t recent = kStart + 8 * day;
+    std::vector<TNewSample> all;
+    for (const int64_t start : {kStart, recent}) {
+        for (const TSample& sample : tenMinutes(start))
+            all.push_back({interface, sample});
+    }
+    store.Append(all);
+    const std::vector<TMinute> before = store.Minutes(interface, kStart, kStart + 600'000);
+    ASSERT_EQ(before, RollUpMinutes(tenMinutes(kStart))) << "from the samples before the roll-up";
+    ASSERT_EQ(before.size(), 10u);
+
+    store.RollUp(recent + 20 * 60'000, {});
+    EXPECT_TRUE(store.Samples(interface, kStart, kStart + 600'000).empty()) << "raw beyond 7 days goes";
+    EXPECT_EQ(store.Minutes(interface, kStart, kStart + 600'000), before) << "its minutes stay exact";
+    EXPECT_EQ(store.Samples(interface, recent, recent + 600'000), tenMinutes(recent)) << "raw within 7 days stays";
+    EXPECT_EQ(store.Minutes(interface, recent, recent + 600'000), RollUpMinutes(tenMinutes(recent)));
+
+    store.RollUp(kStart + 401 * day, {});
+    EXPECT_TRUE(store.Minutes(interface, kStart, kStart + 600'000).empty()) << "minutes beyond 400 days go";
+    EXPECT_EQ(store.Minutes(interface, recent, recent + 600'000).size(), 10u) << "393 days old: kept";
 }

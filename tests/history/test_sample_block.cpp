@@ -1,4 +1,5 @@
 // The packed form of a block of samples, and what a damaged one does.
+#include "history/minute_rollup.h"
 #include "history/sample_block.h"
 
 #include <gtest/gtest.h>
@@ -38,4 +39,17 @@ TEST(SampleBlock, ADamagedBlockIsRefusedNotRead)
     }
     EXPECT_THROW(DecodeBlock(1'000, std::string(11, '\xFF')), std::runtime_error) << "a varint too long";
     EXPECT_THROW(DecodeBlock(INT64_MAX - 5, EncodeBlock(0, std::vector<TSample>{{10, 0, 0}})), std::runtime_error);
+}
+
+TEST(MinuteRollUp, EachSampleCoversItsGapButNoOutage)
+{
+    // A sample a second, an outage of 37 s, and on at a second: the first sample after the
+    // outage measured one second, not the outage.
+    const std::vector<TSample> samples = {{60'000, 8'000, 0}, {61'000, 8'000, 0}, {62'000, 16'000, 0},
+                                          {99'000, 8'000, 800}, {120'000, 80, 0}};
+    EXPECT_EQ(SampleSpans(samples), (std::vector<int64_t>{1'000, 1'000, 1'000, 1'000, 1'000}));
+    const std::vector<TMinute> minutes = RollUpMinutes(samples);
+    ASSERT_EQ(minutes.size(), 2u);
+    EXPECT_EQ(minutes[0], (TMinute{1, 4, 40'000, 800, 8'000, 16'000, 0, 800, 5'000, 100, 4}));
+    EXPECT_EQ(minutes[1], (TMinute{2, 1, 80, 0, 80, 80, 0, 0, 10, 0, 1}));
 }

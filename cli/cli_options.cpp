@@ -21,6 +21,8 @@ const char* const UsageText =
     "               [--history N (86400 Werte je Interface)] [--record]\n"
     "  tarnwell-cli --host H [--port P] history [--interface NAME] [--from T (-24h)] [--to T (now)]\n"
     "               [--step S] [--json|--csv]\n"
+    "  tarnwell-cli --host H [--port P] report [--from T (-24h)] [--to T (now)] [--alarm PROZENT (80)]\n"
+    "               [--json|--csv]\n"
     "               (T: 2026-12-13T03:00:00, mit Zone 2026-12-13T03:00:00+01:00, oder -15m, -24h, -7d)\n"
     "Verbindungsoptionen:\n"
     "  --host H (Pflicht)  --port P (161)  --version 1|2c|3 (2c)\n"
@@ -45,7 +47,7 @@ namespace {
 // These commands read their own options (discover_command.cpp, watch_command.cpp).
 bool CommandReadsOwnOptions(const std::string& ACommand)
 {
-    return ACommand == "discover" || ACommand == "watch" || ACommand == "history";
+    return ACommand == "discover" || ACommand == "watch" || ACommand == "history" || ACommand == "report";
 }
 
 std::string ReadFirstLine(const std::string& AOption, const std::string& APath)

@@ -19,8 +19,7 @@ namespace {
 
 struct THistoryOptions {
     std::string Interface;   // empty: all
-    int64_t FromMs = 0;
-    int64_t ToMs = 0;
+    TTimeRange Range;
     int64_t StepMs = 0;      // 0: every sample
     bool Json = false;
     bool Csv = false;
@@ -30,27 +29,18 @@ THistoryOptions ParseHistoryOptions(const TCliOptions& AOptions)
 {
     const auto options = ParseCommandOptions(AOptions.Command, AOptions.Arguments,
                                              {.Flags = {"--json", "--csv"}, .Valued = {"--interface", "--from", "--to", "--step"}});
-    const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::system_clock::now().time_since_epoch()).count();
     THistoryOptions history;
-    history.FromMs = now - 86'400'000;
-    history.ToMs = now;
+    history.Range = ParseTimeRange(options, NowMs());
     history.Json = options.contains("--json");
     history.Csv = options.contains("--csv");
     for (const auto& [name, value] : options) {
         if (name == "--interface")
             history.Interface = value;
-        else if (name == "--from")
-            history.FromMs = ParseTimeArgument(name, value, now);
-        else if (name == "--to")
-            history.ToMs = ParseTimeArgument(name, value, now);
         else if (name == "--step")
             history.StepMs = ParseNumber(name, value, 1, 31'536'000) * 1000;
     }
     if (history.Json && history.Csv)
         throw EUsageError("--json und --csv schließen einander aus");
-    if (history.FromMs >= history.ToMs)
-        throw EUsageError("--from muss vor --to liegen");
     return history;
 }
 
@@ -76,31 +66,49 @@ std::vector<History::TSample> Averaged(const std::vector<History::TSample>& ASam
 
 } // namespace
 
+int64_t NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::optional<std::vector<History::TRecordedInterface>> RecordedInterfaces(History::THistoryStore& AStore,
+                                                                           const Snmp::TSnmpSettings& AConnection,
+                                                                           const std::string& AName)
+{
+    const std::string device = AConnection.Host + ":" + std::to_string(AConnection.Port);
+    const std::optional<int64_t> id = AStore.Device(AConnection.Host, AConnection.Port, false);
+    if (!id) {
+        std::cerr << "Keine Aufzeichnung von " << device << std::endl;
+        return std::nullopt;
+    }
+    std::vector<History::TRecordedInterface> interfaces = AStore.Interfaces(*id);
+    if (!AName.empty()) {
+        std::erase_if(interfaces, [&](const History::TRecordedInterface& AInterface) { return AInterface.Name != AName; });
+        if (interfaces.empty()) {
+            std::cerr << "Kein Interface \"" << AName << "\" in der Aufzeichnung von " << device << std::endl;
+            return std::nullopt;
+        }
+    }
+    return interfaces;
+}
+
 int RunHistory(const TCliOptions& AOptions)
 {
     const THistoryOptions options = ParseHistoryOptions(AOptions);
     History::THistoryStore store(History::THistoryStore::DefaultPath());
-    const std::string device = AOptions.Connection.Host + ":" + std::to_string(AOptions.Connection.Port);
-    const std::optional<int64_t> id = store.Device(AOptions.Connection.Host, AOptions.Connection.Port, false);
-    if (!id) {
-        std::cerr << "Keine Aufzeichnung von " << device << std::endl;
+    const std::optional<std::vector<History::TRecordedInterface>> found =
+        RecordedInterfaces(store, AOptions.Connection, options.Interface);
+    if (!found)
         return 1;
-    }
-    std::vector<History::TRecordedInterface> interfaces = store.Interfaces(*id);
-    if (!options.Interface.empty()) {
-        std::erase_if(interfaces, [&](const History::TRecordedInterface& AInterface) { return AInterface.Name != options.Interface; });
-        if (interfaces.empty()) {
-            std::cerr << "Kein Interface \"" << options.Interface << "\" in der Aufzeichnung von " << device << std::endl;
-            return 1;
-        }
-    }
+    const std::vector<History::TRecordedInterface>& interfaces = *found;
     std::string out;
     if (options.Csv)
         out = "\xEF\xBB\xBFZeit;Name;IfIndex;In (bit/s);Out (bit/s)\r\n";
     for (const History::TRecordedInterface& interface : interfaces) {
-        std::vector<History::TSample> samples = store.Samples(interface.Id, options.FromMs, options.ToMs);
+        std::vector<History::TSample> samples = store.Samples(interface.Id, options.Range.FromMs, options.Range.ToMs);
         if (options.StepMs > 0)
-            samples = Averaged(samples, options.FromMs, options.StepMs);
+            samples = Averaged(samples, options.Range.FromMs, options.StepMs);
         for (const History::TSample& sample : samples) {
             if (options.Json) {
                 out += nlohmann::ordered_json({{"time", IsoLocalTime(sample.TimeMs)},

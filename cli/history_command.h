@@ -1,6 +1,11 @@
 #pragma once
 
 #include "cli/cli_options.h"
+#include "history/history_store.h"
+
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace Cli {
 
@@ -9,5 +14,13 @@ namespace Cli {
 // where given; as text, JSON lines (--json) or CSV (--csv). Returns the exit status; raises
 // EUsageError for bad options.
 int RunHistory(const TCliOptions& AOptions);
+
+// Milliseconds since 1970, now.
+int64_t NowMs();
+// The recorded interfaces of the device of AConnection (host and port), all or the one named
+// AName; nullopt, after saying why on stderr, when there are none.
+std::optional<std::vector<History::TRecordedInterface>> RecordedInterfaces(History::THistoryStore& AStore,
+                                                                           const Snmp::TSnmpSettings& AConnection,
+                                                                           const std::string& AName);
 
 } // namespace Cli

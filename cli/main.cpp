@@ -3,6 +3,7 @@
 #include "cli/discover_command.h"
 #include "cli/history_command.h"
 #include "cli/line_escape.h"
+#include "cli/report_command.h"
 #include "cli/value_type_name.h"
 #include "cli/watch_command.h"
 #include "monitor/create_client.h"
@@ -72,6 +73,8 @@ int main(int argc, char** argv)
             return Cli::RunWatch(options);
         if (options.Command == "history")
             return Cli::RunHistory(options);
+        if (options.Command == "report")
+            return Cli::RunReport(options);
         PrintBindings(Run(options));
         return 0;
     } catch (const Cli::EUsageError& error) {

@@ -67,6 +67,18 @@ int64_t ParseTimeArgument(const std::string& AOption, const std::string& AText, 
     return static_cast<int64_t>(seconds) * 1000;
 }
 
+TTimeRange ParseTimeRange(const std::map<std::string, std::string>& AOptions, int64_t ANowMs)
+{
+    TTimeRange range{ANowMs - 86'400'000, ANowMs};
+    if (const auto from = AOptions.find("--from"); from != AOptions.end())
+        range.FromMs = ParseTimeArgument(from->first, from->second, ANowMs);
+    if (const auto to = AOptions.find("--to"); to != AOptions.end())
+        range.ToMs = ParseTimeArgument(to->first, to->second, ANowMs);
+    if (range.FromMs >= range.ToMs)
+        throw EUsageError("--from muss vor --to liegen");
+    return range;
+}
+
 std::string IsoLocalTime(int64_t AEpochMs)
 {
     const auto time = static_cast<std::time_t>(AEpochMs / 1000);

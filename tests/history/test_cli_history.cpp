@@ -101,6 +101,28 @@ TEST_F(CliHistory, WatchRecordsEverySampleAndHistoryGivesThemBack)
     for (const auto& [name, samples] : hourly)
         EXPECT_LE(samples.size(), 2u) << name << ": at most the two hours the runs touched";
     EXPECT_EQ(Recorded({"--from", "2000-01-01T00:00:00Z", "--to", "2000-01-02"}).size(), 0u) << "nothing then";
+
+    // The report of the same range agrees with the samples.
+    const TProcessResult report = Run({"report", "--json"});
+    ASSERT_EQ(report.ExitCode, 0) << report.Stderr;
+    const std::vector<nlohmann::json> rows = JsonLines(report.Stdout);
+    ASSERT_EQ(rows.size(), recorded.size());
+    for (const nlohmann::json& row : rows) {
+        const auto& samples = recorded[row.at("name").get<std::string>()];
+        ASSERT_FALSE(samples.empty()) << row;
+        double sum = 0;
+        double most = 0;
+        for (const nlohmann::json& sample : samples) {
+            sum += sample.at("inBps").get<double>();
+            most = std::max(most, sample.at("inBps").get<double>());
+        }
+        EXPECT_NEAR(row.at("inAvgBps").get<double>(), sum / static_cast<double>(samples.size()), 1e-6) << row;
+        EXPECT_EQ(row.at("inMaxBps").get<double>(), most) << row;
+        EXPECT_LE(row.at("in95Bps").get<double>(), most) << row;
+        for (const char* key : {"ifIndex", "inBytes", "inSecondsAboveAlarm", "outAvgBps", "outMaxBps", "out95Bps",
+                                "outBytes", "outSecondsAboveAlarm"})
+            EXPECT_TRUE(row.contains(key)) << key;
+    }
 }
 
 TEST_F(CliHistory, AMeasurementKilledWhileRecordingLosesAtMostItsLastCycles)

@@ -1,6 +1,7 @@
 // tarnwell-cli watch --record and history against a real agent, with the recording in a
 // temporary data folder: what watch measured comes back, across runs and a SIGKILL.
 #include "tests/support/built_programs.h"
+#include "tests/support/json_lines.h"
 #include "tests/support/process.h"
 #include "tests/support/snmpd_agent.h"
 
@@ -15,18 +16,9 @@ using TestSupport::RunProcess;
 using TestSupport::TProcessResult;
 using TestSupport::TSnmpdAgent;
 using namespace std::chrono_literals;
+using TestSupport::JsonLines;
 
 namespace {
-
-std::vector<nlohmann::json> JsonLines(const std::string& AText)
-{
-    std::vector<nlohmann::json> lines;
-    std::istringstream stream(AText);
-    std::string line;
-    while (std::getline(stream, line))
-        lines.push_back(nlohmann::json::parse(line));
-    return lines;
-}
 
 class CliHistory : public ::testing::Test {
 protected:

@@ -5,6 +5,7 @@
 #include "tests/monitor/netns_device.h"
 #include "tests/monitor/reference_interfaces.h"
 #include "tests/support/built_programs.h"
+#include "tests/support/json_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -24,21 +25,12 @@
 
 using namespace MonitorTest;
 using namespace std::chrono_literals;
+using TestSupport::JsonLines;
 
 namespace {
 
 constexpr int32_t kVethPairs = 200;
 constexpr int32_t kBridges = 10;
-
-std::vector<nlohmann::json> JsonLines(const std::string& AText)
-{
-    std::vector<nlohmann::json> lines;
-    std::istringstream stream(AText);
-    std::string line;
-    while (std::getline(stream, line))
-        lines.push_back(nlohmann::json::parse(line));
-    return lines;
-}
 
 class NetnsDevice : public ::testing::Test {
 protected:

@@ -106,7 +106,9 @@ bool TCounterRefresh::QuickReadsOn() const
 
 bool TCounterRefresh::Learning(const TTrack& ATrack, const TRefreshGrid* AGrid) const
 {
-    return QuickReadsOn() && AGrid == nullptr && ATrack.Seen.Count < LearningRefreshes;
+    // At the start, and again for a while after a grid was lost (the agent's timer jumped).
+    return QuickReadsOn() && AGrid == nullptr &&
+           (ATrack.Seen.Count < LearningRefreshes || (ATrack.HadGrid && ATrack.SinceLost < 2 * LearningRefreshes));
 }
 
 bool TCounterRefresh::EveryCycle(const TTrack& ATrack) const
@@ -171,6 +173,7 @@ bool TCounterRefresh::Observe(TTrack& ATrack, uint64_t AIn, uint64_t AOut, int64
         ATrack.LastDelta = Distance(AIn, ATrack.ObsIn) + Distance(AOut, ATrack.ObsOut);
         ATrack.ChangeAfter = a;
         ATrack.LastChangeTick = b;
+        ATrack.LastChangeAnswered = answered;
         ATrack.LastChangeWidth = std::max<int64_t>(answered - a, 1);
         Relearn(ATrack);
 
@@ -323,7 +326,7 @@ void TCounterRefresh::Apply(std::span<const TPollTarget> ATargets, std::vector<T
             track.Valid = true;
             TakeReading(track, result, false);
             track.FirstTick = result.Tick;
-            track.RefSeenTick = result.Tick;
+            track.RefSeenTick = std::max(result.AnsweredTick, result.Tick);
             result.ValueTick = Predicted(track, result.Tick).value_or(result.Tick);
             result.ReferenceOnly = true;
             continue;
@@ -337,7 +340,7 @@ void TCounterRefresh::Apply(std::span<const TPollTarget> ATargets, std::vector<T
         movedTwice = movedTwice || track.Changed;
         const TRefreshGrid* grid = UsableGrid(track);
         if (track.Moved && grid != nullptr && observedChange) {
-            const auto span = grid->LatestBefore(Seconds(track.LastChangeTick));
+            const auto span = grid->LatestBefore(Seconds(track.LastChangeAnswered));
             refreshLo = regularMoved > 0 ? std::max(refreshLo, Ticks(span.first)) : Ticks(span.first);
             refreshHi = regularMoved > 0 ? std::min(refreshHi, Ticks(span.second)) : Ticks(span.second);
             ++regularMoved;
@@ -353,14 +356,23 @@ void TCounterRefresh::Apply(std::span<const TPollTarget> ATargets, std::vector<T
             // reading before it still showed (for an idle stretch: the one before the traffic).
             // Never later than the reading that saw the refresh: an agent that refreshes when
             // asked is measured exactly.
+            // The refresh a reading saw lies before its answer: a request that waited in a busy
+            // agent while it refreshed shows the new counters, though it went out before.
+            const int64_t seen = track.LastChangeAnswered;
             const int64_t since = track.Idle ? track.ChangeAfter : track.RefSeenTick;
-            result.ValueTick = std::min(Ticks(grid->LatestBefore(Seconds(track.LastChangeTick)).second), track.LastChangeTick);
+            result.ValueTick = std::min(Ticks(grid->LatestBefore(Seconds(seen)).second), seen);
             result.SinceTick = std::min(Ticks(grid->LatestBefore(Seconds(since)).second), since);
             result.SinceTickKnown = result.SinceTick < result.ValueTick;
         } else {
             // The first sighting stands for the refresh: exact for an agent that refreshes when
             // asked, within one window otherwise.
             result.ValueTick = track.LastChangeTick;
+        }
+        if (grid != nullptr) {
+            track.HadGrid = true;
+            track.SinceLost = 0;
+        } else if (track.HadGrid && track.SinceLost < UINT8_MAX) {
+            ++track.SinceLost;
         }
         if (Learning(track, grid)) {
             // Between polls this far apart a refresh is only known to lie somewhere in the
@@ -375,7 +387,7 @@ void TCounterRefresh::Apply(std::span<const TPollTarget> ATargets, std::vector<T
             result.Tentative = true;
             track.Pending = TPending::FirstChange;
         }
-        track.RefSeenTick = track.LastChangeTick;
+        track.RefSeenTick = track.LastChangeAnswered;
         track.Moved = true;
         TakeReading(track, result, true);
     }
@@ -562,19 +574,26 @@ std::optional<TCounterRefresh::TQuickRead> TCounterRefresh::NextQuickRead(int64_
             return std::nullopt;
         const bool recent = FLastBurstEnd != 0 && ANow - FLastBurstEnd < Ticks(QuickReadEverySeconds);
         bool pinning = false;
+        bool anyLearning = false;
+        bool learningRead = false;
         for (size_t i = 0; i < FTracks.size(); ++i) {
             const TTrack& track = FTracks[i];
             const TRefreshGrid* grid = UsableGrid(track);
             const bool unpinned = EveryCycle(track) && (grid == nullptr || !grid->Precise()) && FPinningBursts < PinningBursts;
-            // An interface still learning its grid is read at every wait, as one that must be pinned.
-            const bool learning = Learning(track, grid) && FPinningBursts < PinningBursts;
+            // An interface (still or again) learning its grid is read at every wait, as one that
+            // must be pinned; the bursts of one such stretch are counted apart.
+            const bool learningNow = track.Valid && track.Moved && !track.Idle && Learning(track, grid);
+            anyLearning = anyLearning || learningNow;
+            const bool learning = learningNow && FLearningBursts < PinningBursts;
             const bool wanted = EveryCycle(track) ? unpinned || !recent : grid == nullptr && (learning || !recent);
             if (track.Valid && track.Moved && !track.Idle && wanted && track.LastDelta > 0) {
                 candidates.emplace_back(track.LastDelta, i);
-                pinning = pinning || unpinned || learning;
+                pinning = pinning || unpinned;
+                learningRead = learningRead || learning;
             }
         }
         FPinningBursts += pinning ? 1 : 0;
+        FLearningBursts = anyLearning ? FLearningBursts + (learningRead ? 1 : 0) : 0;
     }
     if (candidates.empty())
         return std::nullopt;

@@ -102,11 +102,14 @@ private:
         uint64_t ObsOut = 0;
         int64_t ObsTick = 0;
         bool ObsChanged = false;    // the last observation showed a refresh
+        bool HadGrid = false;       // its refreshes lay on a usable grid once
+        uint8_t SinceLost = 0;      // refreshes since that grid was lost
         int64_t PrevObsTick = 0;    // the observation before the last reading
         uint64_t LastDelta = 0;     // octets of the latest change: picks the busy ones to read quickly
         int64_t LastChangeTick = 0;    // the observation that saw the latest change
+        int64_t LastChangeAnswered = 0;   // ... and when its answer came
         int64_t ChangeAfter = 0;       // ... and the one before it
-        int64_t RefSeenTick = 0;       // the observation that saw the refresh of the reading handed on last
+        int64_t RefSeenTick = 0;       // the answer that saw the refresh of the reading handed on last
         int64_t LastChangeWidth = 0;
         TRefreshGrid Grid;          // of the refreshes
         TGaps Seen;                 // between first sightings of changes
@@ -165,6 +168,7 @@ private:
     bool FLive = false;
     bool FBurst = false;
     size_t FPinningBursts = 0;    // quick reads at successive waits, to pin a grid
+    size_t FLearningBursts = 0;   // ... to learn one, since interfaces began (again) to learn
     size_t FBurstReads = 0;
     std::vector<size_t> FBurstPorts;
     std::vector<uint8_t> FBurstChanges;   // per burst port: changes seen in this burst

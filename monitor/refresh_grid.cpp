@@ -23,8 +23,9 @@ void TRefreshGrid::Add(double ALo, double AHi, double ARoughPeriod)
 {
     if (ARoughPeriod <= 0)
         return;
-    // Timers wander a little, and a reading stands for the moment its request went out.
-    const double slack = 0.01 + 0.002 * ARoughPeriod;
+    // Timers wander a little: an agent refreshes when its loop comes to it, tens of
+    // milliseconds late while it answers other managers' requests.
+    const double slack = 0.04 + 0.002 * ARoughPeriod;
     const double lo = ALo - slack;
     const double hi = AHi + slack;
     if (FCount > 0 && !FRegion.empty()) {

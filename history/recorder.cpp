@@ -7,12 +7,29 @@
 
 namespace History {
 
-int64_t EpochMs(double AOleDate)
+namespace {
+
+// The local wall clock's offset: milliseconds since 1970 now, and the OLE date now.
+struct TClock {
+    int64_t EpochMs;
+    double OleDate;
+};
+
+TClock ClockNow()
 {
-    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                         std::chrono::system_clock::now().time_since_epoch()).count();
-    return now - std::llround((Util::NowOleDate() - AOleDate) * 86'400'000.0);
+    return {std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count(),
+            Util::NowOleDate()};
 }
+
+// A sample's local wall-clock time (OLE date) as milliseconds since 1970, by the clock's offset
+// now: exact for the samples of the last hours, whatever the time zone did since.
+int64_t EpochMs(const TClock& AClock, double AOleDate)
+{
+    return AClock.EpochMs - std::llround((AClock.OleDate - AOleDate) * 86'400'000.0);
+}
+
+} // namespace
 
 TRecorder::TRecorder(THistoryStore& AStore, const std::string& AHost, uint16_t APort, std::span<Snmp::TPortInfo> APorts)
     : FStore(AStore), FDevice(*AStore.Device(AHost, APort, true))
@@ -25,11 +42,13 @@ TRecorder::TRecorder(THistoryStore& AStore, const std::string& AHost, uint16_t A
 
 std::string TRecorder::Record(std::span<Snmp::TPortInfo> APorts)
 {
+    // Read once a cycle, not once a sample.
+    const TClock clock = ClockNow();
     for (size_t i = 0; i < APorts.size() && i < FInterfaces.size(); ++i) {
         Snmp::TPortInfo& port = APorts[i];
         for (const Snmp::TTrafficSample& sample : port.Recorded) {
             FWaiting.push_back({FInterfaces[i].first,
-                                {EpochMs(sample.Time), static_cast<uint64_t>(std::llround(std::max(sample.InBps, 0.0))),
+                                {EpochMs(clock, sample.Time), static_cast<uint64_t>(std::llround(std::max(sample.InBps, 0.0))),
                                  static_cast<uint64_t>(std::llround(std::max(sample.OutBps, 0.0)))}});
         }
         port.Recorded.clear();
@@ -46,10 +65,9 @@ std::string TRecorder::Record(std::span<Snmp::TPortInfo> APorts)
         }
         FStore.Append(FWaiting);
         FWaiting.clear();
-        const int64_t now = EpochMs(Util::NowOleDate());
-        if (now - FLastRollUp >= RollUpEveryMs) {
-            FStore.RollUp(now, {});
-            FLastRollUp = now;
+        if (clock.EpochMs - FLastRollUp >= RollUpEveryMs) {
+            FStore.RollUp(clock.EpochMs, {});
+            FLastRollUp = clock.EpochMs;
         }
         return {};
     } catch (const std::exception& e) {

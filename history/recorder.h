@@ -36,8 +36,4 @@ private:
     int64_t FLastRollUp = 0;
 };
 
-// A sample's local wall-clock time (OLE date) as milliseconds since 1970, by the clock's offset
-// now: exact for the samples of the last hours, whatever the time zone did since.
-int64_t EpochMs(double AOleDate);
-
 } // namespace History

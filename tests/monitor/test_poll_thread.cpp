@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -56,6 +58,32 @@ std::string TimeoutText(const TFakeMibAgent& AAgent)
 {
     return "Zeitüberschreitung: keine Antwort von 127.0.0.1:" + std::to_string(AAgent.Port()) +
            " (Host, Community und SNMP-Version prüfen)";
+}
+
+// Answers by cycle: sysUpTime and a 32-bit counter from the cycle's reading (the quick reads
+// between cycles see the counter move on by one at every request, as live counters do); an
+// OID for which AOther has an answer gets that instead.
+using TCycleReadings = std::vector<std::pair<uint32_t, uint32_t>>;
+TFakeMibAgent::TOverride CycleReadings(const TCycleReadings& AReadings,
+                                       std::function<std::optional<TBytes>(const std::string&)> AOther = {})
+{
+    auto cycle = std::make_shared<std::atomic<size_t>>(0);
+    auto quick = std::make_shared<std::atomic<uint32_t>>(0);
+    return [=](const TParsedPdu& APdu, size_t, TReplies) {
+        const bool withUptime = AsksForUptime(APdu);
+        *cycle += withUptime ? 1 : 0;
+        const auto& [uptime, octets] = AReadings[std::min(std::max<size_t>(*cycle, 1) - 1, AReadings.size() - 1)];
+        std::vector<std::string> oids;
+        std::vector<TBytes> values;
+        for (const TSnmpVarBind& bind : APdu.Bindings) {
+            oids.push_back(bind.Oid);
+            std::optional<TBytes> other = AOther ? AOther(bind.Oid) : std::nullopt;
+            values.push_back(other                              ? *other
+                             : bind.Oid == "1.3.6.1.2.1.1.3.0" ? TimeTicks(uptime)
+                                                                : Counter32(octets + (withUptime ? 0 : ++*quick)));
+        }
+        return TReplies{{TestSupport::ResponseV2c(static_cast<int32_t>(APdu.RequestId), oids, values)}};
+    };
 }
 
 } // namespace
@@ -386,25 +414,8 @@ TEST(PollThread, AnUptimeThatGoesBackMarksTheCycleAsARestart)
 {
     // Uptime and the in-octet counter of one interface per cycle: the device restarts before
     // the third cycle, its counter starting again near zero.
-    const std::vector<std::pair<uint32_t, uint32_t>> readings = {{1000, 4'000'000'000}, {1100, 4'000'125'000},
-                                                                 {50, 1000}, {150, 126'000}};
-    // A cycle asks for sysUpTime; the quick reads between cycles see the counter of the last one
-    // move on a little at every request, as live counters do.
-    size_t cycle = 0;
-    uint32_t quick = 0;
-    const TFakeMibAgent agent({}, [&](const TParsedPdu& APdu, size_t, TReplies) {
-        const bool withUptime = AsksForUptime(APdu);
-        cycle += withUptime ? 1 : 0;
-        const auto& [uptime, octets] = readings[std::min(std::max<size_t>(cycle, 1) - 1, readings.size() - 1)];
-        std::vector<std::string> oids;
-        std::vector<TBytes> values;
-        for (const TSnmpVarBind& bind : APdu.Bindings) {
-            oids.push_back(bind.Oid);
-            values.push_back(bind.Oid == "1.3.6.1.2.1.1.3.0" ? TimeTicks(uptime)
-                                                             : Counter32(octets + (withUptime ? 0 : ++quick)));
-        }
-        return TReplies{{TestSupport::ResponseV2c(static_cast<int32_t>(APdu.RequestId), oids, values)}};
-    });
+    const TCycleReadings readings = {{1000, 4'000'000'000}, {1100, 4'000'125'000}, {50, 1000}, {150, 126'000}};
+    const TFakeMibAgent agent({}, CycleReadings(readings));
     TPostBox box;
     std::vector<TCycle> cycles;
     TPortInfo port;
@@ -442,30 +453,15 @@ TEST(PollThread, ALowerThirtyTwoBitCounterIsABreakWhereTheAgentDatesOneAfterTheR
         {"a break before it", 900, false},
         {"an agent without the column", std::nullopt, false},
     };
-    const std::vector<std::pair<uint32_t, uint32_t>> readings = {{1000, 4'000'000'000}, {1050, 1000}, {1100, 126'000}};
+    const TCycleReadings readings = {{1000, 4'000'000'000}, {1050, 1000}, {1100, 126'000}};
     for (const Case& c : cases) {
-        std::atomic<size_t> cycle = 0;
         std::atomic<size_t> asked = 0;
-        std::atomic<uint32_t> quick = 0;
-        const TFakeMibAgent agent({}, [&](const TParsedPdu& APdu, size_t, TReplies) {
-            const bool withUptime = AsksForUptime(APdu);
-            cycle += withUptime ? 1 : 0;
-            const auto& [uptime, octets] = readings[std::min(std::max<size_t>(cycle, 1) - 1, readings.size() - 1)];
-            std::vector<std::string> oids;
-            std::vector<TBytes> values;
-            for (const TSnmpVarBind& bind : APdu.Bindings) {
-                oids.push_back(bind.Oid);
-                if (bind.Oid == "1.3.6.1.2.1.1.3.0") {
-                    values.push_back(TimeTicks(uptime));
-                } else if (bind.Oid.starts_with("1.3.6.1.2.1.31.1.1.1.19.")) {
-                    ++asked;
-                    values.push_back(c.BreakAt ? TimeTicks(*c.BreakAt) : NoSuchInstance());
-                } else {
-                    values.push_back(Counter32(octets + (withUptime ? 0 : ++quick)));
-                }
-            }
-            return TReplies{{TestSupport::ResponseV2c(static_cast<int32_t>(APdu.RequestId), oids, values)}};
-        });
+        const TFakeMibAgent agent({}, CycleReadings(readings, [&](const std::string& AOid) -> std::optional<TBytes> {
+            if (!AOid.starts_with("1.3.6.1.2.1.31.1.1.1.19."))
+                return std::nullopt;
+            ++asked;
+            return c.BreakAt ? TimeTicks(*c.BreakAt) : NoSuchInstance();
+        }));
         TPostBox box;
         std::vector<TCycle> cycles;
         TPortInfo port;

@@ -21,6 +21,11 @@ namespace History {
 
 namespace {
 
+bool ByTime(const TSample& A, const TSample& B)
+{
+    return A.TimeMs < B.TimeMs;
+}
+
 // A block never spans more than this: a range read starts this much before its start.
 constexpr int64_t kMaxBlockMs = 60'000;
 
@@ -274,27 +279,56 @@ void THistoryStore::Append(std::span<const TNewSample> ASamples)
     std::map<int64_t, std::vector<TSample>> byInterface;
     for (const TNewSample& sample : ASamples)
         byInterface[sample.Interface].push_back(sample.Sample);
+    // The blocks as they stand after this transaction; taken over only once it is committed.
+    std::map<int64_t, TOpenBlock> opened;
     Execute("BEGIN IMMEDIATE");
     try {
         TStatement insert(FDb, "INSERT OR IGNORE INTO block (interface_id, start_ms, end_ms, data) VALUES (?, ?, ?, ?)");
+        TStatement extend(FDb, "UPDATE block SET end_ms = ?, data = ? WHERE interface_id = ? AND start_ms = ?"
+                               " AND end_ms = ?");
         for (const auto& [interface, samples] : byInterface) {
+            const auto open = FOpenBlocks.find(interface);
+            TOpenBlock block = open != FOpenBlocks.end() ? open->second : TOpenBlock{};
             for (size_t first = 0; first < samples.size();) {
+                // The interface's latest block goes on while it is short enough: a cycle adds a
+                // sample, not a row. (It was written by this store; where another one wrote to
+                // it since, its end no longer matches and a new block begins.)
+                const bool extends = !block.Data.empty() && samples[first].TimeMs >= block.EndMs &&
+                                     samples[first].TimeMs - block.StartMs < kMaxBlockMs;
+                const int64_t start = extends ? block.StartMs : samples[first].TimeMs;
                 size_t end = first + 1;
-                while (end < samples.size() && samples[end].TimeMs - samples[first].TimeMs < kMaxBlockMs)
+                while (end < samples.size() && samples[end].TimeMs - start < kMaxBlockMs)
                     ++end;
                 const std::span<const TSample> part(samples.data() + first, end - first);
-                insert.Bind(1, interface).Bind(2, part.front().TimeMs).Bind(3, part.back().TimeMs);
-                insert.BindBlob(4, EncodeBlock(part.front().TimeMs, part));
-                insert.Step();
-                insert.Reset();
+                bool written = false;
+                if (extends) {
+                    std::string data = block.Data + EncodeBlock(block.EndMs, part);
+                    extend.Bind(1, part.back().TimeMs).BindBlob(2, data).Bind(3, interface).Bind(4, block.StartMs);
+                    extend.Bind(5, block.EndMs).Step();
+                    extend.Reset();
+                    written = sqlite3_changes(FDb) == 1;
+                    if (written)
+                        block = {block.StartMs, part.back().TimeMs, std::move(data)};
+                }
+                if (!written) {
+                    std::string data = EncodeBlock(part.front().TimeMs, part);
+                    insert.Bind(1, interface).Bind(2, part.front().TimeMs).Bind(3, part.back().TimeMs);
+                    insert.BindBlob(4, data);
+                    insert.Step();
+                    insert.Reset();
+                    block = {part.front().TimeMs, part.back().TimeMs, std::move(data)};
+                }
                 first = end;
             }
+            opened[interface] = std::move(block);
         }
         Execute("COMMIT");
     } catch (...) {
         sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
+    for (auto& [interface, block] : opened)
+        FOpenBlocks[interface] = std::move(block);
 }
 
 std::optional<int64_t> THistoryStore::RolledUpTo(int64_t AInterface)
@@ -404,6 +438,9 @@ std::vector<TSample> THistoryStore::Samples(int64_t AInterface, int64_t AFromMs,
                 samples.push_back(sample);
         }
     }
+    // Two writers that recorded the same interface leave blocks that overlap.
+    if (!std::is_sorted(samples.begin(), samples.end(), ByTime))
+        std::stable_sort(samples.begin(), samples.end(), ByTime);
     return samples;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -31,7 +32,8 @@ struct TNewSample {
 
 // The recording: one SQLite database per user. A device is known by its host (letter case
 // ignored) and port, whatever the SNMP version it was measured with; its interfaces by their
-// names. Samples are kept in blocks per interface (see EncodeBlock). Not synchronised: one
+// names. Samples are kept in blocks of up to a minute per interface (see EncodeBlock); the
+// samples of successive appends extend the interface's latest block. Not synchronised: one
 // object per thread; several processes share a file through SQLite's locks, waiting up to
 // BusyTimeoutMs for each other.
 class THistoryStore {
@@ -91,6 +93,13 @@ private:
 
     sqlite3* FDb = nullptr;
     std::filesystem::path FDamaged;
+    // Per interface the latest block this store wrote, which the next samples extend.
+    struct TOpenBlock {
+        int64_t StartMs = 0;
+        int64_t EndMs = 0;
+        std::string Data;
+    };
+    std::map<int64_t, TOpenBlock> FOpenBlocks;
 };
 
 } // namespace History

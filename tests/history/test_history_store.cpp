@@ -66,6 +66,29 @@ TEST(HistoryStore, SamplesComeBackAfterARestartByRange)
     }
 }
 
+TEST(HistoryStore, CyclesExtendAMinuteBlockAndASecondWriterLosesNothing)
+{
+    const TestSupport::TTempDir dir;
+    const std::string path = dir.File("history.sqlite");
+    THistoryStore store(path);
+    const int64_t eth0 = store.Interface(*store.Device("sw", 161, true), "eth0", 1, 0);
+    // Two stores on one file append to the same interface by turns (two windows on one device):
+    // each finds that the other moved the latest block on and begins a block of its own.
+    THistoryStore other(path);
+    std::vector<TSample> written;
+    for (int64_t s = 0; s < 300; ++s) {
+        written.push_back({kStart + s * 1000, static_cast<uint64_t>(s * 1000), 7});
+        const bool byOther = s >= 200 && s % 2 == 1;
+        (byOther ? other : store).Append(std::vector<TNewSample>{{eth0, written.back()}});
+    }
+    EXPECT_EQ(store.Samples(eth0, kStart, kStart + 300'000), written);
+    EXPECT_EQ(other.Samples(eth0, kStart, kStart + 300'000), written);
+    const auto rows = TestSupport::RunProcess({"sqlite3", path, "SELECT count(*) FROM block WHERE start_ms < " +
+                                                                   std::to_string(kStart + 180'000)});
+    ASSERT_EQ(rows.ExitCode, 0) << rows.Stderr;
+    EXPECT_EQ(rows.Stdout, "3\n") << "180 cycles from one writer: three blocks of a minute";
+}
+
 TEST(HistoryStore, ARenumberedInterfaceKeepsItsPastUnderItsName)
 {
     const TestSupport::TTempDir dir;

@@ -1,5 +1,6 @@
 #include "history/history_store.h"
 
+#include "history/minute_block.h"
 #include "history/minute_rollup.h"
 
 #include "app/user_paths.h"
@@ -29,23 +30,6 @@ bool ByTime(const TSample& A, const TSample& B)
 // A block never spans more than this: a range read starts this much before its start.
 constexpr int64_t kMaxBlockMs = 60'000;
 
-// The schema of each version, applied in order to a database of the version before.
-constexpr const char* kMigrations[] = {
-    // 1: devices, their interfaces by name, raw samples in blocks, 1-minute rows.
-    "CREATE TABLE device (id INTEGER PRIMARY KEY, host TEXT NOT NULL, port INTEGER NOT NULL,"
-    " UNIQUE (host, port));"
-    "CREATE TABLE interface (id INTEGER PRIMARY KEY, device_id INTEGER NOT NULL REFERENCES device (id),"
-    " name TEXT NOT NULL, if_index INTEGER NOT NULL, speed INTEGER NOT NULL, UNIQUE (device_id, name));"
-    "CREATE TABLE block (interface_id INTEGER NOT NULL, start_ms INTEGER NOT NULL, end_ms INTEGER NOT NULL,"
-    " data BLOB NOT NULL, PRIMARY KEY (interface_id, start_ms)) WITHOUT ROWID;"
-    "CREATE TABLE minute (interface_id INTEGER NOT NULL, minute INTEGER NOT NULL, count INTEGER NOT NULL,"
-    " in_sum REAL NOT NULL, in_min INTEGER NOT NULL, in_max INTEGER NOT NULL,"
-    " out_sum REAL NOT NULL, out_min INTEGER NOT NULL, out_max INTEGER NOT NULL,"
-    " in_bytes REAL NOT NULL, out_bytes REAL NOT NULL, seconds REAL NOT NULL,"
-    " PRIMARY KEY (interface_id, minute)) WITHOUT ROWID;"
-    "CREATE TABLE rollup (interface_id INTEGER PRIMARY KEY, done_ms INTEGER NOT NULL);",
-};
-static_assert(std::size(kMigrations) == THistoryStore::SchemaVersion);
 
 // What went wrong, in German where a user can do something about it.
 std::runtime_error Failure(sqlite3* ADb)
@@ -131,6 +115,81 @@ private:
     sqlite3_stmt* FStmt = nullptr;
 };
 
+// The hour a minute belongs to, counted from 1970.
+int64_t HourOf(int64_t AMinute)
+{
+    return AMinute >= 0 ? AMinute / 60 : (AMinute - 59) / 60;
+}
+
+// Schema 2 keeps the 1-minute rows of an interface packed by the hour: the rows of schema 1
+// move into blocks.
+void PackMinuteRows(sqlite3* ADb)
+{
+    {
+        TStatement select(ADb, "SELECT interface_id, minute, count, in_sum, in_min, in_max, out_sum, out_min, out_max,"
+                               " in_bytes, out_bytes, seconds FROM minute ORDER BY interface_id, minute");
+        TStatement insert(ADb, "INSERT INTO minute_block (interface_id, hour, data) VALUES (?, ?, ?)");
+        std::vector<TMinute> hour;
+        int64_t interface = 0;
+        const auto flush = [&] {
+            if (hour.empty())
+                return;
+            const int64_t first = HourOf(hour.front().Minute) * 60;
+            insert.Bind(1, interface).Bind(2, first / 60).BindBlob(3, EncodeMinutes(first, hour)).Step();
+            insert.Reset();
+            hour.clear();
+        };
+        while (select.Step()) {
+            TMinute m;
+            m.Minute = select.Int(1);
+            if (select.Int(0) != interface || (!hour.empty() && HourOf(m.Minute) != HourOf(hour.front().Minute)))
+                flush();
+            interface = select.Int(0);
+            m.Count = select.Int(2);
+            m.InSum = select.Real(3);
+            m.InMin = static_cast<uint64_t>(select.Int(4));
+            m.InMax = static_cast<uint64_t>(select.Int(5));
+            m.OutSum = select.Real(6);
+            m.OutMin = static_cast<uint64_t>(select.Int(7));
+            m.OutMax = static_cast<uint64_t>(select.Int(8));
+            m.InBytes = select.Real(9);
+            m.OutBytes = select.Real(10);
+            m.Seconds = select.Real(11);
+            hour.push_back(m);
+        }
+        flush();
+    }   // the rows are read to the end before their table goes
+    if (sqlite3_exec(ADb, "DROP TABLE minute", nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw Failure(ADb);
+}
+
+// The schema of each version, applied in order to a database of the version before: its
+// statements, then a conversion of what the version before left (in the same transaction).
+struct TMigration {
+    const char* Sql;
+    void (*Convert)(sqlite3* ADb) = nullptr;
+};
+const TMigration kMigrations[] = {
+    // 1: devices, their interfaces by name, raw samples in blocks, 1-minute rows.
+    {"CREATE TABLE device (id INTEGER PRIMARY KEY, host TEXT NOT NULL, port INTEGER NOT NULL,"
+     " UNIQUE (host, port));"
+     "CREATE TABLE interface (id INTEGER PRIMARY KEY, device_id INTEGER NOT NULL REFERENCES device (id),"
+     " name TEXT NOT NULL, if_index INTEGER NOT NULL, speed INTEGER NOT NULL, UNIQUE (device_id, name));"
+     "CREATE TABLE block (interface_id INTEGER NOT NULL, start_ms INTEGER NOT NULL, end_ms INTEGER NOT NULL,"
+     " data BLOB NOT NULL, PRIMARY KEY (interface_id, start_ms)) WITHOUT ROWID;"
+     "CREATE TABLE minute (interface_id INTEGER NOT NULL, minute INTEGER NOT NULL, count INTEGER NOT NULL,"
+     " in_sum REAL NOT NULL, in_min INTEGER NOT NULL, in_max INTEGER NOT NULL,"
+     " out_sum REAL NOT NULL, out_min INTEGER NOT NULL, out_max INTEGER NOT NULL,"
+     " in_bytes REAL NOT NULL, out_bytes REAL NOT NULL, seconds REAL NOT NULL,"
+     " PRIMARY KEY (interface_id, minute)) WITHOUT ROWID;"
+     "CREATE TABLE rollup (interface_id INTEGER PRIMARY KEY, done_ms INTEGER NOT NULL);"},
+    // 2: the 1-minute rows packed by the hour (see EncodeMinutes).
+    {"CREATE TABLE minute_block (interface_id INTEGER NOT NULL, hour INTEGER NOT NULL, data BLOB NOT NULL,"
+     " PRIMARY KEY (interface_id, hour)) WITHOUT ROWID;",
+     &PackMinuteRows},
+};
+static_assert(std::size(kMigrations) == THistoryStore::SchemaVersion);
+
 // A file nobody else may read, made before SQLite opens it: its journal files take its mode.
 void MakePrivateFile(const std::filesystem::path& APath)
 {
@@ -207,15 +266,19 @@ void THistoryStore::Open(const std::filesystem::path& APath)
 
 void THistoryStore::Migrate()
 {
-    TStatement version(FDb, "PRAGMA user_version");
-    version.Step();
-    const int64_t current = version.Int(0);
+    const int64_t current = [&] {
+        TStatement version(FDb, "PRAGMA user_version");
+        version.Step();
+        return version.Int(0);
+    }();   // done with before a migration drops a table
     if (current > SchemaVersion)
         throw std::runtime_error("Die Aufzeichnung stammt von einer neueren Version des Programms");
     for (int64_t v = current; v < SchemaVersion; ++v) {
         Execute("BEGIN IMMEDIATE");
         try {
-            Execute(kMigrations[v]);
+            Execute(kMigrations[v].Sql);
+            if (kMigrations[v].Convert != nullptr)
+                kMigrations[v].Convert(FDb);
             Execute(("PRAGMA user_version = " + std::to_string(v + 1)).c_str());
             Execute("COMMIT");
         } catch (...) {
@@ -363,17 +426,25 @@ void THistoryStore::RollUp(int64_t ANowMs, const TRetention& ARetention)
             const std::vector<TMinute> minutes = RollUpMinutes(Samples(interface, *done, end));
             Execute("BEGIN IMMEDIATE");
             try {
-                TStatement insert(FDb, "INSERT OR REPLACE INTO minute (interface_id, minute, count, in_sum, in_min,"
-                                       " in_max, out_sum, out_min, out_max, in_bytes, out_bytes, seconds)"
-                                       " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-                for (const TMinute& m : minutes) {
-                    insert.Bind(1, interface).Bind(2, m.Minute).Bind(3, m.Count).BindReal(4, m.InSum);
-                    insert.Bind(5, static_cast<int64_t>(m.InMin)).Bind(6, static_cast<int64_t>(m.InMax));
-                    insert.BindReal(7, m.OutSum).Bind(8, static_cast<int64_t>(m.OutMin));
-                    insert.Bind(9, static_cast<int64_t>(m.OutMax)).BindReal(10, m.InBytes).BindReal(11, m.OutBytes);
-                    insert.BindReal(12, m.Seconds);
-                    insert.Step();
+                TStatement existing(FDb, "SELECT data FROM minute_block WHERE interface_id = ? AND hour = ?");
+                TStatement insert(FDb, "INSERT OR REPLACE INTO minute_block (interface_id, hour, data) VALUES (?, ?, ?)");
+                for (size_t first = 0; first < minutes.size();) {
+                    // One hour: added to what an earlier roll-up left of it.
+                    const int64_t hour = HourOf(minutes[first].Minute);
+                    size_t last = first;
+                    while (last < minutes.size() && HourOf(minutes[last].Minute) == hour)
+                        ++last;
+                    std::vector<TMinute> merged;
+                    existing.Bind(1, interface).Bind(2, hour);
+                    if (existing.Step())
+                        merged = DecodeMinutes(hour * 60, existing.Blob(0));
+                    existing.Reset();
+                    std::erase_if(merged, [&](const TMinute& AOld) { return AOld.Minute >= minutes[first].Minute; });
+                    merged.insert(merged.end(), minutes.begin() + static_cast<std::ptrdiff_t>(first),
+                                  minutes.begin() + static_cast<std::ptrdiff_t>(last));
+                    insert.Bind(1, interface).Bind(2, hour).BindBlob(3, EncodeMinutes(hour * 60, merged)).Step();
                     insert.Reset();
+                    first = last;
                 }
                 TStatement mark(FDb, "INSERT OR REPLACE INTO rollup (interface_id, done_ms) VALUES (?, ?)");
                 mark.Bind(1, interface).Bind(2, end).Step();
@@ -388,34 +459,28 @@ void THistoryStore::RollUp(int64_t ANowMs, const TRetention& ARetention)
         TStatement prune(FDb, "DELETE FROM block WHERE interface_id = ? AND end_ms < ?");
         prune.Bind(1, interface).Bind(2, std::min(*done, ANowMs - ARetention.RawMs)).Step();
     }
-    TStatement prune(FDb, "DELETE FROM minute WHERE minute < ?");
-    prune.Bind(1, (ANowMs - ARetention.MinuteMs) / 60'000).Step();
+    // Whole hours past their keeping time.
+    TStatement prune(FDb, "DELETE FROM minute_block WHERE hour < ?");
+    prune.Bind(1, HourOf((ANowMs - ARetention.MinuteMs) / 60'000)).Step();
 }
 
 std::vector<TMinute> THistoryStore::Minutes(int64_t AInterface, int64_t AFromMs, int64_t AToMs)
 {
     const int64_t done = RolledUpTo(AInterface).value_or(INT64_MIN);
-    TStatement select(FDb, "SELECT minute, count, in_sum, in_min, in_max, out_sum, out_min, out_max, in_bytes,"
-                           " out_bytes, seconds FROM minute WHERE interface_id = ? AND minute >= ? AND minute < ?"
-                           " ORDER BY minute");
     const auto firstMinute = (AFromMs + 59'999) / 60'000;
     const int64_t rolledEnd = std::min(AToMs, done);
-    select.Bind(1, AInterface).Bind(2, firstMinute).Bind(3, rolledEnd / 60'000);
+    const int64_t endMinute = rolledEnd / 60'000;
     std::vector<TMinute> minutes;
-    while (select.Step()) {
-        TMinute m;
-        m.Minute = select.Int(0);
-        m.Count = select.Int(1);
-        m.InSum = select.Real(2);
-        m.InMin = static_cast<uint64_t>(select.Int(3));
-        m.InMax = static_cast<uint64_t>(select.Int(4));
-        m.OutSum = select.Real(5);
-        m.OutMin = static_cast<uint64_t>(select.Int(6));
-        m.OutMax = static_cast<uint64_t>(select.Int(7));
-        m.InBytes = select.Real(8);
-        m.OutBytes = select.Real(9);
-        m.Seconds = select.Real(10);
-        minutes.push_back(m);
+    if (firstMinute < endMinute) {
+        TStatement select(FDb, "SELECT hour, data FROM minute_block WHERE interface_id = ? AND hour >= ? AND hour <= ?"
+                               " ORDER BY hour");
+        select.Bind(1, AInterface).Bind(2, HourOf(firstMinute)).Bind(3, HourOf(endMinute - 1));
+        while (select.Step()) {
+            for (const TMinute& minute : DecodeMinutes(select.Int(0) * 60, select.Blob(1))) {
+                if (minute.Minute >= firstMinute && minute.Minute < endMinute)
+                    minutes.push_back(minute);
+            }
+        }
     }
     // What is not rolled up yet comes from the samples themselves, the same way.
     const int64_t rawFrom = std::max(firstMinute * 60'000, done);

@@ -38,7 +38,7 @@ struct TNewSample {
 // BusyTimeoutMs for each other.
 class THistoryStore {
 public:
-    static constexpr int SchemaVersion = 1;
+    static constexpr int SchemaVersion = 2;
     static constexpr int BusyTimeoutMs = 5000;
 
     // Opens the database at APath, making it and its folder (mode 0700) where missing: the

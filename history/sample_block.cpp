@@ -1,35 +1,10 @@
 #include "history/sample_block.h"
 
+#include "history/varint.h"
+
 #include <stdexcept>
 
 namespace History {
-
-namespace {
-
-void PutVarint(std::string& AOut, uint64_t AValue)
-{
-    while (AValue >= 0x80) {
-        AOut.push_back(static_cast<char>((AValue & 0x7F) | 0x80));
-        AValue >>= 7;
-    }
-    AOut.push_back(static_cast<char>(AValue));
-}
-
-uint64_t GetVarint(std::string_view ABlock, size_t& APos)
-{
-    uint64_t value = 0;
-    for (int shift = 0; shift < 64; shift += 7) {
-        if (APos >= ABlock.size())
-            throw std::runtime_error("Aufzeichnung beschädigt: Block endet mitten in einem Wert");
-        const auto byte = static_cast<uint8_t>(ABlock[APos++]);
-        value |= static_cast<uint64_t>(byte & 0x7F) << shift;
-        if ((byte & 0x80) == 0)
-            return value;
-    }
-    throw std::runtime_error("Aufzeichnung beschädigt: Wert zu lang");
-}
-
-} // namespace
 
 std::string EncodeBlock(int64_t AStartMs, std::span<const TSample> ASamples)
 {

@@ -123,6 +123,45 @@ TEST(HistoryStore, AFileThatIsNoDatabaseIsMovedAsideAndANewOneMade)
     EXPECT_NO_THROW(store.Append(std::vector<TNewSample>{{store.Interface(device, "lo", 1, 0), {kStart, 1, 1}}}));
 }
 
+TEST(HistoryStore, AFileOfTheFirstSchemaKeepsItsMinutes)
+{
+    // The first release kept a row per minute.
+    const TestSupport::TTempDir dir;
+    const std::string path = dir.File("history.sqlite");
+    const auto made = TestSupport::RunProcess(
+        {"sqlite3", path,
+         "CREATE TABLE device (id INTEGER PRIMARY KEY, host TEXT NOT NULL, port INTEGER NOT NULL, UNIQUE (host, port));"
+         "CREATE TABLE interface (id INTEGER PRIMARY KEY, device_id INTEGER NOT NULL REFERENCES device (id),"
+         " name TEXT NOT NULL, if_index INTEGER NOT NULL, speed INTEGER NOT NULL, UNIQUE (device_id, name));"
+         "CREATE TABLE block (interface_id INTEGER NOT NULL, start_ms INTEGER NOT NULL, end_ms INTEGER NOT NULL,"
+         " data BLOB NOT NULL, PRIMARY KEY (interface_id, start_ms)) WITHOUT ROWID;"
+         "CREATE TABLE minute (interface_id INTEGER NOT NULL, minute INTEGER NOT NULL, count INTEGER NOT NULL,"
+         " in_sum REAL NOT NULL, in_min INTEGER NOT NULL, in_max INTEGER NOT NULL,"
+         " out_sum REAL NOT NULL, out_min INTEGER NOT NULL, out_max INTEGER NOT NULL,"
+         " in_bytes REAL NOT NULL, out_bytes REAL NOT NULL, seconds REAL NOT NULL,"
+         " PRIMARY KEY (interface_id, minute)) WITHOUT ROWID;"
+         "CREATE TABLE rollup (interface_id INTEGER PRIMARY KEY, done_ms INTEGER NOT NULL);"
+         "INSERT INTO device VALUES (1, 'r1', 161); INSERT INTO interface VALUES (1, 1, 'wan', 1, 0);"
+         "INSERT INTO interface VALUES (2, 1, 'lan', 2, 0);"
+         "INSERT INTO minute VALUES (1, 29426040, 60, 6000.5, 10, 900, 60, 1, 1, 750.25, 7.5, 60.0);"
+         "INSERT INTO minute VALUES (1, 29426099, 2, 20, 10, 10, 0, 0, 0, 2.5, 0, 2.0);"
+         "INSERT INTO minute VALUES (1, 29426100, 1, 8, 8, 8, 8, 8, 8, 1, 1, 1.0);"
+         "INSERT INTO minute VALUES (2, 29426041, 1, 5, 5, 5, 5, 5, 5, 1, 1, 1.0);"
+         "INSERT INTO rollup VALUES (1, 1765566060000); INSERT INTO rollup VALUES (2, 1765566060000);"
+         "PRAGMA user_version = 1;"});
+    ASSERT_EQ(made.ExitCode, 0) << made.Stderr;
+
+    THistoryStore store(path);
+    const int64_t from = 29'426'040 * 60'000LL;   // a whole hour
+    EXPECT_EQ(store.Minutes(1, from, from + 3'600'000),
+              (std::vector<TMinute>{{29'426'040, 60, 6000.5, 60, 10, 900, 1, 1, 750.25, 7.5, 60},
+                                    {29'426'099, 2, 20, 0, 10, 10, 0, 0, 2.5, 0, 2}}));
+    EXPECT_EQ(store.Minutes(1, from + 3'600'000, from + 3'660'000).size(), 1u) << "the next hour";
+    EXPECT_EQ(store.Minutes(2, from, from + 3'600'000).size(), 1u) << "another interface";
+    const auto tables = TestSupport::RunProcess({"sqlite3", path, "PRAGMA user_version; SELECT count(*) FROM minute_block;"});
+    EXPECT_EQ(tables.Stdout, "2\n3\n");
+}
+
 TEST(HistoryStore, RollUpKeepsTheMinutesExactAndRetentionDeletesOnlyWhatIsDue)
 {
     const TestSupport::TTempDir dir;

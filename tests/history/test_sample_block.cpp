@@ -1,4 +1,5 @@
-// The packed form of a block of samples, and what a damaged one does.
+// The packed forms of samples and of minutes, and what a damaged block does.
+#include "history/minute_block.h"
 #include "history/minute_rollup.h"
 #include "history/sample_block.h"
 
@@ -39,6 +40,23 @@ TEST(SampleBlock, ADamagedBlockIsRefusedNotRead)
     }
     EXPECT_THROW(DecodeBlock(1'000, std::string(11, '\xFF')), std::runtime_error) << "a varint too long";
     EXPECT_THROW(DecodeBlock(INT64_MAX - 5, EncodeBlock(0, std::vector<TSample>{{10, 0, 0}})), std::runtime_error);
+}
+
+TEST(MinuteBlock, AnHourOfMinutesComesBackExactlyAndADamagedOneIsRefused)
+{
+    // Minutes with gaps between them, fractions in the sums and volumes, the largest rates.
+    std::vector<TSample> samples;
+    for (int64_t s = 0; s < 3600; s += s % 600 == 599 ? 120 : 1)
+        samples.push_back({60'000 * 60 + s * 1000 + s % 7, static_cast<uint64_t>(s * 7'919 % 1'000'003), UINT64_MAX - 1});
+    const std::vector<TMinute> minutes = RollUpMinutes(samples);
+    ASSERT_GT(minutes.size(), 50u);
+    const std::string block = EncodeMinutes(60, minutes);
+    EXPECT_EQ(DecodeMinutes(60, block), minutes);
+    EXPECT_TRUE(DecodeMinutes(60, EncodeMinutes(60, {})).empty());
+    for (const size_t cut : {size_t{1}, size_t{20}, block.size() - 1})
+        EXPECT_THROW(DecodeMinutes(60, block.substr(0, cut)), std::runtime_error) << "cut at " << cut;
+    EXPECT_THROW(DecodeMinutes(60, EncodeMinutes(0, std::vector<TMinute>{{61, 1}})), std::runtime_error)
+        << "a minute beyond its hour";
 }
 
 TEST(MinuteRollUp, EachSampleCoversItsGapButNoOutage)

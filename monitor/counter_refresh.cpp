@@ -215,6 +215,16 @@ bool TCounterRefresh::Observe(TTrack& ATrack, uint64_t AIn, uint64_t AOut, int64
     return changed;
 }
 
+bool TCounterRefresh::Steady(const TTrack& ATrack, int64_t ATick) const
+{
+    // Its latest gaps between changes each span one refresh (one poll, where the polls are
+    // farther apart than the refreshes), and the latest is not long past. An interface with
+    // sporadic traffic skips refreshes, and one unchanged says nothing of when they came.
+    const int64_t step = std::max(FPeriod, FIntervalTicks);
+    return FPeriod > 0 && ATrack.Moved && !ATrack.Idle && ATrack.Seen.Count >= 4 && ATrack.Seen.Longest * 2 <= step * 3 &&
+           ATick - ATrack.LastChangeTick <= ATrack.Seen.Longest + FIntervalTicks;
+}
+
 int64_t TCounterRefresh::HoldLimit(const TTrack& ATrack) const
 {
     // The longest gap the interface took, else the device's: the interfaces of one agent are
@@ -281,8 +291,8 @@ void TCounterRefresh::Apply(std::span<const TPollTarget> ATargets, std::vector<T
     int64_t cycleTick = 0;
     // The window of a refresh of all interfaces at once: after every reading that had not seen
     // it yet (the previous readings of the interfaces that now changed, and this cycle's
-    // readings of busy ones that did not change before the first change), up to the first
-    // reading that saw it.
+    // readings of steadily busy ones that did not change before the first change), up to the
+    // first reading that saw it.
     TWindow window{0, 0};
     bool changes = false;
     for (size_t i = 0; i < count; ++i) {
@@ -298,7 +308,7 @@ void TCounterRefresh::Apply(std::span<const TPollTarget> ATargets, std::vector<T
     for (size_t i = 0; i < count && changes; ++i) {
         const TTrack& track = FTracks[i];
         const TPollResult& result = AResults[i];
-        if (result.Valid && track.Moved && !track.Idle && result.Tick < window.Hi && result.InOctets == track.ObsIn &&
+        if (result.Valid && Steady(track, result.Tick) && result.Tick < window.Hi && result.InOctets == track.ObsIn &&
             result.OutOctets == track.ObsOut)
             window.Lo = std::max(window.Lo, result.Tick);
     }
@@ -501,8 +511,8 @@ void TCounterRefresh::UpdateDevice()
 {
     FLongestGap = 0;
     FLongestRegularGap = 0;
-    std::vector<int64_t>& periods = FPeriods;
-    periods.clear();
+    FPeriodsOf.clear();
+    uint64_t busiest = 0;
     int64_t bestDelta = -1;
     FGridSource = SIZE_MAX;
     for (size_t i = 0; i < FTracks.size(); ++i) {
@@ -517,14 +527,24 @@ void TCounterRefresh::UpdateDevice()
         const int64_t period = gridPeriod > 0 && gridPeriod < FIntervalTicks ? gridPeriod
                                : Borrows(track)                              ? FTracks[FGridSource].Period
                                                                              : track.Period;
-        if (period > 0)
-            periods.push_back(period);
+        if (period > 0) {
+            FPeriodsOf.emplace_back(period, track.LastDelta);
+            busiest = std::max(busiest, track.LastDelta);
+        }
         // The grid of interfaces whose polls cannot show it: that of the busiest interface
         // whose refreshes quick reads have seen.
         if (track.Fine.Count >= 1 && track.Grid.Known() && static_cast<int64_t>(track.LastDelta) > bestDelta) {
             bestDelta = static_cast<int64_t>(track.LastDelta);
             FGridSource = i;
         }
+    }
+    // The typical period of the busy interfaces: one that carries a packet now and then skips
+    // refreshes, and its gaps are multiples of the period.
+    std::vector<int64_t>& periods = FPeriods;
+    periods.clear();
+    for (const auto& [period, delta] : FPeriodsOf) {
+        if (delta >= busiest / 16)
+            periods.push_back(period);
     }
     if (periods.empty()) {
         FPeriod = 0;

@@ -143,6 +143,9 @@ private:
     // The track's refresh is seen at every cycle: an unchanged reading is idle at once.
     bool EveryCycle(const TTrack& ATrack) const;
     int64_t HoldLimit(const TTrack& ATrack) const;
+    // The track's traffic moves it at every refresh: read unchanged at ATick, the refresh had
+    // not come yet.
+    bool Steady(const TTrack& ATrack, int64_t ATick) const;
     // A reading that becomes the interface's last one (AChanged: a refresh of it).
     static void TakeReading(TTrack& ATrack, const TPollResult& AResult, bool AChanged);
     void Restart();
@@ -174,7 +177,8 @@ private:
     std::vector<uint8_t> FBurstChanges;   // per burst port: changes seen in this burst
     std::vector<std::pair<uint64_t, uint64_t>> FProbeLast;
     std::vector<size_t> FUnchanged;   // of the cycle being applied
-    std::vector<int64_t> FPeriods;    // of the interfaces, for the device's median
+    std::vector<std::pair<int64_t, uint64_t>> FPeriodsOf;   // of the interfaces, with their latest change
+    std::vector<int64_t> FPeriods;    // of the busy ones, for the device's median
     TWindow FLastWindow;              // of the last refresh of the device as a whole
     size_t FPartialCycles = 0;     // cycles of the recent ones in which only part of the busy interfaces moved
     size_t FChangeCycles = 0;

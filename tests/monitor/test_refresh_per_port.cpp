@@ -18,11 +18,15 @@ namespace {
 
 constexpr double kMbit = 1e6 / 8;   // octets per second of 1 Mbit/s
 
-// One interface: steady traffic (octets per second), refreshed every Period seconds at Phase.
+// One interface: steady traffic (octets per second), refreshed every Period seconds at Phase;
+// or, with BurstEvery, a burst of BurstOctets in one period of every BurstEvery (ARP, a
+// routing protocol's hellos).
 struct TTimerPort {
     double BytesPerSecond = 0;
     double Period = 5;
     double Phase = 0;
+    int BurstEvery = 0;
+    double BurstOctets = 0;
 };
 
 struct TTimerAgent {
@@ -37,6 +41,10 @@ struct TTimerAgent {
     uint64_t Octets(size_t APort, double ASeconds) const
     {
         const TTimerPort& port = Ports[APort];
+        if (port.BurstEvery > 0) {
+            const double periods = std::floor((Refreshed(port, ASeconds) - port.Phase) / port.Period) + 1000;
+            return static_cast<uint64_t>(port.BurstOctets * std::floor(periods / port.BurstEvery));
+        }
         return static_cast<uint64_t>(port.BytesPerSecond * std::max(0.0, 100 + Refreshed(port, ASeconds)));
     }
 };
@@ -212,5 +220,30 @@ TEST(RefreshPerPort, AnIntervalThatDividesThePeriodsGridGivesTrueRatesFromTheFir
     agent.Ports.resize(3);
     run.Ports.resize(3);
     ExpectTrueRates(agent, run, 90);
+    EXPECT_NEAR(run.Periods.back(), 3, 0.1);
+}
+
+TEST(RefreshPerPort, InterfacesWithSporadicTrafficDoNotPlaceTheRefreshes)
+{
+    // A 3 s cache of 200 interfaces polled every 4 s: every poll of the busy one sees a
+    // refresh. Most of the others carry a packet now and then; read before it and unchanged,
+    // they do not show that the refresh had not come yet (it had, without traffic for them).
+    TTimerAgent agent;
+    agent.RequestSpread = 0.001;
+    agent.Jitter = 0.01;
+    for (int i = 0; i < 199; ++i)
+        agent.Ports.push_back({0, 3.0, 0.7, 7 + i % 13, 90});
+    agent.Ports.push_back({1.24 * kMbit, 3.0, 0.7});
+    const TRun run = Measure(agent, 4, 75);
+    const TPortInfo& busy = run.Ports.back();
+    const double truth = agent.Ports.back().BytesPerSecond * 8;
+    size_t counted = 0;
+    for (const TTrafficSample& sample : busy.History) {
+        if (sample.Time < 60)
+            continue;
+        ++counted;
+        EXPECT_NEAR(sample.InBps, truth, truth * 0.2) << "at " << sample.Time;
+    }
+    EXPECT_GE(counted, 55u);
     EXPECT_NEAR(run.Periods.back(), 3, 0.1);
 }

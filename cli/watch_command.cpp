@@ -3,7 +3,7 @@
 #include "cli/command_options.h"
 #include "cli/event_loop.h"
 #include "cli/time_text.h"
-#include "history/recorder.h"
+#include "history/background_recorder.h"
 #include "monitor/csv_export.h"
 #include "monitor/discovery.h"
 #include "monitor/poll_cycle.h"
@@ -124,16 +124,22 @@ int RunWatch(const TCliOptions& AOptions)
     for (Snmp::TPortInfo& port : ports)
         port.ResetCounters();
 
-    std::unique_ptr<History::THistoryStore> store;
-    std::unique_ptr<History::TRecorder> recorder;
+    // Said from the recorder's thread: once when writing stops and once when it goes on; the
+    // measurement never stops for it.
+    std::unique_ptr<History::TBackgroundRecorder> recorder;
     if (watch.Record) {
-        store = std::make_unique<History::THistoryStore>(History::THistoryStore::DefaultPath());
-        if (!store->Damaged().empty())
-            std::cerr << "Die Aufzeichnung war beschädigt und wurde beiseitegelegt: " << store->Damaged().string()
-                      << std::endl;
-        recorder = std::make_unique<History::TRecorder>(*store, settings.Host, settings.Port, ports);
+        recorder = std::make_unique<History::TBackgroundRecorder>(
+            History::THistoryStore::DefaultPath(), History::THistoryStore::TRetention{},
+            [](const std::string& AMessage, bool AFailure) {
+                if (AFailure)
+                    std::cerr << "Aufzeichnung unterbrochen: " << AMessage << std::endl;
+                else if (AMessage.empty())
+                    std::cerr << "Aufzeichnung läuft wieder." << std::endl;
+                else
+                    std::cerr << AMessage << std::endl;
+            });
+        recorder->Begin(settings.Host, settings.Port, History::TakeSamples(ports));
     }
-    std::string recordFailure;
 
     const int32_t intervalMs = watch.IntervalSeconds * 1000;
     // From here on SIGINT and SIGTERM end the measurement in order.
@@ -147,15 +153,8 @@ int RunWatch(const TCliOptions& AOptions)
         const auto onData = [&](const std::vector<Snmp::TPollResult>& AResults, const std::string& AError) {
             const int32_t read = Snmp::ApplyPollResults(ports, AResults, intervalMs);
             anyRead = anyRead || read > 0;
-            if (recorder) {
-                // Told once when it stops and once when it goes on; the measurement never stops for it.
-                const std::string failure = recorder->Record(ports);
-                if (!failure.empty() && recordFailure.empty())
-                    std::cerr << "Aufzeichnung unterbrochen: " << failure << std::endl;
-                else if (failure.empty() && !recordFailure.empty())
-                    std::cerr << "Aufzeichnung läuft wieder." << std::endl;
-                recordFailure = failure;
-            }
+            if (recorder)
+                recorder->Record(History::TakeSamples(ports));
             if (!historyFull && HistoryDrops(ports, watch.History)) {
                 historyFull = true;
                 std::cerr << "Verlauf voll: es werden nur die letzten " << watch.History

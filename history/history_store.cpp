@@ -4,6 +4,7 @@
 #include "history/minute_rollup.h"
 
 #include "app/user_paths.h"
+#include "util/file_error_text.h"
 #include "util/text_util.h"
 
 #include <sqlite3.h>
@@ -11,11 +12,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace History {
@@ -34,14 +35,18 @@ constexpr int64_t kMaxBlockMs = 60'000;
 // What went wrong, in German where a user can do something about it.
 std::runtime_error Failure(sqlite3* ADb)
 {
-    switch (sqlite3_errcode(ADb)) {
+    switch (sqlite3_errcode(ADb) & 0xFF) {   // the primary code of an extended one
     case SQLITE_FULL: return std::runtime_error("Kein Speicherplatz mehr auf dem Datenträger");
     case SQLITE_BUSY:
     case SQLITE_LOCKED: return std::runtime_error("Die Aufzeichnung ist von einem anderen Programm gesperrt");
     case SQLITE_READONLY:
     case SQLITE_PERM:
     case SQLITE_CANTOPEN: return std::runtime_error("Die Aufzeichnung kann nicht geschrieben werden (Zugriff verweigert)");
-    case SQLITE_IOERR: return std::runtime_error("Ein-/Ausgabefehler beim Schreiben der Aufzeichnung");
+    case SQLITE_IOERR: {
+        const int error = sqlite3_system_errno(ADb);
+        return std::runtime_error(error != 0 ? "Die Aufzeichnung kann nicht geschrieben werden: " + Util::FileErrorText(error)
+                                             : std::string("Ein-/Ausgabefehler beim Schreiben der Aufzeichnung"));
+    }
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB: return std::runtime_error("Die Aufzeichnung ist beschädigt");
     default: return std::runtime_error(std::string("SQLite: ") + sqlite3_errmsg(ADb));
@@ -196,7 +201,7 @@ void MakePrivateFile(const std::filesystem::path& APath)
     const int fd = ::open(APath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         throw std::runtime_error("Die Aufzeichnung \"" + APath.string() + "\" kann nicht angelegt werden: " +
-                                 std::strerror(errno));
+                                 Util::FileErrorText(errno));
     }
     ::fchmod(fd, 0600);
     ::close(fd);
@@ -217,7 +222,12 @@ std::filesystem::path THistoryStore::DefaultPath()
 
 THistoryStore::THistoryStore(const std::filesystem::path& APath)
 {
-    App::CreatePrivateDirectories(APath.parent_path());
+    try {
+        App::CreatePrivateDirectories(APath.parent_path());
+    } catch (const std::system_error& e) {
+        throw std::runtime_error("Der Ordner der Aufzeichnung \"" + APath.parent_path().string() +
+                                 "\" kann nicht angelegt werden: " + Util::FileErrorText(e.code().value()));
+    }
     try {
         Open(APath);
     } catch (const EDamaged&) {
@@ -342,6 +352,11 @@ void THistoryStore::Append(std::span<const TNewSample> ASamples)
     std::map<int64_t, std::vector<TSample>> byInterface;
     for (const TNewSample& sample : ASamples)
         byInterface[sample.Interface].push_back(sample.Sample);
+    // A sample the measurement settled late may come after younger ones.
+    for (auto& [interface, samples] : byInterface) {
+        if (!std::is_sorted(samples.begin(), samples.end(), ByTime))
+            std::stable_sort(samples.begin(), samples.end(), ByTime);
+    }
     // The blocks as they stand after this transaction; taken over only once it is committed.
     std::map<int64_t, TOpenBlock> opened;
     Execute("BEGIN IMMEDIATE");
@@ -401,64 +416,76 @@ std::optional<int64_t> THistoryStore::RolledUpTo(int64_t AInterface)
     return select.Step() ? std::optional<int64_t>(select.Int(0)) : std::nullopt;
 }
 
+std::vector<int64_t> THistoryStore::AllInterfaces()
+{
+    std::vector<int64_t> interfaces;
+    TStatement select(FDb, "SELECT id FROM interface ORDER BY id");
+    while (select.Step())
+        interfaces.push_back(select.Int(0));
+    return interfaces;
+}
+
 void THistoryStore::RollUp(int64_t ANowMs, const TRetention& ARetention)
+{
+    for (const int64_t interface : AllInterfaces())
+        RollUp(interface, ANowMs, ARetention);
+    PruneMinutes(ANowMs, ARetention);
+}
+
+void THistoryStore::RollUp(int64_t AInterface, int64_t ANowMs, const TRetention& ARetention)
 {
     // Whole minutes that late samples can no longer reach.
     const int64_t until = (ANowMs - RollUpLagMs) / 60'000 * 60'000;
-    std::vector<int64_t> interfaces;
-    {
-        TStatement select(FDb, "SELECT id FROM interface ORDER BY id");
-        while (select.Step())
-            interfaces.push_back(select.Int(0));
+    std::optional<int64_t> done = RolledUpTo(AInterface);
+    if (!done) {
+        TStatement first(FDb, "SELECT min(start_ms) FROM block WHERE interface_id = ?");
+        first.Bind(1, AInterface);
+        if (!first.Step() || sqlite3_column_type(first.Get(), 0) == SQLITE_NULL)
+            return;
+        done = first.Int(0) / 60'000 * 60'000;
     }
-    for (const int64_t interface : interfaces) {
-        std::optional<int64_t> done = RolledUpTo(interface);
-        if (!done) {
-            TStatement first(FDb, "SELECT min(start_ms) FROM block WHERE interface_id = ?");
-            first.Bind(1, interface);
-            if (!first.Step() || sqlite3_column_type(first.Get(), 0) == SQLITE_NULL)
-                continue;
-            done = first.Int(0) / 60'000 * 60'000;
-        }
-        // A day per transaction: recording waits for none of them long.
-        while (*done < until) {
-            const int64_t end = std::min(until, *done + 86'400'000);
-            const std::vector<TMinute> minutes = RollUpMinutes(Samples(interface, *done, end));
-            Execute("BEGIN IMMEDIATE");
-            try {
-                TStatement existing(FDb, "SELECT data FROM minute_block WHERE interface_id = ? AND hour = ?");
-                TStatement insert(FDb, "INSERT OR REPLACE INTO minute_block (interface_id, hour, data) VALUES (?, ?, ?)");
-                for (size_t first = 0; first < minutes.size();) {
-                    // One hour: added to what an earlier roll-up left of it.
-                    const int64_t hour = HourOf(minutes[first].Minute);
-                    size_t last = first;
-                    while (last < minutes.size() && HourOf(minutes[last].Minute) == hour)
-                        ++last;
-                    std::vector<TMinute> merged;
-                    existing.Bind(1, interface).Bind(2, hour);
-                    if (existing.Step())
-                        merged = DecodeMinutes(hour * 60, existing.Blob(0));
-                    existing.Reset();
-                    std::erase_if(merged, [&](const TMinute& AOld) { return AOld.Minute >= minutes[first].Minute; });
-                    merged.insert(merged.end(), minutes.begin() + static_cast<std::ptrdiff_t>(first),
-                                  minutes.begin() + static_cast<std::ptrdiff_t>(last));
-                    insert.Bind(1, interface).Bind(2, hour).BindBlob(3, EncodeMinutes(hour * 60, merged)).Step();
-                    insert.Reset();
-                    first = last;
-                }
-                TStatement mark(FDb, "INSERT OR REPLACE INTO rollup (interface_id, done_ms) VALUES (?, ?)");
-                mark.Bind(1, interface).Bind(2, end).Step();
-                Execute("COMMIT");
-            } catch (...) {
-                sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
-                throw;
+    // A day per transaction: recording waits for none of them long.
+    while (*done < until) {
+        const int64_t end = std::min(until, *done + 86'400'000);
+        const std::vector<TMinute> minutes = RollUpMinutes(Samples(AInterface, *done, end));
+        Execute("BEGIN IMMEDIATE");
+        try {
+            TStatement existing(FDb, "SELECT data FROM minute_block WHERE interface_id = ? AND hour = ?");
+            TStatement insert(FDb, "INSERT OR REPLACE INTO minute_block (interface_id, hour, data) VALUES (?, ?, ?)");
+            for (size_t first = 0; first < minutes.size();) {
+                // One hour: added to what an earlier roll-up left of it.
+                const int64_t hour = HourOf(minutes[first].Minute);
+                size_t last = first;
+                while (last < minutes.size() && HourOf(minutes[last].Minute) == hour)
+                    ++last;
+                std::vector<TMinute> merged;
+                existing.Bind(1, AInterface).Bind(2, hour);
+                if (existing.Step())
+                    merged = DecodeMinutes(hour * 60, existing.Blob(0));
+                existing.Reset();
+                std::erase_if(merged, [&](const TMinute& AOld) { return AOld.Minute >= minutes[first].Minute; });
+                merged.insert(merged.end(), minutes.begin() + static_cast<std::ptrdiff_t>(first),
+                              minutes.begin() + static_cast<std::ptrdiff_t>(last));
+                insert.Bind(1, AInterface).Bind(2, hour).BindBlob(3, EncodeMinutes(hour * 60, merged)).Step();
+                insert.Reset();
+                first = last;
             }
-            done = end;
+            TStatement mark(FDb, "INSERT OR REPLACE INTO rollup (interface_id, done_ms) VALUES (?, ?)");
+            mark.Bind(1, AInterface).Bind(2, end).Step();
+            Execute("COMMIT");
+        } catch (...) {
+            sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
         }
-        // Raw samples beyond their keeping time go once their minutes are rolled up.
-        TStatement prune(FDb, "DELETE FROM block WHERE interface_id = ? AND end_ms < ?");
-        prune.Bind(1, interface).Bind(2, std::min(*done, ANowMs - ARetention.RawMs)).Step();
+        done = end;
     }
+    // Raw samples beyond their keeping time go once their minutes are rolled up.
+    TStatement prune(FDb, "DELETE FROM block WHERE interface_id = ? AND end_ms < ?");
+    prune.Bind(1, AInterface).Bind(2, std::min(*done, ANowMs - ARetention.RawMs)).Step();
+}
+
+void THistoryStore::PruneMinutes(int64_t ANowMs, const TRetention& ARetention)
+{
     // Whole hours past their keeping time.
     TStatement prune(FDb, "DELETE FROM minute_block WHERE hour < ?");
     prune.Bind(1, HourOf((ANowMs - ARetention.MinuteMs) / 60'000)).Step();

@@ -61,7 +61,7 @@ public:
     int64_t Interface(int64_t ADevice, const std::string& AName, int32_t AIfIndex, uint64_t ASpeedBps);
     std::vector<TRecordedInterface> Interfaces(int64_t ADevice);
 
-    // Appends the samples in one transaction; those of one interface must be in time order.
+    // Appends the samples in one transaction, in any order.
     void Append(std::span<const TNewSample> ASamples);
     // The samples of an interface from AFromMs (inclusive) to AToMs (exclusive), in time order.
     std::vector<TSample> Samples(int64_t AInterface, int64_t AFromMs, int64_t AToMs);
@@ -75,8 +75,12 @@ public:
     // Samples this young are not rolled up yet: a late sample may still come for their minute.
     static constexpr int64_t RollUpLagMs = 120'000;
     // Rolls the whole minutes up that are old enough (a day of one interface per transaction),
-    // then deletes the samples and rows past their retention.
+    // then deletes the samples and rows past their retention: for all interfaces at once, or
+    // step by step (an interface, then the minutes) by a caller that has other work between.
     void RollUp(int64_t ANowMs, const TRetention& ARetention);
+    std::vector<int64_t> AllInterfaces();
+    void RollUp(int64_t AInterface, int64_t ANowMs, const TRetention& ARetention);
+    void PruneMinutes(int64_t ANowMs, const TRetention& ARetention);
     // The minutes of an interface that begin within [AFromMs, AToMs), in order: the rolled-up
     // rows, and for the time not rolled up yet, the same figures from the samples.
     std::vector<TMinute> Minutes(int64_t AInterface, int64_t AFromMs, int64_t AToMs);

@@ -31,27 +31,35 @@ int64_t EpochMs(const TClock& AClock, double AOleDate)
 
 } // namespace
 
-TRecorder::TRecorder(THistoryStore& AStore, const std::string& AHost, uint16_t APort, std::span<Snmp::TPortInfo> APorts)
-    : FStore(AStore), FDevice(*AStore.Device(AHost, APort, true))
+std::vector<TPortSamples> TakeSamples(std::span<Snmp::TPortInfo> APorts)
 {
+    std::vector<TPortSamples> taken;
+    taken.reserve(APorts.size());
     for (Snmp::TPortInfo& port : APorts) {
-        FInterfaces.emplace_back(FStore.Interface(FDevice, port.DisplayName(), port.IfIndex, port.SpeedBps), port.IfIndex);
+        taken.push_back({port.DisplayName(), port.IfIndex, port.SpeedBps, port.Gone, std::move(port.Recorded)});
+        port.Recorded.clear();
         port.Recording = true;
     }
+    return taken;
 }
 
-std::string TRecorder::Record(std::span<Snmp::TPortInfo> APorts)
+TRecorder::TRecorder(THistoryStore& AStore, const std::string& AHost, uint16_t APort, std::span<const TPortSamples> APorts)
+    : FStore(AStore), FDevice(*AStore.Device(AHost, APort, true))
+{
+    for (const TPortSamples& port : APorts)
+        FInterfaces.emplace_back(FStore.Interface(FDevice, port.Name, port.IfIndex, port.SpeedBps), port.IfIndex);
+}
+
+std::string TRecorder::Record(std::span<const TPortSamples> APorts)
 {
     // Read once a cycle, not once a sample.
     const TClock clock = ClockNow();
     for (size_t i = 0; i < APorts.size() && i < FInterfaces.size(); ++i) {
-        Snmp::TPortInfo& port = APorts[i];
-        for (const Snmp::TTrafficSample& sample : port.Recorded) {
+        for (const Snmp::TTrafficSample& sample : APorts[i].Samples) {
             FWaiting.push_back({FInterfaces[i].first,
                                 {EpochMs(clock, sample.Time), static_cast<uint64_t>(std::llround(std::max(sample.InBps, 0.0))),
                                  static_cast<uint64_t>(std::llround(std::max(sample.OutBps, 0.0)))}});
         }
-        port.Recorded.clear();
     }
     if (FWaiting.size() > MaxWaiting)
         FWaiting.erase(FWaiting.begin(), FWaiting.begin() + static_cast<std::ptrdiff_t>(FWaiting.size() - MaxWaiting));
@@ -59,16 +67,12 @@ std::string TRecorder::Record(std::span<Snmp::TPortInfo> APorts)
         // A renumbered interface keeps its past under its name, with its new number beside it.
         for (size_t i = 0; i < APorts.size() && i < FInterfaces.size(); ++i) {
             if (APorts[i].IfIndex != FInterfaces[i].second && !APorts[i].Gone) {
-                FStore.Interface(FDevice, APorts[i].DisplayName(), APorts[i].IfIndex, APorts[i].SpeedBps);
+                FStore.Interface(FDevice, APorts[i].Name, APorts[i].IfIndex, APorts[i].SpeedBps);
                 FInterfaces[i].second = APorts[i].IfIndex;
             }
         }
         FStore.Append(FWaiting);
         FWaiting.clear();
-        if (clock.EpochMs - FLastRollUp >= RollUpEveryMs) {
-            FStore.RollUp(clock.EpochMs, {});
-            FLastRollUp = clock.EpochMs;
-        }
         return {};
     } catch (const std::exception& e) {
         return e.what();

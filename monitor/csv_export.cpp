@@ -1,6 +1,7 @@
 #include "monitor/csv_export.h"
 
 #include "util/atomic_file.h"
+#include "util/file_error_text.h"
 #include "util/number_format.h"
 #include "util/ole_date.h"
 #include "util/text_format.h"
@@ -15,25 +16,6 @@ namespace Snmp {
 namespace {
 
 constexpr size_t kFlushSize = 64 * 1024;
-
-std::string ReasonText(int AErrno)
-{
-    switch (AErrno) {
-    case ENOENT: return "Ordner nicht gefunden";
-    case EACCES:
-    case EPERM: return "Zugriff verweigert";
-    case ENOSPC: return "Kein Speicherplatz mehr auf dem Datenträger";
-    case EDQUOT: return "Speicherkontingent überschritten";
-    case EROFS: return "Das Dateisystem ist schreibgeschützt";
-    case EISDIR: return "Der Name bezeichnet einen Ordner";
-    case ENXIO: return "Der Name bezeichnet keine normale Datei (Gerät, FIFO oder Socket)";
-    case ENOTDIR: return "Ein Teil des Pfades ist kein Ordner";
-    case ENAMETOOLONG: return "Der Dateiname ist zu lang";
-    case EFBIG: return "Die Datei ist zu groß";
-    case EIO: return "Ein-/Ausgabefehler";
-    default: return Util::Format("Systemfehler %d (%s)", AErrno, std::strerror(AErrno));
-    }
-}
 
 // Streams the header and one line per history sample; the file is put in place at the end.
 void WriteCsvLines(const std::string& AFileName, std::span<const TPortInfo> APorts, char ASeparator,
@@ -102,7 +84,7 @@ void CheckCsvTarget(const std::string& AFileName)
         const Util::TAtomicFile probe(AFileName);
     } catch (const std::system_error& e) {
         throw std::runtime_error(Util::Format("Die Datei \"%s\" konnte nicht geschrieben werden: %s", AFileName.c_str(),
-                                        ReasonText(e.code().value()).c_str()));
+                                        Util::FileErrorText(e.code().value()).c_str()));
     }
 }
 
@@ -114,7 +96,7 @@ void WriteCsvFile(const std::string& AFileName, std::span<const TPortInfo> APort
         WriteCsvLines(AFileName, APorts, ASeparator, percentSeparator);
     } catch (const std::system_error& e) {
         throw std::runtime_error(Util::Format("Die Datei \"%s\" konnte nicht geschrieben werden: %s", AFileName.c_str(),
-                                        ReasonText(e.code().value()).c_str()));
+                                        Util::FileErrorText(e.code().value()).c_str()));
     }
 }
 

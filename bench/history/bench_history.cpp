@@ -1,6 +1,7 @@
 // The recording's costs against its goals, on real SQLite files in a temporary folder:
-// - Record: one cycle of 1 000 interfaces at 1 s going into the database (the recorder's
-//   work after a measured cycle); its share of one core is time per cycle / 1 s. After ten
+// - Record: one cycle of 1 000 interfaces at 1 s going into the database (taking the samples
+//   from the interfaces and the recorder's work after a measured cycle); its share of one core
+//   is CPU time per cycle / 1 s. After ten
 //   minutes of cycles the file's bytes per sample (in and out together).
 // - ReadDay / ReadMonth: one interface's 24 h of raw samples, and its 30 days of 1-minute rows.
 // - Evaluate: the figures of 48 interfaces over 30 days of 1-minute rows.
@@ -90,7 +91,7 @@ void BM_Record1000Interfaces(benchmark::State& AState)
     int64_t samples = 0;
     {
         THistoryStore store(scratch.File("history.sqlite"));
-        TRecorder recorder(store, "bench", 161, ports);
+        TRecorder recorder(store, "bench", 161, TakeSamples(ports));
         std::mt19937_64 random(7);
         double time = Util::NowOleDate();
         for (auto _ : AState) {
@@ -102,7 +103,7 @@ void BM_Record1000Interfaces(benchmark::State& AState)
             }
             samples += static_cast<int64_t>(ports.size());
             AState.ResumeTiming();
-            const std::string failure = recorder.Record(ports);
+            const std::string failure = recorder.Record(TakeSamples(ports));
             if (!failure.empty())
                 AState.SkipWithError(failure.c_str());
         }

@@ -308,8 +308,8 @@ void TCounterRefresh::Apply(std::span<const TPollTarget> ATargets, std::vector<T
     for (size_t i = 0; i < count && changes; ++i) {
         const TTrack& track = FTracks[i];
         const TPollResult& result = AResults[i];
-        if (result.Valid && Steady(track, result.Tick) && result.Tick < window.Hi && result.InOctets == track.ObsIn &&
-            result.OutOctets == track.ObsOut)
+        if (result.Valid && result.Tick < window.Hi && result.InOctets == track.ObsIn && result.OutOctets == track.ObsOut &&
+            Steady(track, result.Tick))
             window.Lo = std::max(window.Lo, result.Tick);
     }
     const bool allAtOnce = FChangeCycles >= 4 && !FPerPort;

@@ -21,6 +21,7 @@ static_assert(Snmp::CsvSeparators.size() == CsvSeparatorCaptions.size());
 constexpr std::array<int32_t TAppOptions::*, NumberOptions.size()> NumberFields = {
     &TAppOptions::TimeoutMs, &TAppOptions::Retries, &TAppOptions::MaxRepetitions,
     &TAppOptions::HistorySize, &TAppOptions::WarnPct, &TAppOptions::AlarmPct,
+    &TAppOptions::RecordRawDays, &TAppOptions::RecordMinuteDays,
 };
 
 } // namespace
@@ -36,6 +37,7 @@ void TAppOptions::Load(const TIniFile& AIni)
     for (size_t i = 0; i < NumberOptions.size(); ++i)
         this->*NumberFields[i] = AIni.ReadInteger(SectionOptions, NumberOptions[i].Key, NumberOptions[i].Default);
     AutoStart = AIni.ReadBool(SectionOptions, "AutoStart", AutoStart);
+    Record = AIni.ReadBool(SectionOptions, "Aufzeichnen", Record);
     // Compared without trimming: only the exact keys, in any letter case, count.
     const std::string separator = AIni.ReadString(SectionOptions, "CsvTrennzeichen",
                                                   Snmp::CsvSeparators[static_cast<size_t>(CsvSeparator)].SettingsKey);
@@ -54,6 +56,7 @@ void TAppOptions::Save(TIniFile& AIni) const
     for (size_t i = 0; i < NumberOptions.size(); ++i)
         AIni.WriteInteger(SectionOptions, NumberOptions[i].Key, this->*NumberFields[i]);
     AIni.WriteBool(SectionOptions, "AutoStart", AutoStart);
+    AIni.WriteBool(SectionOptions, "Aufzeichnen", Record);
     AIni.WriteString(SectionOptions, "CsvTrennzeichen",
                      Snmp::CsvSeparators.at(static_cast<size_t>(CsvSeparator)).SettingsKey);
     AIni.WriteString(SectionLook, "Skin", SkinName(Skin));
@@ -64,6 +67,7 @@ void TAppOptions::Validate()
     for (size_t i = 0; i < NumberOptions.size(); ++i)
         this->*NumberFields[i] = std::clamp(this->*NumberFields[i], NumberOptions[i].Min, NumberOptions[i].Max);
     AlarmPct = std::max(AlarmPct, WarnPct);
+    RecordMinuteDays = std::max(RecordMinuteDays, RecordRawDays);
 }
 
 char TAppOptions::CsvSeparatorChar() const

@@ -18,7 +18,16 @@ enum class TCsvSeparator : uint8_t { csvSemicolon, csvComma, csvTab };
 inline constexpr std::array<const char*, 3> CsvSeparatorCaptions = {"Semikolon ( ; )", "Komma ( , )", "Tabulator"};
 
 // The whole-number options, in the order of the settings file and the settings dialog.
-enum class TNumberOption : uint8_t { noTimeoutMs, noRetries, noMaxRepetitions, noHistorySize, noWarnPct, noAlarmPct };
+enum class TNumberOption : uint8_t {
+    noTimeoutMs,
+    noRetries,
+    noMaxRepetitions,
+    noHistorySize,
+    noWarnPct,
+    noAlarmPct,
+    noRecordRawDays,
+    noRecordMinuteDays
+};
 
 // A whole-number option: its key in the section "Optionen", its default, the range it is clamped
 // into (bounds included) and the step of the settings dialog's spin box.
@@ -31,13 +40,15 @@ struct TNumberOptionEntry {
 };
 
 // Indexed by TNumberOption.
-inline constexpr std::array<TNumberOptionEntry, 6> NumberOptions = {{
+inline constexpr std::array<TNumberOptionEntry, 8> NumberOptions = {{
     {"TimeoutMs", Snmp::DefaultTimeoutMs, 200, 30000, 100},
     {"Wiederholungen", Snmp::DefaultRetries, 0, 5, 1},
     {"BulkMaxEintraege", Snmp::DefaultMaxRepetitions, 5, 100, 1},
     {"VerlaufMesspunkte", 3600, 60, 86400, 60},
     {"GelbAbProzent", 50, 1, 100, 1},
     {"RotAbProzent", 80, 1, 100, 1},
+    {"AufzeichnungMesswerteTage", 7, 1, 366, 1},
+    {"AufzeichnungMinutenTage", 400, 1, 3660, 10},
 }};
 
 constexpr const TNumberOptionEntry& NumberOption(TNumberOption AOption)
@@ -53,16 +64,21 @@ struct TAppOptions {
     int32_t HistorySize = NumberOption(TNumberOption::noHistorySize).Default;
     int32_t WarnPct = NumberOption(TNumberOption::noWarnPct).Default;
     int32_t AlarmPct = NumberOption(TNumberOption::noAlarmPct).Default;
+    // How long the recording keeps the samples, and the 1-minute rows they are rolled up into.
+    int32_t RecordRawDays = NumberOption(TNumberOption::noRecordRawDays).Default;
+    int32_t RecordMinuteDays = NumberOption(TNumberOption::noRecordMinuteDays).Default;
     bool AutoStart = false;
+    bool Record = true;   // every measurement of the window is recorded
     TCsvSeparator CsvSeparator = TCsvSeparator::csvSemicolon;
     TAppSkin Skin = TAppSkin::skDark;
 
     static TAppOptions Defaults();
     // Replaces every field: missing keys and unreadable values give the defaults, then Validate.
     void Load(const TIniFile& AIni);
-    // Sets the nine values in AIni without validating; writing the file is the caller's business.
+    // Sets the values in AIni without validating; writing the file is the caller's business.
     void Save(TIniFile& AIni) const;
-    // Clamps the numbers into their ranges (NumberOptions); AlarmPct never ends below WarnPct.
+    // Clamps the numbers into their ranges (NumberOptions); AlarmPct never ends below WarnPct,
+    // nor the minutes' keeping time below the samples'.
     void Validate();
     // ';' for every value other than csvComma and csvTab.
     char CsvSeparatorChar() const;

@@ -6,6 +6,7 @@
 #include "util/text_util.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace Snmp {
 
@@ -198,6 +199,17 @@ void TPortInfo::AddSample(const TPendingSample& ASample, bool ALate)
     UnexportedSamples = std::min(UnexportedSamples + 1, static_cast<int32_t>(History.size()));
     if (Recording)
         Recorded.push_back(ASample.Sample);
+}
+
+void TPortInfo::PrependHistory(std::span<const TTrafficSample> APast)
+{
+    const double first = History.empty() ? std::numeric_limits<double>::infinity() : History.front().Time;
+    const auto end = std::lower_bound(APast.begin(), APast.end(), first,
+                                      [](const TTrafficSample& AItem, double ATime) { return AItem.Time < ATime; });
+    const auto limit = static_cast<size_t>(std::max(HistoryLimit, 0));
+    const size_t room = limit - std::min(History.size(), limit);
+    const auto count = static_cast<std::ptrdiff_t>(std::min(static_cast<size_t>(end - APast.begin()), room));
+    History.insert(History.begin(), end - count, end);
 }
 
 void TPortInfo::ResetCounters() noexcept

@@ -86,6 +86,10 @@ public:
     void ResetCounters() noexcept;
     // Clears the statistics and the history (exported or not); the reference reading stays.
     void ResetStats() noexcept;
+    // Puts what was measured before (recorded earlier, oldest first) in front of the history:
+    // the samples older than its first, as many as the limit leaves room for. They are no
+    // statistics of this measurement, nor new to record or export.
+    void PrependHistory(std::span<const TTrafficSample> APast);
 
 private:
     struct TPendingSample {

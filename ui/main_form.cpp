@@ -5,6 +5,7 @@
 #include "app/secure_store.h"
 #include "app/theme/app_theme.h"
 #include "app/user_paths.h"
+#include "history/background_recorder.h"
 #include "app/panel_settings.h"
 #include "monitor/port_info.h"
 #include "ui/bar_layout.h"

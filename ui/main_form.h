@@ -30,6 +30,10 @@ class QModelIndex;
 class QPushButton;
 class QWidget;
 
+namespace History {
+class TBackgroundRecorder;
+}
+
 namespace Ui {
 
 class TChartSplitter;
@@ -112,6 +116,17 @@ private:
     void SelectPort(Snmp::TPortInfo* APort);
     void ScrollToSelected();
 
+    // Recording and the recorded past (main_form_record.cpp).
+    // A measurement of the device begins: recorded from its first cycle on, where the options
+    // say so.
+    void BeginRecording(const Snmp::TSnmpSettings& ASettings);
+    // After every cycle: what the interfaces gained goes to the recorder.
+    void RecordCycle();
+    void RecordingSaid(const std::string& AMessage, bool AFailure);
+    // The interfaces just loaded get what was recorded of them in the last day, up to the
+    // history size, read in the background.
+    void LoadRecordedPast(const Snmp::TSnmpSettings& ASettings);
+
     // Export (main_form_export.cpp).
     // True when the file was written.
     bool ExportCsv();
@@ -152,6 +167,10 @@ private:
     std::string FLoadedKey;
     Snmp::TDeviceInfo FDevice;
     std::unique_ptr<Snmp::TPollThread> FPollThread;
+    std::unique_ptr<History::TBackgroundRecorder> FRecorder;
+    std::pair<int32_t, int32_t> FRecorderRetention;   // the days its store keeps samples and minutes
+    std::string FRecordHost;         // the device recorded
+    uint16_t FRecordPort = 0;
     std::vector<std::unique_ptr<Snmp::TPollThread>> FOldThreads;
     int32_t FPollGen = 0;
     double FLastAnswer = 0;          // OLE date of the last cycle that read something

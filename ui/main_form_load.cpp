@@ -77,6 +77,7 @@ void TfrmMain::InterfacesLoaded(std::vector<Snmp::TPortInfo> APorts, bool ASucce
     RefreshGrid();
     SetStatus(QStringLiteral("%1 Interfaces gefunden.").arg(FPorts.size()));
     UpdateControls();
+    LoadRecordedPast(ASettings);
     if (AAutoStart)
         StartPolling();
 }

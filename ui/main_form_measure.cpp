@@ -58,6 +58,7 @@ void TfrmMain::StartPolling()
     FHintPeriod = 0;
     FHintSteadyCycles = 0;
     FLastAnswer = Util::NowOleDate();
+    BeginRecording(settings);
     UpdateControls();
     SetStatus(Q(Snmp::PollStartText(interval)));
 }
@@ -88,6 +89,7 @@ void TfrmMain::PurgeOldThreads()
 void TfrmMain::OnPollData(const std::vector<Snmp::TPollResult>& AResults, const std::string& AError)
 {
     const int32_t read = Snmp::ApplyPollResults(FPorts, AResults, FPollThread ? FPollThread->IntervalMs() : 0);
+    RecordCycle();
     // The device line follows the polled uptime instead of showing that of the load.
     const Snmp::TCycleFacts facts = Snmp::CycleFacts(AResults);
     if (const uint64_t uptime = facts.Uptime; uptime > 0) {

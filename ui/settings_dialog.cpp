@@ -20,7 +20,7 @@ namespace Ui {
 namespace {
 
 constexpr int SettingsDialogWidth = 640;
-constexpr int SettingsDialogHeight = 560;
+constexpr int SettingsDialogHeight = 702;
 
 } // namespace
 
@@ -92,21 +92,37 @@ void TSettingsForm::Build(const QString& AIniFileName)
     FChkAutoStart = new QCheckBox(QStringLiteral("Messung beim Programmstart &automatisch starten"), group);
     FChkAutoStart->setGeometry(16, 134, group->width() - 32, 22);
 
+    group = AddGroup(QStringLiteral("Aufzeichnung"), 334, 132);
+    FChkRecord = new QCheckBox(QStringLiteral("&Messungen aufzeichnen"), group);
+    FChkRecord->setGeometry(16, 28, group->width() - 32, 22);
+    FSpRawDays = AddSpin(group, 60, QStringLiteral("Einzelne Messwerte be&halten"), QStringLiteral("Tage"),
+                         TNumberOption::noRecordRawDays);
+    FSpMinuteDays = AddSpin(group, 94, QStringLiteral("Minute&nwerte behalten"), QStringLiteral("Tage"),
+                            TNumberOption::noRecordMinuteDays);
+    connect(FChkRecord, &QCheckBox::toggled, this, [this](bool AOn) {
+        FSpRawDays->setEnabled(AOn);
+        FSpMinuteDays->setEnabled(AOn);
+    });
+    connect(FSpRawDays, &QSpinBox::valueChanged, this, [this] {
+        if (FSpMinuteDays->value() < FSpRawDays->value())
+            FSpMinuteDays->setValue(FSpRawDays->value());
+    });
+
     QStringList items;
     for (const char* caption : App::CsvSeparatorCaptions)
         items << Q(caption);
-    FCbCsv = AddCombo(AddGroup(QStringLiteral("Export"), 334, 64), 28, QStringLiteral("&Trennzeichen für CSV-Export"),
+    FCbCsv = AddCombo(AddGroup(QStringLiteral("Export"), 476, 64), 28, QStringLiteral("&Trennzeichen für CSV-Export"),
                       items);
 
     items.clear();
     for (const App::TAppSkin skin : App::AllSkins)
         items << Q(App::SkinCaption(skin));
-    FCbSkin = AddCombo(AddGroup(QStringLiteral("Darstellung"), 408, 64), 28, QStringLiteral("&Skin"), items);
+    FCbSkin = AddCombo(AddGroup(QStringLiteral("Darstellung"), 550, 64), 28, QStringLiteral("&Skin"), items);
 
     // A long path stays on its one line, cut at the end.
     auto* path = new TElidedLabel(QStringLiteral("Gespeichert in: ") + AIniFileName, this);
     path->setObjectName(QStringLiteral("LblPath"));
-    path->setGeometry(16, 482, width() - 32, 22);
+    path->setGeometry(16, 624, width() - 32, 22);
     SetTextColor(path, App::SecondaryTextColor());
 
     const int buttonTop = height() - 46;
@@ -133,6 +149,9 @@ void TSettingsForm::Build(const QString& AIniFileName)
     FSpWarn->setObjectName(QStringLiteral("FSpWarn"));
     FSpAlarm->setObjectName(QStringLiteral("FSpAlarm"));
     FChkAutoStart->setObjectName(QStringLiteral("FChkAutoStart"));
+    FChkRecord->setObjectName(QStringLiteral("FChkRecord"));
+    FSpRawDays->setObjectName(QStringLiteral("FSpRawDays"));
+    FSpMinuteDays->setObjectName(QStringLiteral("FSpMinuteDays"));
     FCbCsv->setObjectName(QStringLiteral("FCbCsv"));
     FCbSkin->setObjectName(QStringLiteral("FCbSkin"));
 }
@@ -146,6 +165,11 @@ void TSettingsForm::SetValues(const App::TAppOptions& O)
     FSpWarn->setValue(O.WarnPct);
     FSpAlarm->setValue(O.AlarmPct);
     FChkAutoStart->setChecked(O.AutoStart);
+    FChkRecord->setChecked(O.Record);
+    FSpRawDays->setValue(O.RecordRawDays);
+    FSpMinuteDays->setValue(O.RecordMinuteDays);
+    FSpRawDays->setEnabled(O.Record);
+    FSpMinuteDays->setEnabled(O.Record);
     FCbCsv->setCurrentIndex(static_cast<int>(O.CsvSeparator));
     FCbSkin->setCurrentIndex(static_cast<int>(O.Skin));
 }
@@ -164,6 +188,9 @@ void TSettingsForm::GetValues(App::TAppOptions& O) const
     O.WarnPct = FSpWarn->value();
     O.AlarmPct = FSpAlarm->value();
     O.AutoStart = FChkAutoStart->isChecked();
+    O.Record = FChkRecord->isChecked();
+    O.RecordRawDays = FSpRawDays->value();
+    O.RecordMinuteDays = FSpMinuteDays->value();
     O.CsvSeparator = static_cast<App::TCsvSeparator>(std::clamp(FCbCsv->currentIndex(), 0, 2));
     O.Skin = SelectedSkin();
     O.Validate();

@@ -43,6 +43,9 @@ private:
     QSpinBox* FSpWarn = nullptr;
     QSpinBox* FSpAlarm = nullptr;
     QCheckBox* FChkAutoStart = nullptr;
+    QCheckBox* FChkRecord = nullptr;
+    QSpinBox* FSpRawDays = nullptr;
+    QSpinBox* FSpMinuteDays = nullptr;
     QComboBox* FCbCsv = nullptr;
     QComboBox* FCbSkin = nullptr;
 };

@@ -53,16 +53,20 @@ TLocalDateTime DecodeOleDate(double AValue)
     return result;
 }
 
-double NowOleDate()
+double OleDateOfUnixMs(int64_t AUnixMs)
 {
-    using namespace std::chrono;
-    const auto now = system_clock::now();
-    const auto seconds = floor<std::chrono::seconds>(now);
-    const std::time_t t = system_clock::to_time_t(seconds);
+    const int64_t seconds = AUnixMs >= 0 ? AUnixMs / 1000 : (AUnixMs - 999) / 1000;
+    const auto t = static_cast<std::time_t>(seconds);
     std::tm local{};
     localtime_r(&t, &local);
     return EncodeOleDate({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                          local.tm_sec, static_cast<int32_t>(duration_cast<milliseconds>(now - seconds).count())});
+                          local.tm_sec, static_cast<int32_t>(AUnixMs - seconds * 1000)});
+}
+
+double NowOleDate()
+{
+    using namespace std::chrono;
+    return OleDateOfUnixMs(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
 }
 
 std::string FormatDateTimeText(double AValue)

@@ -23,6 +23,8 @@ double EncodeOleDate(const TLocalDateTime& ADateTime);
 TLocalDateTime DecodeOleDate(double AValue);
 // Now, in the local time zone.
 double NowOleDate();
+// A moment given as milliseconds since 1970 (UTC), in the local time zone.
+double OleDateOfUnixMs(int64_t AUnixMs);
 
 // "yyyy-mm-dd hh:nn:ss" and "hh:nn:ss", with the time separator of the process-wide number format.
 std::string FormatDateTimeText(double AValue);

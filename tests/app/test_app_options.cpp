@@ -14,7 +14,8 @@ void PrintTo(const TAppOptions& AOptions, std::ostream* AOut)
 {
     *AOut << '{' << AOptions.TimeoutMs << ", " << AOptions.Retries << ", " << AOptions.MaxRepetitions << ", "
           << AOptions.HistorySize << ", " << AOptions.WarnPct << ", " << AOptions.AlarmPct << ", "
-          << AOptions.AutoStart << ", " << static_cast<int>(AOptions.CsvSeparator) << ", "
+          << AOptions.RecordRawDays << ", " << AOptions.RecordMinuteDays << ", " << AOptions.AutoStart << ", "
+          << AOptions.Record << ", " << static_cast<int>(AOptions.CsvSeparator) << ", "
           << SkinName(AOptions.Skin) << '}';
 }
 
@@ -43,6 +44,9 @@ TEST(AppOptions, DefaultsAreTheDocumentedValues)
     EXPECT_EQ(d.WarnPct, 50);
     EXPECT_EQ(d.AlarmPct, 80);
     EXPECT_FALSE(d.AutoStart);
+    EXPECT_TRUE(d.Record);
+    EXPECT_EQ(d.RecordRawDays, 7);
+    EXPECT_EQ(d.RecordMinuteDays, 400);
     EXPECT_EQ(d.CsvSeparator, TCsvSeparator::csvSemicolon);
     EXPECT_EQ(d.Skin, TAppSkin::skDark);
 }
@@ -80,6 +84,11 @@ TEST(AppOptions, LoadFallsBackAndClamps)
         {"[Optionen]\nAutoStart=0\n", TAppOptions::Defaults()},
         {"[Optionen]\nAutoStart=2\n", With([](TAppOptions& o) { o.AutoStart = true; })},
         {"[Optionen]\nAutoStart=ja\n", TAppOptions::Defaults()},
+        {"[Optionen]\nAufzeichnen=0\n", With([](TAppOptions& o) { o.Record = false; })},
+        {"[Optionen]\nAufzeichnungMesswerteTage=0\nAufzeichnungMinutenTage=99999\n",
+         With([](TAppOptions& o) { o.RecordRawDays = 1; o.RecordMinuteDays = 3660; })},
+        {"[Optionen]\nAufzeichnungMesswerteTage=30\nAufzeichnungMinutenTage=10\n",
+         With([](TAppOptions& o) { o.RecordRawDays = 30; o.RecordMinuteDays = 30; })},
     };
     for (const Case& c : cases) {
         TAppOptions loaded;
@@ -99,14 +108,18 @@ TEST(AppOptions, SaveWritesEveryValueInOrderAndLoadReadsItBack)
     options.HistorySize = 7200;
     options.WarnPct = 60;
     options.AlarmPct = 95;
+    options.RecordRawDays = 14;
+    options.RecordMinuteDays = 730;
     options.AutoStart = true;
+    options.Record = false;
     options.CsvSeparator = TCsvSeparator::csvTab;
     options.Skin = TAppSkin::skDarkOrange;
 
     TIniFile ini;
     options.Save(ini);
     EXPECT_EQ(ini.Text(), "[Optionen]\nTimeoutMs=2500\nWiederholungen=3\nBulkMaxEintraege=40\n"
-                          "VerlaufMesspunkte=7200\nGelbAbProzent=60\nRotAbProzent=95\nAutoStart=1\n"
+                          "VerlaufMesspunkte=7200\nGelbAbProzent=60\nRotAbProzent=95\n"
+                          "AufzeichnungMesswerteTage=14\nAufzeichnungMinutenTage=730\nAutoStart=1\nAufzeichnen=0\n"
                           "CsvTrennzeichen=Tabulator\n\n[Darstellung]\nSkin=Dunkel-Orange\n");
     TAppOptions back;
     back.Load(ini);

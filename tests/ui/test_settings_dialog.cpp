@@ -36,6 +36,9 @@ TAppOptions Edited()
     options.WarnPct = 60;
     options.AlarmPct = 90;
     options.AutoStart = true;
+    options.Record = false;
+    options.RecordRawDays = 3;
+    options.RecordMinuteDays = 30;
     options.CsvSeparator = TCsvSeparator::csvTab;
     options.Skin = TAppSkin::skDarkBlue;
     return options;
@@ -74,6 +77,9 @@ TEST_F(SettingsDialog, DefaultsResetEverythingButTheSkin)
     EXPECT_EQ(Spin("FSpWarn")->value(), 50);
     EXPECT_EQ(Spin("FSpAlarm")->value(), 80);
     EXPECT_FALSE(Child<QCheckBox>(FForm, "FChkAutoStart")->isChecked());
+    EXPECT_TRUE(Child<QCheckBox>(FForm, "FChkRecord")->isChecked());
+    EXPECT_EQ(Spin("FSpRawDays")->value(), 7);
+    EXPECT_EQ(Spin("FSpMinuteDays")->value(), 400);
     EXPECT_EQ(Child<QComboBox>(FForm, "FCbCsv")->currentText(), QStringLiteral("Semikolon ( ; )"));
     EXPECT_EQ(Child<QComboBox>(FForm, "FCbSkin")->currentText(), QStringLiteral("Dunkel \u2013 blaue Akzente"));
     EXPECT_EQ(FForm.result(), 0) << "the dialog stays open";
@@ -96,6 +102,17 @@ TEST_F(SettingsDialog, YellowRaisesRedButLoweringItDoesNot)
     QTest::keyClick(warn, Qt::Key_Up);
     EXPECT_EQ(warn->value(), 21);
     EXPECT_EQ(alarm->value(), 21);
+}
+
+TEST_F(SettingsDialog, TheKeepingTimesFollowTheRecordingSwitchAndMinutesOutlastSamples)
+{
+    auto* record = Child<QCheckBox>(FForm, "FChkRecord");
+    EXPECT_FALSE(Spin("FSpRawDays")->isEnabled()) << "recording is off in the edited options";
+    record->setChecked(true);
+    EXPECT_TRUE(Spin("FSpRawDays")->isEnabled());
+    EXPECT_TRUE(Spin("FSpMinuteDays")->isEnabled());
+    Spin("FSpRawDays")->setValue(40);
+    EXPECT_EQ(Spin("FSpMinuteDays")->value(), 40) << "minutes are kept at least as long as the samples";
 }
 
 TEST_F(SettingsDialog, RedBelowYellowIsStoredAsYellow)
@@ -152,19 +169,21 @@ TEST_F(SettingsDialog, LongPathStaysOnOneLineAndIsCut)
     auto* label = Child<Ui::TElidedLabel>(form, "LblPath");
     EXPECT_EQ(label->text(), QStringLiteral("Gespeichert in: ") + path);
     EXPECT_FALSE(label->wordWrap());
-    EXPECT_EQ(label->geometry(), QRect(16, 482, 640 - 32, 22));
+    EXPECT_EQ(label->geometry(), QRect(16, 624, 640 - 32, 22));
     EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor::fromRgba(App::SecondaryTextColor()));
 }
 
 TEST_F(SettingsDialog, EveryFieldHasItsOwnMnemonic)
 {
+    Child<QCheckBox>(FForm, "FChkRecord")->setChecked(true);   // the keeping times take focus
     FForm.show();
     FForm.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&FForm));
     const std::pair<Qt::Key, const char*> fields[] = {
         {Qt::Key_Z, "FSpTimeout"}, {Qt::Key_W, "FSpRetries"}, {Qt::Key_B, "FSpBulk"},
         {Qt::Key_V, "FSpHistory"}, {Qt::Key_G, "FSpWarn"},    {Qt::Key_R, "FSpAlarm"},
-        {Qt::Key_A, "FChkAutoStart"}, {Qt::Key_T, "FCbCsv"}, {Qt::Key_S, "FCbSkin"},
+        {Qt::Key_A, "FChkAutoStart"}, {Qt::Key_M, "FChkRecord"}, {Qt::Key_H, "FSpRawDays"},
+        {Qt::Key_N, "FSpMinuteDays"}, {Qt::Key_T, "FCbCsv"}, {Qt::Key_S, "FCbSkin"},
     };
     for (const auto& [key, field] : fields) {
         QTest::keyClick(&FForm, key, Qt::AltModifier);

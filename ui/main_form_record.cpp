@@ -1,0 +1,123 @@
+// Recording the measurement, and the recorded past of a device loaded.
+#include "ui/main_form.h"
+
+#include "history/background_recorder.h"
+#include "history/recorded_past.h"
+#include "history/recorder.h"
+#include "ui/main_form_worker.h"
+#include "ui/qt_text.h"
+#include "ui/traffic_chart.h"
+#include "ui/ui_thread.h"
+#include "util/ole_date.h"
+
+#include <chrono>
+#include <filesystem>
+
+namespace Ui {
+
+namespace {
+
+// The recorded past that a device loaded shows at most.
+constexpr int64_t kPastMs = 86'400'000;
+
+int64_t NowUnixMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+History::THistoryStore::TRetention Retention(const App::TAppOptions& AOptions)
+{
+    return {AOptions.RecordRawDays * 86'400'000LL, AOptions.RecordMinuteDays * 86'400'000LL};
+}
+
+std::string PastErrorText(const std::exception& AError)
+{
+    return AError.what();
+}
+
+} // namespace
+
+void TfrmMain::BeginRecording(const Snmp::TSnmpSettings& ASettings)
+{
+    FRecordHost = ASettings.Host;
+    FRecordPort = ASettings.Port;
+    if (!FOptions.Record) {
+        for (Snmp::TPortInfo& port : FPorts) {
+            port.Recording = false;
+            port.Recorded.clear();
+        }
+        return;
+    }
+    if (!FRecorder || FRecorderRetention != std::pair(FOptions.RecordRawDays, FOptions.RecordMinuteDays)) {
+        // Said on the recorder's thread; shown on the window's.
+        FRecorder = std::make_unique<History::TBackgroundRecorder>(
+            History::THistoryStore::DefaultPath(), Retention(FOptions), [](const std::string& AMessage, bool AFailure) {
+                PostToUiThread([AMessage, AFailure] {
+                    if (TfrmMain* window = MainWindow(); window != nullptr)
+                        window->Guarded([&] { window->RecordingSaid(AMessage, AFailure); });
+                });
+            });
+        FRecorderRetention = {FOptions.RecordRawDays, FOptions.RecordMinuteDays};
+    }
+    FRecorder->Begin(FRecordHost, FRecordPort, History::TakeSamples(FPorts));
+}
+
+void TfrmMain::RecordCycle()
+{
+    if (FRecordHost.empty())
+        return;   // no measurement began
+    // Switched on or off in the settings while measuring: from the next cycle on.
+    if (FOptions.Record != (FRecorder && !FPorts.empty() && FPorts.front().Recording)) {
+        Snmp::TSnmpSettings settings;
+        settings.Host = FRecordHost;
+        settings.Port = FRecordPort;
+        BeginRecording(settings);
+        return;
+    }
+    if (FOptions.Record && FRecorder)
+        FRecorder->Record(History::TakeSamples(FPorts));
+}
+
+void TfrmMain::RecordingSaid(const std::string& AMessage, bool AFailure)
+{
+    if (AFailure)
+        SetMessage(QStringLiteral("Aufzeichnung unterbrochen: ") + Q(AMessage), 0);
+    else
+        SetMessage(AMessage.empty() ? QStringLiteral("Aufzeichnung läuft wieder.") : Q(AMessage));
+}
+
+void TfrmMain::LoadRecordedPast(const Snmp::TSnmpSettings& ASettings)
+{
+    if (FPorts.empty())
+        return;
+    std::vector<std::string> names;
+    for (const Snmp::TPortInfo& port : FPorts)
+        names.push_back(port.DisplayName());
+    const std::string key = FLoadedKey;
+    const auto most = static_cast<size_t>(std::max(FOptions.HistorySize, 0));
+    using TPast = std::vector<std::vector<History::TSample>>;
+    RunWorker<TPast>(
+        [host = ASettings.Host, port = ASettings.Port, names = std::move(names), most] {
+            // A connection of its own: the recorder's belongs to its thread. Nothing recorded
+            // yet: nothing to make.
+            const std::filesystem::path path = History::THistoryStore::DefaultPath();
+            if (!std::filesystem::exists(path))
+                return TPast(names.size());
+            History::THistoryStore store(path);
+            const int64_t now = NowUnixMs();
+            return History::RecordedSamples(store, host, port, names, now - kPastMs, now, most);
+        },
+        PastErrorText,
+        [key](TfrmMain& AWindow, TPast APast, const std::optional<std::string>& AError) {
+            // Another device loaded meanwhile, or nothing to show: the window goes on as it is.
+            if (AError || key != AWindow.FLoadedKey || APast.size() != AWindow.FPorts.size())
+                return;
+            for (size_t i = 0; i < APast.size(); ++i)
+                AWindow.FPorts[i].PrependHistory(History::ToTrafficSamples(APast[i]));
+            AWindow.FChart->update();
+        });
+}
+
+} // namespace Ui

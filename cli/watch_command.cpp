@@ -153,8 +153,11 @@ int RunWatch(const TCliOptions& AOptions)
         const auto onData = [&](const std::vector<Snmp::TPollResult>& AResults, const std::string& AError) {
             const int32_t read = Snmp::ApplyPollResults(ports, AResults, intervalMs);
             anyRead = anyRead || read > 0;
-            if (recorder)
+            // What a cycle prints is recorded by then: a script may read the history at once.
+            if (recorder) {
                 recorder->Record(History::TakeSamples(ports));
+                recorder->Flush();
+            }
             if (!historyFull && HistoryDrops(ports, watch.History)) {
                 historyFull = true;
                 std::cerr << "Verlauf voll: es werden nur die letzten " << watch.History

@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace History {
@@ -261,7 +262,15 @@ void THistoryStore::Open(const std::filesystem::path& APath)
     sqlite3_extended_result_codes(FDb, 1);
     sqlite3_busy_timeout(FDb, BusyTimeoutMs);
     try {
-        Execute("PRAGMA journal_mode = WAL");
+        // Switching a new file to the write-ahead log takes it for a moment, and another
+        // program opening it at the same time is told it is busy without waiting.
+        for (int waited = 0;; waited += 20) {
+            if (sqlite3_exec(FDb, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr) == SQLITE_OK)
+                break;
+            if ((sqlite3_errcode(FDb) & 0xFF) != SQLITE_BUSY || waited >= BusyTimeoutMs)
+                throw Failure(FDb);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         // In WAL mode a commit survives the process being killed; only a power cut may cost
         // the last commits.
         Execute("PRAGMA synchronous = NORMAL");
@@ -274,27 +283,35 @@ void THistoryStore::Open(const std::filesystem::path& APath)
     }
 }
 
+int64_t THistoryStore::UserVersion()
+{
+    // Done with before a migration drops a table.
+    TStatement version(FDb, "PRAGMA user_version");
+    version.Step();
+    return version.Int(0);
+}
+
 void THistoryStore::Migrate()
 {
-    const int64_t current = [&] {
-        TStatement version(FDb, "PRAGMA user_version");
-        version.Step();
-        return version.Int(0);
-    }();   // done with before a migration drops a table
-    if (current > SchemaVersion)
-        throw std::runtime_error("Die Aufzeichnung stammt von einer neueren Version des Programms");
-    for (int64_t v = current; v < SchemaVersion; ++v) {
-        Execute("BEGIN IMMEDIATE");
-        try {
+    if (UserVersion() == SchemaVersion)
+        return;
+    // Asked again once the write lock is held: another program may have brought the schema up
+    // to date meanwhile.
+    Execute("BEGIN IMMEDIATE");
+    try {
+        const int64_t current = UserVersion();
+        if (current > SchemaVersion)
+            throw std::runtime_error("Die Aufzeichnung stammt von einer neueren Version des Programms");
+        for (int64_t v = current; v < SchemaVersion; ++v) {
             Execute(kMigrations[v].Sql);
             if (kMigrations[v].Convert != nullptr)
                 kMigrations[v].Convert(FDb);
-            Execute(("PRAGMA user_version = " + std::to_string(v + 1)).c_str());
-            Execute("COMMIT");
-        } catch (...) {
-            sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
-            throw;
         }
+        Execute(("PRAGMA user_version = " + std::to_string(SchemaVersion)).c_str());
+        Execute("COMMIT");
+    } catch (...) {
+        sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
     }
 }
 

@@ -90,6 +90,7 @@ private:
     struct EDamaged {};
 
     void Open(const std::filesystem::path& APath);
+    int64_t UserVersion();
     void Migrate();
     void Execute(const char* ASql);
     // The interface's minutes before this are rolled up; nullopt: none yet.

@@ -134,6 +134,24 @@ TEST_F(CliHistory, AMeasurementKilledWhileRecordingLosesAtMostItsLastCycles)
     EXPECT_GE(static_cast<int64_t>(recorded.begin()->second.size()), printed) << "every cycle printed was recorded";
 }
 
+TEST_F(CliHistory, TwoMeasurementsOfTwoDevicesRecordIntoOneDatabaseAtOnce)
+{
+    const TSnmpdAgent other;
+    other.SetCounterCacheSeconds(0);
+    std::vector<std::string> second = Argv({"watch", "--interval", "1", "--count", "6", "--record"});
+    second[6] = std::to_string(other.Port());   // after --port
+    TestSupport::TChildProcess a(Argv({"watch", "--interval", "1", "--count", "6", "--record"}));
+    TestSupport::TChildProcess b(second);
+    ASSERT_EQ(a.Wait(30s), 0) << a.Output();
+    ASSERT_EQ(b.Wait(30s), 0) << b.Output();
+    EXPECT_EQ(a.Output().find("Aufzeichnung"), std::string::npos) << a.Output();
+    EXPECT_EQ(b.Output().find("Aufzeichnung"), std::string::npos) << b.Output();
+    EXPECT_EQ(Recorded({"--interface", "lo"}).begin()->second.size(), 5u);
+    std::vector<std::string> history = Argv({"history", "--json", "--interface", "lo"});
+    history[6] = std::to_string(other.Port());
+    EXPECT_EQ(JsonLines(RunProcess(history).Stdout).size(), 5u);
+}
+
 TEST_F(CliHistory, UnknownDevicesAndBadTimesAreSaidSo)
 {
     const TProcessResult unknown = Run({"history"});

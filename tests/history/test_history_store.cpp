@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
 #include <sys/stat.h>
 
 using namespace History;
@@ -87,6 +88,31 @@ TEST(HistoryStore, CyclesExtendAMinuteBlockAndASecondWriterLosesNothing)
                                                                    std::to_string(kStart + 180'000)});
     ASSERT_EQ(rows.ExitCode, 0) << rows.Stderr;
     EXPECT_EQ(rows.Stdout, "3\n") << "180 cycles from one writer: three blocks of a minute";
+}
+
+TEST(HistoryStore, TwoProgramsOpeningANewFileAtOnceBothGetIt)
+{
+    // Two measurements started together on a machine that recorded nothing yet: both make the
+    // schema, one after the other.
+    for (int round = 0; round < 20; ++round) {
+        const TestSupport::TTempDir dir;
+        const std::string path = dir.File("history.sqlite");
+        std::string failures[2];
+        std::thread others[2];
+        for (int i = 0; i < 2; ++i) {
+            others[i] = std::thread([&, i] {
+                try {
+                    THistoryStore store(path);
+                    store.Device("sw" + std::to_string(i), 161, true);
+                } catch (const std::exception& e) {
+                    failures[i] = e.what();
+                }
+            });
+        }
+        for (std::thread& other : others)
+            other.join();
+        EXPECT_EQ(failures[0] + failures[1], "") << "round " << round;
+    }
 }
 
 TEST(HistoryStore, ARenumberedInterfaceKeepsItsPastUnderItsName)

@@ -5,7 +5,6 @@
 #include "cli/line_escape.h"
 #include "cli/time_text.h"
 #include "history/report.h"
-#include "monitor/csv_export.h"
 #include "util/text_format.h"
 
 #include <nlohmann/json.hpp>
@@ -29,35 +28,35 @@ int RunReport(const TCliOptions& AOptions)
     const auto interfaces = RecordedInterfaces(store, AOptions.Connection, {});
     if (!interfaces)
         return 1;
-    std::string out = csv ? "\xEF\xBB\xBFName;IfIndex;In Mittel (bit/s);In Max (bit/s);In 95 % (bit/s);In Bytes;"
-                            "In über Alarm (s);Out Mittel (bit/s);Out Max (bit/s);Out 95 % (bit/s);Out Bytes;"
-                            "Out über Alarm (s)\r\n"
-                          : json ? "" : "Name\tIfIndex\tIn Mittel\tIn Max\tIn 95 %\tIn Bytes\tIn über Alarm\tOut Mittel\t"
-                                        "Out Max\tOut 95 %\tOut Bytes\tOut über Alarm\n";
-    for (const History::TRecordedInterface& interface : *interfaces) {
-        const double alarm = static_cast<double>(interface.SpeedBps) * static_cast<double>(alarmPercent) / 100;
-        const History::TFigures f = History::Evaluate(store.Minutes(interface.Id, range.FromMs, range.ToMs), alarm);
+    const std::vector<History::TReportRow> rows =
+        History::ReportRows(store, *interfaces, range.FromMs, range.ToMs, static_cast<int32_t>(alarmPercent));
+    if (csv) {
+        std::cout << History::ReportCsv(rows, ';') << std::flush;
+        return 0;
+    }
+    std::string out = json ? "" : "Name\tIfIndex\tIn Mittel\tIn Max\tIn 95 %\tIn Bytes\tIn über Alarm\tOut Mittel\t"
+                                 "Out Max\tOut 95 %\tOut Bytes\tOut über Alarm\n";
+    for (const History::TReportRow& row : rows) {
+        const History::TFigures& f = row.Figures;
         if (json) {
-            nlohmann::ordered_json row = {{"name", interface.Name}, {"ifIndex", interface.IfIndex}};
+            nlohmann::ordered_json line = {{"name", row.Name}, {"ifIndex", row.IfIndex}};
             for (const auto& [prefix, d] : {std::pair{"in", &f.In}, std::pair{"out", &f.Out}}) {
                 const std::string p = prefix;
-                row[p + "AvgBps"] = d->AvgBps;
-                row[p + "MaxBps"] = d->MaxBps;
-                row[p + "95Bps"] = d->P95Bps;
-                row[p + "Bytes"] = d->Bytes;
-                row[p + "SecondsAboveAlarm"] = d->SecondsAboveAlarm;
+                line[p + "AvgBps"] = d->AvgBps;
+                line[p + "MaxBps"] = d->MaxBps;
+                line[p + "95Bps"] = d->P95Bps;
+                line[p + "Bytes"] = d->Bytes;
+                line[p + "SecondsAboveAlarm"] = d->SecondsAboveAlarm;
             }
-            out += row.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+            out += line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
             continue;
         }
-        const char sep = csv ? ';' : '\t';
-        out += csv ? Snmp::CsvQuote(interface.Name) : EscapeForLine(interface.Name);
-        out += sep + std::to_string(interface.IfIndex);
+        out += EscapeForLine(row.Name) + '\t' + std::to_string(row.IfIndex);
         for (const History::TDirectionFigures* d : {&f.In, &f.Out}) {
             for (const double value : {d->AvgBps, d->MaxBps, d->P95Bps, d->Bytes, d->SecondsAboveAlarm})
-                out += sep + Util::Format("%.0f", value);
+                out += '\t' + Util::Format("%.0f", value);
         }
-        out += csv ? "\r\n" : "\n";
+        out += '\n';
     }
     std::cout << out << std::flush;
     return 0;

@@ -1,7 +1,11 @@
 #include "history/report.h"
 
+#include "monitor/csv_export.h"
+#include "util/number_format.h"
+
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 namespace History {
@@ -67,6 +71,40 @@ TFigures Evaluate(std::span<const TMinute> AMinutes, double AAlarmBps)
     figures.In.P95Bps = Percentile95(std::move(in5));
     figures.Out.P95Bps = Percentile95(std::move(out5));
     return figures;
+}
+
+std::vector<TReportRow> ReportRows(THistoryStore& AStore, std::span<const TRecordedInterface> AInterfaces,
+                                   int64_t AFromMs, int64_t AToMs, int32_t AAlarmPercent)
+{
+    std::vector<TReportRow> rows;
+    for (const TRecordedInterface& interface : AInterfaces) {
+        const double alarm = static_cast<double>(interface.SpeedBps) * AAlarmPercent / 100;
+        rows.push_back({interface.Name, interface.IfIndex, Evaluate(AStore.Minutes(interface.Id, AFromMs, AToMs), alarm)});
+    }
+    return rows;
+}
+
+std::string ReportCsv(std::span<const TReportRow> ARows, char ASeparator)
+{
+    const std::string decimal = ASeparator == ',' ? "." : Util::NumberFormat().DecimalSeparator;
+    std::string out = "\xEF\xBB\xBF";
+    const char* const header[] = {"Name",           "IfIndex",         "In Mittel (bit/s)", "In Max (bit/s)",
+                                  "In 95 % (bit/s)", "In Volumen (GB)", "In über Alarm (s)", "Out Mittel (bit/s)",
+                                  "Out Max (bit/s)", "Out 95 % (bit/s)", "Out Volumen (GB)", "Out über Alarm (s)"};
+    for (size_t i = 0; i < std::size(header); ++i)
+        out += (i > 0 ? std::string(1, ASeparator) : std::string()) + header[i];
+    out += "\r\n";
+    for (const TReportRow& row : ARows) {
+        out += Snmp::CsvQuote(row.Name) + ASeparator + std::to_string(row.IfIndex);
+        for (const TDirectionFigures* d : {&row.Figures.In, &row.Figures.Out}) {
+            for (const double rate : {d->AvgBps, d->MaxBps, d->P95Bps})
+                out += ASeparator + Util::FormatFixed(rate, 0, decimal);
+            out += ASeparator + Util::FormatFixed(d->Bytes / 1e9, 3, decimal);
+            out += ASeparator + Util::FormatFixed(d->SecondsAboveAlarm, 0, decimal);
+        }
+        out += "\r\n";
+    }
+    return out;
 }
 
 } // namespace History

@@ -64,6 +64,18 @@ void WriteCsvLines(const std::string& AFileName, std::span<const TPortInfo> APor
     file.Commit();
 }
 
+// Runs AWrite on the file; a failure raises std::runtime_error naming the file and the reason.
+template <typename TWrite>
+void Writing(const std::string& AFileName, TWrite AWrite)
+{
+    try {
+        AWrite();
+    } catch (const std::system_error& e) {
+        throw std::runtime_error(Util::Format("Die Datei \"%s\" konnte nicht geschrieben werden: %s", AFileName.c_str(),
+                                        Util::FileErrorText(e.code().value()).c_str()));
+    }
+}
+
 } // namespace
 
 std::string CsvQuote(std::string_view AText)
@@ -80,24 +92,23 @@ std::string CsvQuote(std::string_view AText)
 
 void CheckCsvTarget(const std::string& AFileName)
 {
-    try {
-        const Util::TAtomicFile probe(AFileName);
-    } catch (const std::system_error& e) {
-        throw std::runtime_error(Util::Format("Die Datei \"%s\" konnte nicht geschrieben werden: %s", AFileName.c_str(),
-                                        Util::FileErrorText(e.code().value()).c_str()));
-    }
+    Writing(AFileName, [&] { const Util::TAtomicFile probe(AFileName); });
 }
 
 void WriteCsvFile(const std::string& AFileName, std::span<const TPortInfo> APorts, char ASeparator)
 {
     // A comma separator would clash with a decimal comma.
     const std::string percentSeparator = ASeparator == ',' ? "." : Util::NumberFormat().DecimalSeparator;
-    try {
-        WriteCsvLines(AFileName, APorts, ASeparator, percentSeparator);
-    } catch (const std::system_error& e) {
-        throw std::runtime_error(Util::Format("Die Datei \"%s\" konnte nicht geschrieben werden: %s", AFileName.c_str(),
-                                        Util::FileErrorText(e.code().value()).c_str()));
-    }
+    Writing(AFileName, [&] { WriteCsvLines(AFileName, APorts, ASeparator, percentSeparator); });
+}
+
+void WriteCsvText(const std::string& AFileName, std::string_view AText)
+{
+    Writing(AFileName, [&] {
+        Util::TAtomicFile file(AFileName);
+        file.Write(AText);
+        file.Commit();
+    });
 }
 
 } // namespace Snmp

@@ -211,6 +211,9 @@ void TfrmMain::BuildMenu()
     QMenu* file = menuBar()->addMenu(QStringLiteral("&Datei"));
     file->addAction(QStringLiteral("&CSV-Export..."), QKeySequence(QStringLiteral("Ctrl+S")), this,
                     guard([this] { ExportCsv(); }));
+    QAction* report = file->addAction(QStringLiteral("&Auswertung..."), QKeySequence(QStringLiteral("Ctrl+R")), this,
+                                      guard([this] { ShowReport(); }));
+    report->setObjectName(QStringLiteral("ActReport"));
     file->addSeparator();
     file->addAction(QStringLiteral("&Beenden"), QKeySequence(QStringLiteral("Alt+F4")), this, [this] { close(); });
 

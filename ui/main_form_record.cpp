@@ -1,4 +1,4 @@
-// Recording the measurement, and the recorded past of a device loaded.
+// Recording the measurement, the recorded past of a device loaded, and its evaluation.
 #include "ui/main_form.h"
 
 #include "history/background_recorder.h"
@@ -6,6 +6,7 @@
 #include "history/recorder.h"
 #include "ui/main_form_worker.h"
 #include "ui/qt_text.h"
+#include "ui/report_dialog.h"
 #include "ui/traffic_chart.h"
 #include "ui/ui_thread.h"
 #include "util/ole_date.h"
@@ -118,6 +119,19 @@ void TfrmMain::LoadRecordedPast(const Snmp::TSnmpSettings& ASettings)
                 AWindow.FPorts[i].PrependHistory(History::ToTrafficSamples(APast[i]));
             AWindow.FChart->update();
         });
+}
+
+void TfrmMain::ShowReport()
+{
+    Snmp::TSnmpSettings settings;
+    if (!ReadSettings(settings))
+        return;
+    // One per window; it closes away (Qt deletes it), the window goes on.
+    auto* report = new TReportForm(this, FDialogs, settings.Host, settings.Port, FOptions.AlarmPct,
+                                   FOptions.CsvSeparatorChar());
+    report->setAttribute(Qt::WA_DeleteOnClose);
+    report->show();
+    report->ShowRange(TReportForm::rr24Hours);
 }
 
 } // namespace Ui

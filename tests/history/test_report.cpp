@@ -2,6 +2,7 @@
 #include "history/history_store.h"
 #include "history/report.h"
 #include "tests/support/process.h"
+#include "util/number_format.h"
 
 #include <gtest/gtest.h>
 
@@ -114,4 +115,26 @@ TEST(Report, RolledUpFiguresEqualTheRawSamples)
         const TFigures stored = Evaluate(store.Minutes(interface, kFirstMinute, kFirstMinute + 2 * kHour), 50e6);
         ExpectNear(stored.In, expected.In, std::string(c.Name) + ", stored in");
     }
+}
+
+TEST(Report, TheCsvFollowsTheExportsNotation)
+{
+    TReportRow row{"Gi0/1 \"WAN\"", 3, {}};
+    row.Figures.In = {1'234'567.4, 9'000'000, 8'500'000, 1'500'000'000, 61};
+    row.Figures.Out = {0.6, 1, 1, 1'000'000, 0};
+    const std::vector<TReportRow> rows = {row};
+    struct Case { const char* Decimal; char Separator; const char* Line; };
+    const Case cases[] = {
+        {",", ';', "\"Gi0/1 \"\"WAN\"\"\";3;1234567;9000000;8500000;1,500;61;1;1;1;0,001;0\r\n"},
+        {",", ',', "\"Gi0/1 \"\"WAN\"\"\",3,1234567,9000000,8500000,1.500,61,1,1,1,0.001,0\r\n"},
+        {".", '\t', "\"Gi0/1 \"\"WAN\"\"\"\t3\t1234567\t9000000\t8500000\t1.500\t61\t1\t1\t1\t0.001\t0\r\n"},
+    };
+    const Util::TNumberFormat before = Util::NumberFormat();
+    for (const Case& c : cases) {
+        Util::SetNumberFormat({c.Decimal, ":"});
+        const std::string csv = ReportCsv(rows, c.Separator);
+        EXPECT_EQ(csv.rfind(std::string("\xEF\xBB\xBFName") + c.Separator + "IfIndex" + c.Separator, 0), 0u) << csv;
+        EXPECT_EQ(csv.substr(csv.find("\r\n") + 2), c.Line);
+    }
+    Util::SetNumberFormat(before);
 }

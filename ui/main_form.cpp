@@ -156,6 +156,7 @@ void TfrmMain::BuildLayout()
     FChart = new TTrafficChart(central);
     FChart->setObjectName(QStringLiteral("FChart"));
     FChart->setMinimumHeight(120);
+    FChart->OnSpanWanted = [this](double AFrom, double ATo) { Guarded([&] { ReadPast(AFrom, ATo); }); };
 
     auto* gridBox = new QWidget(central);
     auto* gridLayout = new QVBoxLayout(gridBox);

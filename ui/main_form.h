@@ -126,6 +126,8 @@ private:
     // The interfaces just loaded get what was recorded of them in the last day, up to the
     // history size, read in the background.
     void LoadRecordedPast(const Snmp::TSnmpSettings& ASettings);
+    // The chart's stretch of the past for the selected interface, read in the background.
+    void ReadPast(double AFrom, double ATo);
     // "Auswertung" of the device in the connection fields, over the last 24 hours at first.
     void ShowReport();
 

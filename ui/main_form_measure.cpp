@@ -203,6 +203,9 @@ void TfrmMain::SelectPort(Snmp::TPortInfo* APort)
 {
     FSelected = APort;
     FChart->SetPort(APort);
+    // A stretch of the past follows the interface.
+    if (APort != nullptr)
+        FChart->WantSpanAgain();
 }
 
 void TfrmMain::ResetStatistics()

@@ -121,6 +121,56 @@ void TfrmMain::LoadRecordedPast(const Snmp::TSnmpSettings& ASettings)
         });
 }
 
+void TfrmMain::ReadPast(double AFrom, double ATo)
+{
+    Snmp::TSnmpSettings settings;
+    if (FSelected == nullptr || !ReadSettings(settings))
+        return;
+    const int64_t rawKeptMs = FOptions.RecordRawDays * 86'400'000LL;
+    RunWorker<TChartPast>(
+        [host = settings.Host, port = settings.Port, name = FSelected->DisplayName(), AFrom, ATo, rawKeptMs] {
+            TChartPast past;
+            past.From = AFrom;
+            past.To = ATo;
+            const std::filesystem::path path = History::THistoryStore::DefaultPath();
+            if (!std::filesystem::exists(path))
+                return past;
+            History::THistoryStore store(path);
+            const std::optional<int64_t> device = store.Device(host, port, false);
+            if (!device)
+                return past;
+            const std::vector<History::TRecordedInterface> interfaces = store.Interfaces(*device);
+            const auto interface = std::ranges::find(interfaces, name, &History::TRecordedInterface::Name);
+            if (interface == interfaces.end())
+                return past;
+            const int64_t from = Util::UnixMsOfOleDate(AFrom);
+            const int64_t to = Util::UnixMsOfOleDate(ATo);
+            // The samples where they are still kept, else the minutes they were rolled up into.
+            if (from >= NowUnixMs() - rawKeptMs) {
+                for (const Snmp::TTrafficSample& sample : History::ToTrafficSamples(store.Samples(interface->Id, from, to)))
+                    past.Mean.push_back(sample);
+                return past;
+            }
+            for (const History::TMinute& m : store.Minutes(interface->Id, from, to)) {
+                if (m.Count <= 0)
+                    continue;
+                const double time = Util::OleDateOfUnixMs(m.Minute * 60'000);
+                const auto count = static_cast<double>(m.Count);
+                past.Mean.push_back({time, m.InSum / count, m.OutSum / count});
+                past.Low.push_back({time, static_cast<double>(m.InMin), static_cast<double>(m.OutMin)});
+                past.High.push_back({time, static_cast<double>(m.InMax), static_cast<double>(m.OutMax)});
+            }
+            return past;
+        },
+        PastErrorText,
+        [](TfrmMain& AWindow, TChartPast APast, const std::optional<std::string>& AError) {
+            if (AError)
+                AWindow.SetMessage(QStringLiteral("Die Aufzeichnung kann nicht gelesen werden: ") + Q(*AError), 0);
+            else
+                AWindow.FChart->ShowPast(std::move(APast));
+        });
+}
+
 void TfrmMain::ShowReport()
 {
     Snmp::TSnmpSettings settings;

@@ -7,12 +7,14 @@
 #include "util/ole_date.h"
 #include "util/text_format.h"
 
+#include <QComboBox>
 #include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolTip>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -30,8 +32,10 @@ constexpr double kRightGap = 16;
 constexpr double kBottomGap = 24;
 constexpr int kAxisFontSize = 11;
 constexpr double kSecondsPerDay = 86400;
-// Steps between time labels, smallest first. Each divides a day, so labels fall on round clock times.
-constexpr int kLabelSteps[] = {1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 7200, 10800, 21600, 43200};
+// Steps between time labels, smallest first. Each divides a day, or is whole days, so labels fall
+// on round clock times or on midnight.
+constexpr int kLabelSteps[] = {1,    2,    5,     10,    15,    30,    60,    120,    300,    600,
+                               900,  1800, 3600,  7200,  10800, 21600, 43200, 86400, 172800, 604800};
 // Space between neighbouring labels of the time axis.
 constexpr double kLabelGap = 12;
 
@@ -79,13 +83,14 @@ double MedianStep(const THistory& AHistory, size_t AFirst)
     return steps.size() % 2 == 1 ? *middle : (*middle + *std::max_element(steps.begin(), middle)) / 2;
 }
 
-// Index of the oldest sample drawn, or none while no series is drawn.
-std::optional<size_t> SeriesStart(const Snmp::TPortInfo* APort, const QRectF& APlot)
+// Index of the oldest sample drawn, or none while no series is drawn: live it takes two
+// samples, a stretch of the past one.
+std::optional<size_t> SeriesStart(const THistory* ASeries, bool ALive, const QRectF& APlot)
 {
-    if (APort == nullptr || !PlotIsDrawn(APlot))
+    if (ASeries == nullptr || !PlotIsDrawn(APlot) || ASeries->empty())
         return std::nullopt;
-    const size_t first = FirstShown(APort->History);
-    if (APort->History.size() - first < 2)
+    const size_t first = FirstShown(*ASeries);
+    if (ASeries->size() - first < (ALive ? 2u : 1u))
         return std::nullopt;
     return first;
 }
@@ -93,16 +98,20 @@ std::optional<size_t> SeriesStart(const Snmp::TPortInfo* APort, const QRectF& AP
 // Where times lie along the plot: the oldest sample drawn at the left edge, the newest at the right.
 class TTimeAxis {
 public:
-    TTimeAxis(const THistory& AHistory, size_t AFirst, const QRectF& APlot)
-        : FFirst(AHistory[AFirst].Time), FLeft(APlot.left()),
+    // Live: the oldest sample drawn at the left edge, the newest at the right; else the stretch.
+    TTimeAxis(const THistory& AHistory, size_t AFirst, const std::optional<std::pair<double, double>>& ASpan,
+              const QRectF& APlot)
+        : FFirst(ASpan ? ASpan->first : AHistory[AFirst].Time), FLeft(APlot.left()),
           // Samples with the same time still get a usable scale.
-          FPixelsPerDay(APlot.width() / std::max(AHistory.back().Time - FFirst, 0.001 / kSecondsPerDay))
+          FPixelsPerDay(APlot.width() /
+                        std::max((ASpan ? ASpan->second : AHistory.back().Time) - FFirst, 0.001 / kSecondsPerDay))
     {
     }
 
     double X(double ATime) const { return FLeft + (ATime - FFirst) * FPixelsPerDay; }
     double Time(double AX) const { return FFirst + (AX - FLeft) / FPixelsPerDay; }
     double PixelsPerSecond() const { return FPixelsPerDay / kSecondsPerDay; }
+    double PixelsPerDay() const { return FPixelsPerDay; }
 
 private:
     double FFirst;
@@ -115,9 +124,14 @@ QString SampleCountText(size_t ACount)
     return QString::number(ACount) + QStringLiteral(" Messpunkte");
 }
 
-QString ClockText(double ATime, bool ASeconds)
+// A time label: the date where the step is whole days, else the clock time.
+QString ClockText(double ATime, double AStep)
 {
-    if (ASeconds)
+    if (AStep >= kSecondsPerDay) {
+        const Util::TLocalDateTime date = Util::DecodeOleDate(ATime);
+        return Q(Util::Format("%02d.%02d.", date.Day, date.Month));
+    }
+    if (AStep < 60)
         return Q(Util::FormatTimeText(ATime));
     const Util::TLocalDateTime time = Util::DecodeOleDate(ATime);
     return Q(Util::Format("%02d%s%02d", time.Hour, Util::NumberFormat().TimeSeparator.c_str(), time.Minute));
@@ -209,6 +223,29 @@ void DrawSeries(QPainter& APainter, const THistory& AHistory, const std::vector<
     APainter.drawPoints(dots);
 }
 
+// The band from the minimum to the maximum of each minute of one direction, one polygon per run.
+void DrawBand(QPainter& APainter, const TChartPast& APast, const std::vector<TSampleRun>& ARuns, const TTimeAxis& AAxis,
+              bool AInbound, double AMax, const QRectF& APlot, const QColor& AColor)
+{
+    const auto y = [&](const Snmp::TTrafficSample& ASample) {
+        const double value = AInbound ? ASample.InBps : ASample.OutBps;
+        return std::max(APlot.top(), APlot.bottom() - value / AMax * APlot.height());
+    };
+    QColor fill = AColor;
+    fill.setAlphaF(0.22f);
+    APainter.setPen(Qt::NoPen);
+    APainter.setBrush(fill);
+    for (const TSampleRun& run : ARuns) {
+        QPolygonF band;
+        for (size_t i = run.First; i <= run.Last; ++i)
+            band << QPointF(AAxis.X(APast.Mean[i].Time), y(APast.High[i]));
+        for (size_t i = run.Last + 1; i-- > run.First;)
+            band << QPointF(AAxis.X(APast.Mean[i].Time), y(APast.Low[i]));
+        APainter.drawPolygon(band);
+    }
+    APainter.setBrush(Qt::NoBrush);
+}
+
 } // namespace
 
 double NiceCeiling(double AValue)
@@ -242,12 +279,120 @@ TTrafficChart::TTrafficChart(QWidget* AParent) : QWidget(AParent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     // The tooltip follows the mouse from sample to sample.
     setMouseTracking(true);
+    // In the corner left of the title, above the rate axis.
+    FCbRange = new QComboBox(this);
+    FCbRange->setObjectName(QStringLiteral("FCbRange"));
+    FCbRange->addItems({QStringLiteral("Live"), QStringLiteral("15 min"), QStringLiteral("1 h"), QStringLiteral("24 h"),
+                        QStringLiteral("7 Tage"), QStringLiteral("30 Tage")});
+    FCbRange->setToolTip(QStringLiteral("Zeitraum des Diagramms; Mausrad: zoomen, Ziehen: verschieben"));
+    FCbRange->setGeometry(4, 2, static_cast<int>(kLeft) - 8, 20);
+    connect(FCbRange, &QComboBox::activated, this, [this](int AIndex) { ChooseRange(AIndex, Util::NowOleDate()); });
+    PlaceRange();
+}
+
+void TTrafficChart::ChooseRange(int AIndex, double ANow)
+{
+    if (AIndex <= 0 || AIndex >= static_cast<int>(std::size(RangeDays))) {
+        ShowLive();
+        return;
+    }
+    WantSpan(ANow - RangeDays[AIndex], ANow);
+    FCbRange->setCurrentIndex(AIndex);
+}
+
+void TTrafficChart::WantSpan(double AFrom, double ATo)
+{
+    // From a minute to the longest time minutes are kept.
+    constexpr double shortest = 60 / kSecondsPerDay;
+    constexpr double longest = 3660;
+    const double middle = (AFrom + ATo) / 2;
+    const double half = std::clamp(ATo - AFrom, shortest, longest) / 2;
+    FSpan = std::pair(middle - half, middle + half);
+    if (OnSpanWanted)
+        OnSpanWanted(FSpan->first, FSpan->second);
+    update();
+}
+
+void TTrafficChart::WantSpanAgain()
+{
+    if (!FSpan)
+        return;
+    FPast.reset();
+    WantSpan(FSpan->first, FSpan->second);
+}
+
+void TTrafficChart::ShowPast(TChartPast APast)
+{
+    if (!FSpan || APast.From != FSpan->first || APast.To != FSpan->second)
+        return;
+    FPast = std::move(APast);
+    update();
+}
+
+void TTrafficChart::ShowLive()
+{
+    FSpan.reset();
+    FPast.reset();
+    FCbRange->setCurrentIndex(0);
+    update();
+}
+
+void TTrafficChart::wheelEvent(QWheelEvent* AEvent)
+{
+    const QRectF plot = PlotRect();
+    const THistory* series = Series();
+    const std::optional<size_t> first = SeriesStart(series, Live(), plot);
+    if (!first && Live()) {
+        QWidget::wheelEvent(AEvent);
+        return;
+    }
+    // Live, the stretch drawn becomes the one zoomed.
+    const std::pair<double, double> span =
+        FSpan ? *FSpan : std::pair((*series)[*first].Time, series->back().Time);
+    const double at = span.first + (span.second - span.first) *
+                                       std::clamp((AEvent->position().x() - plot.left()) / plot.width(), 0.0, 1.0);
+    // Forward (away from the user) zooms in.
+    const double factor = AEvent->angleDelta().y() > 0 ? 0.8 : 1.25;
+    WantSpan(at - (at - span.first) * factor, at + (span.second - at) * factor);
+    AEvent->accept();
+}
+
+void TTrafficChart::mousePressEvent(QMouseEvent* AEvent)
+{
+    if (AEvent->button() == Qt::LeftButton && FSpan && PlotRect().contains(AEvent->position()))
+        FDragX = AEvent->position().x();
+    QWidget::mousePressEvent(AEvent);
+}
+
+void TTrafficChart::mouseReleaseEvent(QMouseEvent* AEvent)
+{
+    if (AEvent->button() == Qt::LeftButton && FDragX && FSpan) {
+        // The time under the pointer stays under it: dragging right shows earlier times.
+        const double days = (AEvent->position().x() - *FDragX) / PlotRect().width() * (FSpan->second - FSpan->first);
+        FDragX.reset();
+        if (days != 0)
+            WantSpan(FSpan->first - days, FSpan->second - days);
+    }
+    QWidget::mouseReleaseEvent(AEvent);
 }
 
 void TTrafficChart::SetPort(const Snmp::TPortInfo* APort)
 {
     FPort = APort;
+    PlaceRange();
     update();
+}
+
+void TTrafficChart::PlaceRange()
+{
+    // Only beside a chart that is drawn.
+    FCbRange->setVisible(FPort != nullptr && PlotIsDrawn(PlotRect()));
+}
+
+void TTrafficChart::resizeEvent(QResizeEvent* AEvent)
+{
+    PlaceRange();
+    QWidget::resizeEvent(AEvent);
 }
 
 void TTrafficChart::SetScaleSpeed(bool AScaleSpeed)
@@ -261,20 +406,29 @@ QRectF TTrafficChart::PlotRect() const
     return QRectF(QPointF(kLeft, kTop), QPointF(width() - kRightGap, height() - kBottomGap));
 }
 
+const THistory* TTrafficChart::Series() const
+{
+    if (FSpan)
+        return FPast ? &FPast->Mean : nullptr;
+    return FPort != nullptr ? &FPort->History : nullptr;
+}
+
 QString TTrafficChart::ToolTipAt(const QPointF& APos) const
 {
     const QRectF plot = PlotRect();
-    const std::optional<size_t> first = SeriesStart(FPort, plot);
+    const THistory* series = Series();
+    const std::optional<size_t> first = SeriesStart(series, Live(), plot);
     if (!first || !plot.contains(APos))
         return {};
-    const THistory& history = FPort->History;
-    const double time = TTimeAxis(history, *first, plot).Time(APos.x());
+    const THistory& history = *series;
+    const double time = TTimeAxis(history, *first, FSpan, plot).Time(APos.x());
     const auto begin = history.begin() + static_cast<std::ptrdiff_t>(*first);
     auto nearest = std::ranges::lower_bound(begin, history.end(), time, {}, &Snmp::TTrafficSample::Time);
     if (nearest == history.end() || (nearest != begin && time - std::prev(nearest)->Time < nearest->Time - time))
         --nearest;
     return QStringLiteral("<b>%1</b><br><span style=\"color:%2\">In: %3</span><br><span style=\"color:%4\">Out: %5</span>")
-        .arg(Q(Util::FormatTimeText(nearest->Time)), Color(App::ChartInColor()).name(), Q(Snmp::FormatRate(nearest->InBps)),
+        .arg(Q(Live() ? Util::FormatTimeText(nearest->Time) : Util::FormatDateTimeText(nearest->Time)),
+             Color(App::ChartInColor()).name(), Q(Snmp::FormatRate(nearest->InBps)),
              Color(App::ChartOutColor()).name(), Q(Snmp::FormatRate(nearest->OutBps)));
 }
 
@@ -312,16 +466,17 @@ QString TTrafficChart::TitleText() const
 std::vector<TTimeLabel> TTrafficChart::TimeLabels() const
 {
     const QRectF plot = PlotRect();
-    const std::optional<size_t> first = SeriesStart(FPort, plot);
+    const THistory* series = Series();
+    const std::optional<size_t> first = SeriesStart(series, Live(), plot);
     if (!first)
         return {};
-    const THistory& history = FPort->History;
-    const TTimeAxis axis(history, *first, plot);
+    const THistory& history = *series;
+    const TTimeAxis axis(history, *first, FSpan, plot);
     QFont axisFont = font();
     axisFont.setPixelSize(kAxisFontSize);
     const QFontMetricsF metrics(axisFont);
-    // Seconds are written only while the step is shorter than a minute.
-    const auto roomFor = [&](double AStep) { return metrics.horizontalAdvance(ClockText(0, AStep < 60)) + kLabelGap; };
+    // Seconds are written only while the step is shorter than a minute, dates for whole days.
+    const auto roomFor = [&](double AStep) { return metrics.horizontalAdvance(ClockText(0, AStep)) + kLabelGap; };
     const auto fits = [&](int AStep) { return AStep * axis.PixelsPerSecond() >= roomFor(AStep); };
     const int* found = std::ranges::find_if(kLabelSteps, fits);
     const double largest = std::end(kLabelSteps)[-1];
@@ -333,11 +488,12 @@ std::vector<TTimeLabel> TTrafficChart::TimeLabels() const
     const double left = plot.left() - 2;
     const double right = plot.right() - metrics.horizontalAdvance(SampleCountText(history.size() - *first)) - kLabelGap;
     std::vector<TTimeLabel> labels;
-    const double lastSecond = history.back().Time * kSecondsPerDay;
-    for (double k = std::ceil(history[*first].Time * kSecondsPerDay / step); k * step <= lastSecond; ++k) {
+    const double firstSecond = (FSpan ? FSpan->first : history[*first].Time) * kSecondsPerDay;
+    const double lastSecond = (FSpan ? FSpan->second : history.back().Time) * kSecondsPerDay;
+    for (double k = std::ceil(firstSecond / step); k * step <= lastSecond; ++k) {
         const double time = k * step / kSecondsPerDay;
         const double x = axis.X(time);
-        QString text = ClockText(time, step < 60);
+        QString text = ClockText(time, step);
         const double half = metrics.horizontalAdvance(text) / 2;
         if (x - half >= left && x + half <= right)
             labels.push_back({time, x, std::move(text)});
@@ -390,15 +546,19 @@ void TTrafficChart::PaintChart(QPainter& APainter)
         return;
     }
     const Snmp::TPortInfo& port = *FPort;
-    const size_t first = FirstShown(port.History);
-    const size_t n = port.History.size() - first;
+    static const THistory none;
+    const THistory& history = Series() != nullptr ? *Series() : none;
+    const bool minutes = FPast && !FPast->High.empty();
+    const size_t first = FirstShown(history);
+    const size_t n = history.size() - first;
 
     double top = 0;
     if (FScaleSpeed && port.SpeedBps > 0) {
         top = static_cast<double>(port.SpeedBps);
     } else {
-        for (size_t i = first; i < port.History.size(); ++i)
-            top = std::max({top, port.History[i].InBps, port.History[i].OutBps});
+        const THistory& highest = minutes ? FPast->High : history;
+        for (size_t i = minutes ? 0 : first; i < highest.size(); ++i)
+            top = std::max({top, highest[i].InBps, highest[i].OutBps});
         top = NiceCeiling(top * 1.05);
     }
     top = std::max(top, 1000.0);
@@ -426,10 +586,13 @@ void TTrafficChart::PaintChart(QPainter& APainter)
     APainter.setPen(Color(App::ChartInColor()));
     APainter.drawText(line.InBox, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, line.In);
 
-    if (n < 2) {
+    if (n < (Live() ? 2u : 1u)) {
         SetFont(APainter, 13);
         APainter.setPen(Color(App::ChartHintColor()));
-        APainter.drawText(plot, Qt::AlignCenter | Qt::TextSingleLine, QStringLiteral("Warte auf Messwerte ..."));
+        const QString hint = Live() ? QStringLiteral("Warte auf Messwerte ...")
+                             : FPast ? QStringLiteral("Keine Aufzeichnung in diesem Zeitraum.")
+                                     : QStringLiteral("Aufzeichnung wird gelesen ...");
+        APainter.drawText(plot, Qt::AlignCenter | Qt::TextSingleLine, hint);
         return;
     }
 
@@ -441,10 +604,14 @@ void TTrafficChart::PaintChart(QPainter& APainter)
     APainter.save();
     APainter.setClipRect(plot);
     APainter.setRenderHint(QPainter::Antialiasing);
-    const std::vector<TSampleRun> runs = ChartRuns(port.History);
-    const TTimeAxis axis(port.History, first, plot);
-    DrawSeries(APainter, port.History, runs, axis, true, top, plot, Color(App::ChartInColor()));
-    DrawSeries(APainter, port.History, runs, axis, false, top, plot, Color(App::ChartOutColor()));
+    const std::vector<TSampleRun> runs = ChartRuns(history);
+    const TTimeAxis axis(history, first, FSpan, plot);
+    if (minutes) {
+        DrawBand(APainter, *FPast, runs, axis, true, top, plot, Color(App::ChartInColor()));
+        DrawBand(APainter, *FPast, runs, axis, false, top, plot, Color(App::ChartOutColor()));
+    }
+    DrawSeries(APainter, history, runs, axis, true, top, plot, Color(App::ChartInColor()));
+    DrawSeries(APainter, history, runs, axis, false, top, plot, Color(App::ChartOutColor()));
     APainter.restore();
 
     SetFont(APainter, kAxisFontSize);
@@ -454,7 +621,7 @@ void TTrafficChart::PaintChart(QPainter& APainter)
         APainter.drawText(QRectF(QPointF(label.X - 100, labelTop), QPointF(label.X + 100, h)),
                           Qt::AlignHCenter | Qt::AlignTop, label.Text);
     APainter.drawText(QRectF(QPointF(plot.left(), labelTop), QPointF(plot.right(), h)), Qt::AlignRight | Qt::AlignTop,
-                      SampleCountText(n));
+                      minutes ? QString::number(n) + QStringLiteral(" Minuten") : SampleCountText(n));
 }
 
 } // namespace Ui

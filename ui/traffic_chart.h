@@ -5,7 +5,11 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+#include <optional>
 #include <vector>
+
+class QComboBox;
 
 namespace Ui {
 
@@ -34,12 +38,43 @@ struct TTimeLabel {
     QString Text;
 };
 
-// The rate history of one interface as two filled line graphs over a time axis. It reads the
-// interface at every paint and keeps nothing between paints; the window tells it which interface
-// and scale to use. Hovering over the plot shows the time and rates of the nearest sample.
+// A stretch of the recorded past: the samples, or the averages of 1-minute rows with their
+// minima and maxima (Low and High, one per average; empty for samples), over From to To.
+struct TChartPast {
+    double From = 0;   // local OLE dates
+    double To = 0;
+    Snmp::TPortInfo::THistory Mean;
+    Snmp::TPortInfo::THistory Low;
+    Snmp::TPortInfo::THistory High;
+};
+
+// The rate history of one interface as two filled line graphs over a time axis. Live, it reads
+// the interface at every paint and keeps nothing between paints; the window tells it which
+// interface and scale to use. A range chosen in its corner ("15 min" to "30 Tage"), the mouse
+// wheel (zoom around the pointer) and dragging (pan) ask the window for a stretch of the past
+// (OnSpanWanted), which it then draws until "Live" is chosen again; minute rows as their average
+// with a band from minimum to maximum. Hovering over the plot shows the time and rates of the
+// nearest sample.
 class TTrafficChart : public QWidget {
 public:
+    // The ranges of the corner's list, Live first.
+    static constexpr double RangeDays[] = {0, 15.0 / 1440, 1.0 / 24, 1, 7, 30};
+
     explicit TTrafficChart(QWidget* AParent = nullptr);
+
+    // Called with the stretch (local OLE dates) to read whenever the user asks for another one.
+    std::function<void(double AFrom, double ATo)> OnSpanWanted;
+    // Draws a stretch of the past (kept until ShowLive); one that no longer matches the last
+    // stretch asked for is dropped.
+    void ShowPast(TChartPast APast);
+    void ShowLive();
+    bool Live() const noexcept { return !FSpan.has_value(); }
+    // The stretch asked for last; nothing while live.
+    std::optional<std::pair<double, double>> Span() const { return FSpan; }
+    // Chooses a range of the corner's list (an index of RangeDays) ending at ANow.
+    void ChooseRange(int AIndex, double ANow);
+    // Asks for the stretch shown once more (another interface chosen).
+    void WantSpanAgain();
 
     // The interface to draw, or none; the object must outlive the chart's use of it.
     void SetPort(const Snmp::TPortInfo* APort);
@@ -58,6 +93,10 @@ public:
 protected:
     bool event(QEvent* AEvent) override;
     void mouseMoveEvent(QMouseEvent* AEvent) override;
+    void mousePressEvent(QMouseEvent* AEvent) override;
+    void mouseReleaseEvent(QMouseEvent* AEvent) override;
+    void wheelEvent(QWheelEvent* AEvent) override;
+    void resizeEvent(QResizeEvent* AEvent) override;
     void paintEvent(QPaintEvent* AEvent) override;
 
 private:
@@ -76,8 +115,18 @@ private:
     void ShowToolTip(const QPoint& APos);
     void PaintChart(QPainter& APainter);
 
+    void PlaceRange();
+    // The samples drawn: the port's history live, else the past shown.
+    const Snmp::TPortInfo::THistory* Series() const;
+    // Asks for a stretch of the past.
+    void WantSpan(double AFrom, double ATo);
+
     const Snmp::TPortInfo* FPort = nullptr;
     bool FScaleSpeed = false;
+    QComboBox* FCbRange = nullptr;
+    std::optional<std::pair<double, double>> FSpan;   // asked for
+    std::optional<TChartPast> FPast;                   // drawn
+    std::optional<double> FDragX;                      // where a drag began
 };
 
 } // namespace Ui

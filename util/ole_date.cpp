@@ -63,6 +63,20 @@ double OleDateOfUnixMs(int64_t AUnixMs)
                           local.tm_sec, static_cast<int32_t>(AUnixMs - seconds * 1000)});
 }
 
+int64_t UnixMsOfOleDate(double AValue)
+{
+    const TLocalDateTime t = DecodeOleDate(AValue);
+    std::tm local{};
+    local.tm_year = t.Year - 1900;
+    local.tm_mon = t.Month - 1;
+    local.tm_mday = t.Day;
+    local.tm_hour = t.Hour;
+    local.tm_min = t.Minute;
+    local.tm_sec = t.Second;
+    local.tm_isdst = -1;   // as the zone's rules say for that day
+    return static_cast<int64_t>(std::mktime(&local)) * 1000 + t.Millisecond;
+}
+
 double NowOleDate()
 {
     using namespace std::chrono;

@@ -25,6 +25,8 @@ TLocalDateTime DecodeOleDate(double AValue);
 double NowOleDate();
 // A moment given as milliseconds since 1970 (UTC), in the local time zone.
 double OleDateOfUnixMs(int64_t AUnixMs);
+// The other way round.
+int64_t UnixMsOfOleDate(double AValue);
 
 // "yyyy-mm-dd hh:nn:ss" and "hh:nn:ss", with the time separator of the process-wide number format.
 std::string FormatDateTimeText(double AValue);

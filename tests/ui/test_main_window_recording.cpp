@@ -9,6 +9,7 @@
 #include "ui/traffic_chart.h"
 
 #include <QAction>
+#include <QComboBox>
 
 #include <nlohmann/json.hpp>
 
@@ -128,4 +129,26 @@ TEST_F(Recording, TheEvaluationGivesTheFiguresOfTheCommandLineAndExportsThem)
     const std::string text = TestSupport::ReadTextFile(file);
     EXPECT_EQ(text.rfind("\xEF\xBB\xBFName;IfIndex;In Mittel (bit/s);", 0), 0u) << text;
     EXPECT_EQ(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')), rows.size() + 1);
+}
+
+TEST_F(Recording, TheChartShowsTheRecordedHourAndGoesLiveAgain)
+{
+    OpenWindow();
+    EnterAgent();
+    MeasureSomeSamples();
+    auto* chart = Find<TTrafficChart>("FChart");
+    auto* range = chart->findChild<QComboBox*>(QStringLiteral("FCbRange"));
+    ASSERT_NE(range, nullptr);
+    ASSERT_TRUE(range->isVisible());
+    emit range->activated(2);   // "1 h"
+    ASSERT_FALSE(chart->Live());
+    const auto span = chart->Span();
+    ASSERT_TRUE(span);
+    EXPECT_NEAR((span->second - span->first) * 24, 1, 1e-9);
+    // The samples just measured, read from the recording, at the right end of the hour.
+    const QPointF end(chart->width() - 18, chart->height() / 2.0);
+    ASSERT_TRUE(WaitFor([&] { return chart->ToolTipAt(end).contains(QStringLiteral("In: ")); }))
+        << Std(chart->ToolTipAt(end));
+    emit range->activated(0);   // "Live"
+    EXPECT_TRUE(chart->Live());
 }

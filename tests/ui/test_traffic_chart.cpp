@@ -4,7 +4,10 @@
 #include "util/number_format.h"
 #include "util/ole_date.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -333,7 +336,7 @@ TEST_F(ChartPaint, TheTimeAxisIsLabelledWithRoundClockTimes)
         bool WithSeconds;
     };
     // One and two minutes, six hours and a day, and 60 days at one sample an hour, whose labels
-    // are whole multiples of twelve hours apart.
+    // are whole days apart and name the date.
     const Case cases[] = {{61, 1, true}, {121, 1, true}, {361, 60, false}, {1441, 60, false}, {1441, 3600, false}};
     const int niceSteps[] = {1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 7200, 10800, 21600};
     TTrafficChart chart;
@@ -361,7 +364,9 @@ TEST_F(ChartPaint, TheTimeAxisIsLabelledWithRoundClockTimes)
             EXPECT_LE(label.Time, last);
             EXPECT_NEAR(label.X, kLeft + (label.Time - first) / (last - first) * (kRight - kLeft), 1e-6);
             const QString clock = QString::fromStdString(Util::FormatTimeText(label.Time));
-            EXPECT_EQ(label.Text, c.WithSeconds ? clock : clock.left(5)) << c.Spacing;
+            const Util::TLocalDateTime date = Util::DecodeOleDate(label.Time);
+            const QString day = QStringLiteral("%1.%2.").arg(date.Day, 2, 10, QLatin1Char('0')).arg(date.Month, 2, 10, QLatin1Char('0'));
+            EXPECT_EQ(label.Text, step >= 86400 ? day : c.WithSeconds ? clock : clock.left(5)) << c.Spacing;
             if (i > 0) {
                 EXPECT_NEAR((label.Time - labels[i - 1].Time) * 86400, step, 1e-3);
                 EXPECT_GT(label.X - labels[i - 1].X, metrics.horizontalAdvance(label.Text)) << "labels do not overlap";
@@ -398,4 +403,74 @@ TEST_F(ChartPaint, ALongTitleEndsInAnEllipsisShortOfTheRates)
     }
     Render(chart, 2400);
     EXPECT_TRUE(chart.TitleText().endsWith(QStringLiteral("10G zu - 10.200.0.2"))) << "wide enough: whole";
+}
+
+TEST_F(ChartPaint, ThePastIsAskedForByRangeWheelAndDragAndDrawnWithItsBand)
+{
+    Snmp::TPortInfo port = Port(1'000'000'000, {});
+    for (int i = 0; i < 60; ++i)
+        port.History.push_back({At(i), 1e6, 1e6});
+    TTrafficChart chart;
+    chart.SetPort(&port);
+    chart.resize(kWidth, kHeight);
+    std::vector<std::pair<double, double>> asked;
+    chart.OnSpanWanted = [&](double AFrom, double ATo) { asked.emplace_back(AFrom, ATo); };
+    const double now = At(0);
+
+    chart.ChooseRange(5, now);   // "30 Tage"
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NEAR(asked[0].first, now - 30, 1e-9);
+    EXPECT_NEAR(asked[0].second, now, 1e-9);
+    EXPECT_FALSE(chart.Live());
+    EXPECT_TRUE(chart.TimeLabels().empty()) << "nothing drawn before the stretch is read";
+
+    // Minutes of two stretches with an outage between: averages, and minima and maxima around them.
+    TChartPast past{asked[0].first, asked[0].second, {}, {}, {}};
+    for (const double start : {now - 20, now - 5}) {
+        for (int m = 0; m < 3 * 1440; m += 10) {
+            const double time = start + m / 1440.0;
+            past.Mean.push_back({time, 4e8, 1e8});
+            past.Low.push_back({time, 1e8, 0.5e8});
+            past.High.push_back({time, 9e8, 2e8});
+        }
+    }
+    TChartPast stale = past;
+    stale.From -= 1;
+    chart.ShowPast(stale);
+    EXPECT_TRUE(chart.TimeLabels().empty()) << "a stretch no longer asked for is dropped";
+    chart.ShowPast(past);
+    const std::vector<TTimeLabel> labels = chart.TimeLabels();
+    ASSERT_GE(labels.size(), 2u);
+    EXPECT_EQ(labels[0].Text.size(), 6) << "dates (dd.MM.) along a month";
+    EXPECT_NEAR(labels[0].X, kLeft + (labels[0].Time - past.From) / 30 * (kRight - kLeft), 1e-6);
+
+    // The band reaches the maxima (9e8 of a 1e9 scale), the average line lies below; no fill
+    // in the outage.
+    const QImage image = Render(chart);
+    const auto columnHas = [&](double ATime, double ARate) {
+        const int x = static_cast<int>(kLeft + (ATime - past.From) / 30 * (kRight - kLeft));
+        const int y = static_cast<int>(kBottom - ARate / 1e9 * (kBottom - kTop)) + 2;
+        return image.pixel(x, y) != App::ChartBackColor();
+    };
+    EXPECT_TRUE(columnHas(now - 19, 8.5e8)) << "the band";
+    EXPECT_FALSE(columnHas(now - 10, 8.5e8)) << "the outage";
+
+    // The wheel zooms around the pointer, a drag pans; "Live" goes back.
+    QWheelEvent wheel(QPointF((kLeft + kRight) / 2.0, 100), QPointF(), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&chart, &wheel);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_NEAR(asked[1].second - asked[1].first, 24, 1e-6);
+    EXPECT_NEAR((asked[1].first + asked[1].second) / 2, now - 15, 1e-6);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(500, 100), QPointF(), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(500 - (kRight - kLeft) / 4.0, 100), QPointF(),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&chart, &press);
+    QApplication::sendEvent(&chart, &release);
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_NEAR(asked[2].first - asked[1].first, 6, 1e-6) << "a quarter of the width to the left: later times";
+    chart.ChooseRange(0, now);
+    EXPECT_TRUE(chart.Live());
+    EXPECT_FALSE(chart.TimeLabels().empty()) << "the port's history again";
 }

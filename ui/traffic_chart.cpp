@@ -224,6 +224,8 @@ void DrawSeries(QPainter& APainter, const THistory& AHistory, const std::vector<
 }
 
 // The band from the minimum to the maximum of each minute of one direction, one polygon per run.
+// A run with more minutes than the plot has pixel columns is taken a column at a time (the lowest
+// minimum and the highest maximum in it), so that a month costs no more than the width.
 void DrawBand(QPainter& APainter, const TChartPast& APast, const std::vector<TSampleRun>& ARuns, const TTimeAxis& AAxis,
               bool AInbound, double AMax, const QRectF& APlot, const QColor& AColor)
 {
@@ -231,19 +233,48 @@ void DrawBand(QPainter& APainter, const TChartPast& APast, const std::vector<TSa
         const double value = AInbound ? ASample.InBps : ASample.OutBps;
         return std::max(APlot.top(), APlot.bottom() - value / AMax * APlot.height());
     };
+    const auto columns = static_cast<size_t>(std::max(1.0, std::ceil(APlot.width())));
     QColor fill = AColor;
     fill.setAlphaF(0.22f);
+    APainter.save();
+    APainter.setRenderHint(QPainter::Antialiasing, false);
     APainter.setPen(Qt::NoPen);
     APainter.setBrush(fill);
+    std::vector<std::pair<double, double>> column;   // per pixel column: highest and lowest y
     for (const TSampleRun& run : ARuns) {
         QPolygonF band;
-        for (size_t i = run.First; i <= run.Last; ++i)
-            band << QPointF(AAxis.X(APast.Mean[i].Time), y(APast.High[i]));
-        for (size_t i = run.Last + 1; i-- > run.First;)
-            band << QPointF(AAxis.X(APast.Mean[i].Time), y(APast.Low[i]));
+        if (run.Last - run.First + 1 <= columns) {
+            for (size_t i = run.First; i <= run.Last; ++i)
+                band << QPointF(AAxis.X(APast.Mean[i].Time), y(APast.High[i]));
+            for (size_t i = run.Last + 1; i-- > run.First;)
+                band << QPointF(AAxis.X(APast.Mean[i].Time), y(APast.Low[i]));
+        } else {
+            const double left = AAxis.X(APast.Mean[run.First].Time);
+            column.assign(columns + 1, {APlot.bottom(), APlot.top()});
+            size_t firstColumn = columns;
+            size_t lastColumn = 0;
+            for (size_t i = run.First; i <= run.Last; ++i) {
+                const double x = std::clamp(AAxis.X(APast.Mean[i].Time) - APlot.left(), 0.0, static_cast<double>(columns));
+                const auto c = static_cast<size_t>(x);
+                column[c].first = std::min(column[c].first, y(APast.High[i]));
+                column[c].second = std::max(column[c].second, y(APast.Low[i]));
+                firstColumn = std::min(firstColumn, c);
+                lastColumn = std::max(lastColumn, c);
+            }
+            for (size_t c = firstColumn; c <= lastColumn; ++c) {
+                // A column no minute falls in (rounding) takes its left neighbour's.
+                if (column[c].first > column[c].second && c > firstColumn)
+                    column[c] = column[c - 1];
+                const double x = std::max(left, APlot.left() + static_cast<double>(c));
+                band << QPointF(x, column[c].first) << QPointF(APlot.left() + static_cast<double>(c) + 1, column[c].first);
+            }
+            for (size_t c = lastColumn + 1; c-- > firstColumn;)
+                band << QPointF(APlot.left() + static_cast<double>(c) + 1, column[c].second)
+                     << QPointF(APlot.left() + static_cast<double>(c), column[c].second);
+        }
         APainter.drawPolygon(band);
     }
-    APainter.setBrush(Qt::NoBrush);
+    APainter.restore();
 }
 
 } // namespace

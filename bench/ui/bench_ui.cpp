@@ -1,5 +1,5 @@
-// Time the UI thread spends per poll cycle with 1 000 interfaces, and one chart paint of a full
-// day's history.
+// Time the UI thread spends per poll cycle with 1 000 interfaces, one chart paint of a full
+// day's history, and one of a month of 1-minute rows with their band.
 #include "monitor/port_info.h"
 #include "tests/monitor/fake_mib_agent.h"
 #include "tests/support/process.h"
@@ -119,6 +119,34 @@ void BM_ChartPaintOfADay(benchmark::State& AState)
         chart.render(&image);
 }
 BENCHMARK(BM_ChartPaintOfADay)->Unit(benchmark::kMillisecond);
+
+// Thirty days of 1-minute rows of the recording: their averages and the band of minima and
+// maxima (reading them is in bench_history).
+void BM_ChartPaintOfAMonthOfMinutes(benchmark::State& AState)
+{
+    Snmp::TPortInfo port;
+    port.IfIndex = 1;
+    port.SpeedBps = 1'000'000'000;
+    Ui::TTrafficChart chart;
+    chart.SetPort(&port);
+    chart.resize(1300, 270);
+    std::pair<double, double> span;
+    chart.OnSpanWanted = [&](double AFrom, double ATo) { span = {AFrom, ATo}; };
+    chart.ChooseRange(5, 46030.0);
+    Ui::TChartPast past{span.first, span.second, {}, {}, {}};
+    for (int m = 0; m < 30 * 1440; ++m) {
+        const double time = span.first + m / 1440.0;
+        const double mean = 4e8 + 3e8 * ((m * 7919) % 1000) / 1000.0;
+        past.Mean.push_back({time, mean, mean / 2});
+        past.Low.push_back({time, mean / 2, mean / 4});
+        past.High.push_back({time, mean * 1.5, mean});
+    }
+    chart.ShowPast(std::move(past));
+    QImage image(1300, 270, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : AState)
+        chart.render(&image);
+}
+BENCHMARK(BM_ChartPaintOfAMonthOfMinutes)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -427,7 +427,7 @@ TEST_F(ChartPaint, ThePastIsAskedForByRangeWheelAndDragAndDrawnWithItsBand)
     // Minutes of two stretches with an outage between: averages, and minima and maxima around them.
     TChartPast past{asked[0].first, asked[0].second, {}, {}, {}};
     for (const double start : {now - 20, now - 5}) {
-        for (int m = 0; m < 3 * 1440; m += 10) {
+        for (int m = 0; m < 3 * 1440; ++m) {
             const double time = start + m / 1440.0;
             past.Mean.push_back({time, 4e8, 1e8});
             past.Low.push_back({time, 1e8, 0.5e8});

@@ -1,6 +1,7 @@
 #include "ui/dialogs.h"
 
 #include "ui/about_dialog.h"
+#include "ui/range_dialog.h"
 #include "ui/rename_dialog.h"
 #include "ui/save_file_dialog.h"
 #include "ui/settings_dialog.h"
@@ -49,6 +50,11 @@ std::optional<QString> TQtDialogs::AskSaveFileName(QWidget* AParent, const QStri
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();
+}
+
+std::optional<std::pair<double, double>> TQtDialogs::AskChartRange(QWidget* AParent, double AFrom, double ATo)
+{
+    return Ui::AskChartRange(AParent, AFrom, ATo);
 }
 
 bool TQtDialogs::EditOptions(QWidget* AParent, App::TAppOptions& AOptions, const QString& AIniFileName)

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 class QWidget;
 
@@ -38,6 +39,9 @@ public:
     virtual bool AskDescription(QWidget* AParent, const QString& APortTitle, QString& ADescription,
                                 QString& ACommunity, bool AAskCommunity, const TAliasWriter& AWrite) = 0;
     virtual void ShowAbout(QWidget* AParent, const QString& AIniFileName, const QString& ASysInfo) = 0;
+    // A free stretch for the chart (local OLE dates), starting with AFrom to ATo; nothing when
+    // cancelled.
+    virtual std::optional<std::pair<double, double>> AskChartRange(QWidget* AParent, double AFrom, double ATo) = 0;
     // Hands a file to the desktop's default application; false when there is none to take it.
     virtual bool OpenFile(const QString& AFileName) = 0;
 };
@@ -52,6 +56,7 @@ public:
     bool AskDescription(QWidget* AParent, const QString& APortTitle, QString& ADescription, QString& ACommunity,
                         bool AAskCommunity, const TAliasWriter& AWrite) override;
     void ShowAbout(QWidget* AParent, const QString& AIniFileName, const QString& ASysInfo) override;
+    std::optional<std::pair<double, double>> AskChartRange(QWidget* AParent, double AFrom, double ATo) override;
     bool OpenFile(const QString& AFileName) override;
 };
 

@@ -157,6 +157,7 @@ void TfrmMain::BuildLayout()
     FChart->setObjectName(QStringLiteral("FChart"));
     FChart->setMinimumHeight(120);
     FChart->OnSpanWanted = [this](double AFrom, double ATo) { Guarded([&] { ReadPast(AFrom, ATo); }); };
+    FChart->OnAskFreeRange = [this](double AFrom, double ATo) { return FDialogs->AskChartRange(this, AFrom, ATo); };
 
     auto* gridBox = new QWidget(central);
     auto* gridLayout = new QVBoxLayout(gridBox);

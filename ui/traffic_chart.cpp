@@ -314,7 +314,7 @@ TTrafficChart::TTrafficChart(QWidget* AParent) : QWidget(AParent)
     FCbRange = new QComboBox(this);
     FCbRange->setObjectName(QStringLiteral("FCbRange"));
     FCbRange->addItems({QStringLiteral("Live"), QStringLiteral("15 min"), QStringLiteral("1 h"), QStringLiteral("24 h"),
-                        QStringLiteral("7 Tage"), QStringLiteral("30 Tage")});
+                        QStringLiteral("7 Tage"), QStringLiteral("30 Tage"), QStringLiteral("Frei ...")});
     FCbRange->setToolTip(QStringLiteral("Zeitraum des Diagramms; Mausrad: zoomen, Ziehen: verschieben"));
     FCbRange->setGeometry(4, 2, static_cast<int>(kLeft) - 8, 20);
     connect(FCbRange, &QComboBox::activated, this, [this](int AIndex) { ChooseRange(AIndex, Util::NowOleDate()); });
@@ -323,11 +323,24 @@ TTrafficChart::TTrafficChart(QWidget* AParent) : QWidget(AParent)
 
 void TTrafficChart::ChooseRange(int AIndex, double ANow)
 {
+    if (AIndex == FreeRange) {
+        // Starting with the stretch shown, or the last hour.
+        const std::pair<double, double> shown = FSpan ? *FSpan : std::pair(ANow - RangeDays[2], ANow);
+        const auto chosen = OnAskFreeRange ? OnAskFreeRange(shown.first, shown.second) : std::nullopt;
+        if (chosen) {
+            WantSpan(chosen->first, chosen->second);
+            FRangeIndex = FreeRange;
+        }
+        // Cancelled: the list says what is shown.
+        FCbRange->setCurrentIndex(FRangeIndex);
+        return;
+    }
     if (AIndex <= 0 || AIndex >= static_cast<int>(std::size(RangeDays))) {
         ShowLive();
         return;
     }
     WantSpan(ANow - RangeDays[AIndex], ANow);
+    FRangeIndex = AIndex;
     FCbRange->setCurrentIndex(AIndex);
 }
 
@@ -364,6 +377,7 @@ void TTrafficChart::ShowLive()
 {
     FSpan.reset();
     FPast.reset();
+    FRangeIndex = 0;
     FCbRange->setCurrentIndex(0);
     update();
 }
@@ -385,6 +399,8 @@ void TTrafficChart::wheelEvent(QWheelEvent* AEvent)
     // Forward (away from the user) zooms in.
     const double factor = AEvent->angleDelta().y() > 0 ? 0.8 : 1.25;
     WantSpan(at - (at - span.first) * factor, at + (span.second - at) * factor);
+    FRangeIndex = FreeRange;
+    FCbRange->setCurrentIndex(FreeRange);
     AEvent->accept();
 }
 
@@ -401,8 +417,11 @@ void TTrafficChart::mouseReleaseEvent(QMouseEvent* AEvent)
         // The time under the pointer stays under it: dragging right shows earlier times.
         const double days = (AEvent->position().x() - *FDragX) / PlotRect().width() * (FSpan->second - FSpan->first);
         FDragX.reset();
-        if (days != 0)
+        if (days != 0) {
             WantSpan(FSpan->first - days, FSpan->second - days);
+            FRangeIndex = FreeRange;
+            FCbRange->setCurrentIndex(FreeRange);
+        }
     }
     QWidget::mouseReleaseEvent(AEvent);
 }

@@ -59,11 +59,14 @@ class TTrafficChart : public QWidget {
 public:
     // The ranges of the corner's list, Live first.
     static constexpr double RangeDays[] = {0, 15.0 / 1440, 1.0 / 24, 1, 7, 30};
+    static constexpr int FreeRange = 6;
 
     explicit TTrafficChart(QWidget* AParent = nullptr);
 
     // Called with the stretch (local OLE dates) to read whenever the user asks for another one.
     std::function<void(double AFrom, double ATo)> OnSpanWanted;
+    // "Frei ..." of the corner's list: asks for a stretch, starting with the one shown.
+    std::function<std::optional<std::pair<double, double>>(double AFrom, double ATo)> OnAskFreeRange;
     // Draws a stretch of the past (kept until ShowLive); one that no longer matches the last
     // stretch asked for is dropped.
     void ShowPast(TChartPast APast);
@@ -71,7 +74,7 @@ public:
     bool Live() const noexcept { return !FSpan.has_value(); }
     // The stretch asked for last; nothing while live.
     std::optional<std::pair<double, double>> Span() const { return FSpan; }
-    // Chooses a range of the corner's list (an index of RangeDays) ending at ANow.
+    // Chooses a range of the corner's list (an index of RangeDays, or FreeRange) ending at ANow.
     void ChooseRange(int AIndex, double ANow);
     // Asks for the stretch shown once more (another interface chosen).
     void WantSpanAgain();
@@ -124,6 +127,7 @@ private:
     const Snmp::TPortInfo* FPort = nullptr;
     bool FScaleSpeed = false;
     QComboBox* FCbRange = nullptr;
+    int FRangeIndex = 0;   // of the list's entry shown
     std::optional<std::pair<double, double>> FSpan;   // asked for
     std::optional<TChartPast> FPast;                   // drawn
     std::optional<double> FDragX;                      // where a drag began

@@ -93,6 +93,11 @@ public:
         return false;
     }
     void ShowAbout(QWidget*, const QString&, const QString& ASysInfo) override { AboutInfo = ASysInfo; }
+    std::optional<std::pair<double, double>> AskChartRange(QWidget*, double AFrom, double ATo) override
+    {
+        AskedRange = {AFrom, ATo};
+        return RangeAnswer;
+    }
     bool OpenFile(const QString& AFileName) override
     {
         OpenedFiles.push_back(AFileName);
@@ -119,6 +124,8 @@ public:
     QString AboutInfo;
     std::vector<QString> OpenedFiles;
     bool OpenFileSucceeds = true;
+    std::pair<double, double> AskedRange;
+    std::optional<std::pair<double, double>> RangeAnswer;
 };
 
 inline void Pump(int AMilliseconds)

@@ -44,6 +44,7 @@ public:
         return false;
     }
     void ShowAbout(QWidget*, const QString&, const QString&) override {}
+    std::optional<std::pair<double, double>> AskChartRange(QWidget*, double, double) override { return std::nullopt; }
     bool OpenFile(const QString&) override { return true; }
 
     QStringList Messages;

@@ -470,6 +470,23 @@ TEST_F(ChartPaint, ThePastIsAskedForByRangeWheelAndDragAndDrawnWithItsBand)
     QApplication::sendEvent(&chart, &release);
     ASSERT_EQ(asked.size(), 3u);
     EXPECT_NEAR(asked[2].first - asked[1].first, 6, 1e-6) << "a quarter of the width to the left: later times";
+
+    // "Frei ...": the stretch the user gives, starting with the one shown; cancelled, nothing changes.
+    std::optional<std::pair<double, double>> answer;
+    std::pair<double, double> offered;
+    chart.OnAskFreeRange = [&](double AFrom, double ATo) {
+        offered = {AFrom, ATo};
+        return answer;
+    };
+    chart.ChooseRange(TTrafficChart::FreeRange, now);
+    EXPECT_EQ(offered, asked[2]);
+    EXPECT_EQ(asked.size(), 3u);
+    answer = std::pair(now - 2, now - 1);
+    chart.ChooseRange(TTrafficChart::FreeRange, now);
+    ASSERT_EQ(asked.size(), 4u);
+    EXPECT_NEAR(asked[3].first, now - 2, 1e-9);
+    EXPECT_NEAR(asked[3].second, now - 1, 1e-9);
+
     chart.ChooseRange(0, now);
     EXPECT_TRUE(chart.Live());
     EXPECT_FALSE(chart.TimeLabels().empty()) << "the port's history again";

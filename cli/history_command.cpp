@@ -5,11 +5,11 @@
 #include "cli/time_text.h"
 #include "history/history_store.h"
 #include "monitor/csv_export.h"
+#include "util/ole_date.h"
 #include "util/text_format.h"
 
 #include <nlohmann/json.hpp>
 
-#include <chrono>
 #include <cmath>
 #include <iostream>
 
@@ -30,7 +30,7 @@ THistoryOptions ParseHistoryOptions(const TCliOptions& AOptions)
     const auto options = ParseCommandOptions(AOptions.Command, AOptions.Arguments,
                                              {.Flags = {"--json", "--csv"}, .Valued = {"--interface", "--from", "--to", "--step"}});
     THistoryOptions history;
-    history.Range = ParseTimeRange(options, NowMs());
+    history.Range = ParseTimeRange(options, Util::NowUnixMs());
     history.Json = options.contains("--json");
     history.Csv = options.contains("--csv");
     for (const auto& [name, value] : options) {
@@ -65,12 +65,6 @@ std::vector<History::TSample> Averaged(const std::vector<History::TSample>& ASam
 }
 
 } // namespace
-
-int64_t NowMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 std::optional<std::vector<History::TRecordedInterface>> RecordedInterfaces(History::THistoryStore& AStore,
                                                                            const Snmp::TSnmpSettings& AConnection,

@@ -15,8 +15,6 @@ namespace Cli {
 // EUsageError for bad options.
 int RunHistory(const TCliOptions& AOptions);
 
-// Milliseconds since 1970, now.
-int64_t NowMs();
 // The recorded interfaces of the device of AConnection (host and port), all or the one named
 // AName; nullopt, after saying why on stderr, when there are none.
 std::optional<std::vector<History::TRecordedInterface>> RecordedInterfaces(History::THistoryStore& AStore,

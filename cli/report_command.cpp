@@ -5,6 +5,7 @@
 #include "cli/line_escape.h"
 #include "cli/time_text.h"
 #include "history/report.h"
+#include "util/ole_date.h"
 #include "util/text_format.h"
 
 #include <nlohmann/json.hpp>
@@ -17,7 +18,7 @@ int RunReport(const TCliOptions& AOptions)
 {
     const auto options = ParseCommandOptions(AOptions.Command, AOptions.Arguments,
                                              {.Flags = {"--json", "--csv"}, .Valued = {"--from", "--to", "--alarm"}});
-    const TTimeRange range = ParseTimeRange(options, NowMs());
+    const TTimeRange range = ParseTimeRange(options, Util::NowUnixMs());
     const bool json = options.contains("--json");
     const bool csv = options.contains("--csv");
     if (json && csv)

@@ -1,18 +1,8 @@
 #include "history/background_recorder.h"
 
-#include <chrono>
+#include "util/ole_date.h"
 
 namespace History {
-
-namespace {
-
-int64_t NowMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
-} // namespace
 
 TBackgroundRecorder::TBackgroundRecorder(std::filesystem::path APath, THistoryStore::TRetention ARetention,
                                          TStatusEvent AOnStatus)
@@ -80,9 +70,9 @@ void TBackgroundRecorder::Run()
         const int64_t interface = FToRollUp.back();
         FToRollUp.pop_back();
         try {
-            FStore->RollUp(interface, NowMs(), FRetention);
+            FStore->RollUp(interface, Util::NowUnixMs(), FRetention);
             if (FToRollUp.empty())
-                FStore->PruneMinutes(NowMs(), FRetention);
+                FStore->PruneMinutes(Util::NowUnixMs(), FRetention);
         } catch (const std::exception& e) {
             Report(e.what());
         }
@@ -121,7 +111,7 @@ void TBackgroundRecorder::Do(TJob& AJob)
     if (!FRecorder)
         return;
     Report(FRecorder->Record(AJob.Ports));
-    const int64_t now = NowMs();
+    const int64_t now = Util::NowUnixMs();
     if (FToRollUp.empty() && now - FLastRollUp >= RollUpEveryMs) {
         try {
             FToRollUp = FStore->AllInterfaces();

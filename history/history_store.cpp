@@ -221,6 +221,12 @@ std::filesystem::path THistoryStore::DefaultPath()
     return App::UserDataDir() / "Tarnwell" / "history.sqlite";
 }
 
+std::unique_ptr<THistoryStore> THistoryStore::OpenRecorded()
+{
+    const std::filesystem::path path = DefaultPath();
+    return std::filesystem::exists(path) ? std::make_unique<THistoryStore>(path) : nullptr;
+}
+
 THistoryStore::THistoryStore(const std::filesystem::path& APath)
 {
     try {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -49,6 +50,9 @@ public:
     ~THistoryStore();
     // $XDG_DATA_HOME/Tarnwell/history.sqlite.
     static std::filesystem::path DefaultPath();
+    // The recording at DefaultPath for reading it: none where nothing was ever recorded (reading
+    // makes no file).
+    static std::unique_ptr<THistoryStore> OpenRecorded();
     THistoryStore(const THistoryStore&) = delete;
     THistoryStore& operator=(const THistoryStore&) = delete;
 

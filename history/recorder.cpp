@@ -2,7 +2,6 @@
 
 #include "util/ole_date.h"
 
-#include <chrono>
 #include <cmath>
 
 namespace History {
@@ -17,9 +16,9 @@ struct TClock {
 
 TClock ClockNow()
 {
-    return {std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-                .count(),
-            Util::NowOleDate()};
+    // One reading of the clock for both.
+    const int64_t now = Util::NowUnixMs();
+    return {now, Util::OleDateOfUnixMs(now)};
 }
 
 // A sample's local wall-clock time (OLE date) as milliseconds since 1970, by the clock's offset

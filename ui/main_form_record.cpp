@@ -11,8 +11,6 @@
 #include "ui/ui_thread.h"
 #include "util/ole_date.h"
 
-#include <chrono>
-#include <filesystem>
 
 namespace Ui {
 
@@ -20,13 +18,6 @@ namespace {
 
 // The recorded past that a device loaded shows at most.
 constexpr int64_t kPastMs = 86'400'000;
-
-int64_t NowUnixMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 History::THistoryStore::TRetention Retention(const App::TAppOptions& AOptions)
 {
@@ -101,14 +92,12 @@ void TfrmMain::LoadRecordedPast(const Snmp::TSnmpSettings& ASettings)
     using TPast = std::vector<std::vector<History::TSample>>;
     RunWorker<TPast>(
         [host = ASettings.Host, port = ASettings.Port, names = std::move(names), most] {
-            // A connection of its own: the recorder's belongs to its thread. Nothing recorded
-            // yet: nothing to make.
-            const std::filesystem::path path = History::THistoryStore::DefaultPath();
-            if (!std::filesystem::exists(path))
+            // A connection of its own: the recorder's belongs to its thread.
+            const std::unique_ptr<History::THistoryStore> store = History::THistoryStore::OpenRecorded();
+            if (!store)
                 return TPast(names.size());
-            History::THistoryStore store(path);
-            const int64_t now = NowUnixMs();
-            return History::RecordedSamples(store, host, port, names, now - kPastMs, now, most);
+            const int64_t now = Util::NowUnixMs();
+            return History::RecordedSamples(*store, host, port, names, now - kPastMs, now, most);
         },
         PastErrorText,
         [key](TfrmMain& AWindow, TPast APast, const std::optional<std::string>& AError) {
@@ -132,26 +121,20 @@ void TfrmMain::ReadPast(double AFrom, double ATo)
             TChartPast past;
             past.From = AFrom;
             past.To = ATo;
-            const std::filesystem::path path = History::THistoryStore::DefaultPath();
-            if (!std::filesystem::exists(path))
-                return past;
-            History::THistoryStore store(path);
-            const std::optional<int64_t> device = store.Device(host, port, false);
-            if (!device)
-                return past;
-            const std::vector<History::TRecordedInterface> interfaces = store.Interfaces(*device);
-            const auto interface = std::ranges::find(interfaces, name, &History::TRecordedInterface::Name);
-            if (interface == interfaces.end())
+            const std::unique_ptr<History::THistoryStore> store = History::THistoryStore::OpenRecorded();
+            const std::optional<int64_t> id =
+                store ? History::RecordedIds(*store, host, port, std::span(&name, 1)).front() : std::nullopt;
+            if (!id)
                 return past;
             const int64_t from = Util::UnixMsOfOleDate(AFrom);
             const int64_t to = Util::UnixMsOfOleDate(ATo);
             // The samples where they are still kept, else the minutes they were rolled up into.
-            if (from >= NowUnixMs() - rawKeptMs) {
-                for (const Snmp::TTrafficSample& sample : History::ToTrafficSamples(store.Samples(interface->Id, from, to)))
-                    past.Mean.push_back(sample);
+            if (from >= Util::NowUnixMs() - rawKeptMs) {
+                const std::vector<Snmp::TTrafficSample> samples = History::ToTrafficSamples(store->Samples(*id, from, to));
+                past.Mean.assign(samples.begin(), samples.end());
                 return past;
             }
-            for (const History::TMinute& m : store.Minutes(interface->Id, from, to)) {
+            for (const History::TMinute& m : store->Minutes(*id, from, to)) {
                 if (m.Count <= 0)
                     continue;
                 const double time = Util::OleDateOfUnixMs(m.Minute * 60'000);

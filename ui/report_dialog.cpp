@@ -5,6 +5,7 @@
 #include "ui/qt_text.h"
 #include "ui/ui_thread.h"
 #include "util/number_format.h"
+#include "util/ole_date.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -19,20 +20,12 @@
 #include <QVBoxLayout>
 
 #include <cctype>
-#include <chrono>
-#include <filesystem>
 
 namespace Ui {
 
 namespace {
 
 constexpr int64_t kDayMs = 86'400'000;
-
-int64_t NowMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 // "2:05:07": hours, minutes and seconds.
 QString DurationText(double ASeconds)
@@ -141,7 +134,7 @@ void TReportForm::ShowRange(TRange ARange, int64_t AFromMs, int64_t AToMs)
         FToMs = FEdtTo->dateTime().toMSecsSinceEpoch();
     } else {
         static constexpr int64_t days[] = {1, 7, 30};
-        FToMs = NowMs();
+        FToMs = Util::NowUnixMs();
         FFromMs = FToMs - days[ARange] * kDayMs;
         FEdtFrom->setDateTime(QDateTime::fromMSecsSinceEpoch(FFromMs));
         FEdtTo->setDateTime(QDateTime::fromMSecsSinceEpoch(FToMs));
@@ -164,12 +157,9 @@ void TReportForm::Compute()
         std::vector<History::TReportRow> rows;
         std::string error;
         try {
-            // Nothing recorded yet: nothing to make.
-            const std::filesystem::path path = History::THistoryStore::DefaultPath();
-            if (std::filesystem::exists(path)) {
-                History::THistoryStore store(path);
-                if (const std::optional<int64_t> device = store.Device(host, port, false))
-                    rows = History::ReportRows(store, store.Interfaces(*device), from, to, alarm);
+            if (const auto store = History::THistoryStore::OpenRecorded()) {
+                if (const std::optional<int64_t> device = store->Device(host, port, false))
+                    rows = History::ReportRows(*store, store->Interfaces(*device), from, to, alarm);
             }
         } catch (const std::exception& e) {
             error = e.what();

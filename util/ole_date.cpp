@@ -77,10 +77,15 @@ int64_t UnixMsOfOleDate(double AValue)
     return static_cast<int64_t>(std::mktime(&local)) * 1000 + t.Millisecond;
 }
 
-double NowOleDate()
+int64_t NowUnixMs()
 {
     using namespace std::chrono;
-    return OleDateOfUnixMs(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+double NowOleDate()
+{
+    return OleDateOfUnixMs(NowUnixMs());
 }
 
 std::string FormatDateTimeText(double AValue)

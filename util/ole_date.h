@@ -23,6 +23,8 @@ double EncodeOleDate(const TLocalDateTime& ADateTime);
 TLocalDateTime DecodeOleDate(double AValue);
 // Now, in the local time zone.
 double NowOleDate();
+// Now, as milliseconds since 1970 (UTC).
+int64_t NowUnixMs();
 // A moment given as milliseconds since 1970 (UTC), in the local time zone.
 double OleDateOfUnixMs(int64_t AUnixMs);
 // The other way round.

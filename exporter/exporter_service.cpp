@@ -236,7 +236,7 @@ void TExporterService::Answer(const TScrapeRequest& ARequest, const std::string&
     if (ARequest.Answer->Answered())
         return;
     const TDeviceReading& reading = AOutcome.Reading;
-    if (ARequest.Cancelled != nullptr && ARequest.Cancelled->load()) {
+    if (ARequest.Cancelled != nullptr && ARequest.Cancelled->Cancelled()) {
         // Nobody waits for the answer: no fault of the device, whatever came of it.
         FLog.LogLimited(TLogLevel::Debug, "Abfrage abgebrochen: der Client hat die Verbindung beendet",
                         {{"target", ADevice}, {"auth", ARequest.AuthName}}, {"target", "auth"});

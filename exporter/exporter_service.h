@@ -75,7 +75,7 @@ private:
         Snmp::THostPort Target;
         std::chrono::steady_clock::time_point Started;
         std::chrono::steady_clock::time_point Deadline;
-        std::shared_ptr<const std::atomic<bool>> Cancelled;
+        std::shared_ptr<TCancelSignal> Cancelled;
         std::shared_ptr<TAnswerOnce> Answer;
     };
     // Admits the target, finds its address and hands the scrape to the fleet poller.

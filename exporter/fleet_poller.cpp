@@ -7,12 +7,10 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <deque>
-#include <list>
-#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <netinet/in.h>
+#include <queue>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <thread>
@@ -31,8 +29,6 @@ constexpr size_t kMaxDatagram = 65536;
 constexpr int kReceiveBuffer = 4 << 20;
 // Kept states are swept now and then rather than on every scrape.
 constexpr std::chrono::seconds kSweepInterval{30};
-// How often scrapes in progress look whether their client has gone.
-constexpr std::chrono::milliseconds kCancelCheck{250};
 constexpr int kMaxEvents = 64;
 
 // The sender's address and port as a key: family, address bytes, port.
@@ -76,70 +72,99 @@ public:
     void Submit(TScrapeOrder AOrder, TScrapeDone ADone);
     void Stop(std::chrono::milliseconds AGrace);
     void At(Clock::time_point ATime, std::function<void()> AJob);
+    void SetMaxConcurrent(size_t AMaxConcurrent);
     std::atomic<size_t> Cached{0};
     std::atomic<size_t> Active{0};
-    std::atomic<size_t> MaxConcurrent{1};
     std::atomic<uint64_t> Retries{0};
     std::atomic<uint64_t> Timeouts{0};
     std::atomic<uint64_t> Rejected{0};
 
 private:
-    struct TPending {
-        TScrapeOrder Order;
-        TScrapeDone Done;
-    };
     struct TDevice {
         TDeviceState State;
-        bool Busy = false;
+        bool Busy = false;               // one of its scrapes runs or waits for a slot
         Clock::time_point LastUsed;
         std::chrono::seconds KeepFor{0};
+        std::vector<uint64_t> Waiting;   // scrapes behind the one running, in order of arrival
     };
+    enum class TStage : uint8_t { BehindDevice, ForSlot, Running };
+    // A scrape from its submission to its outcome.
     struct TScrape {
-        TPending Pending;
+        TScrapeOrder Order;
+        TScrapeDone Done;
         TDevice* Device = nullptr;
+        TStage Stage = TStage::ForSlot;
+        Clock::time_point Armed = Clock::time_point::max();   // its entry in the deadline heap
         std::string Sender;
         std::unique_ptr<TDeviceScrape> Machine;
         std::unique_ptr<Snmp::TSnmpConversation> Conversation;
         uint32_t Rejected = 0;   // datagrams from the device that answered no request
-        bool Finished = false;
     };
+    // An entry of the deadline heap: what is due is found by its id, and an entry that no
+    // longer matches what it names is passed over.
+    struct TTimer {
+        Clock::time_point When;
+        uint64_t Id = 0;
+        bool operator>(const TTimer& AOther) const noexcept { return When > AOther.When; }
+    };
+    static constexpr uint64_t kSweepId = 0;
+    static constexpr uint64_t kStopId = 1;   // names nothing: wakes the loop at the grace's end
 
     void Run();
-    void TakeSubmissions();
+    void Wake() const;
+    void Cancel(uint64_t AId);
+    // Takes what other threads handed over.
+    void TakeHandedOver(Clock::time_point ANow);
     void Receive(int ASocket);
-    void Begin(TPending APending);
-    // Runs the scrape's exchanges on until one waits for the agent, or the scrape ends.
-    void Advance(TScrape& AScrape);
+    void RunDue(Clock::time_point ANow);
+    void Due(uint64_t AId, TScrape& AScrape, Clock::time_point ANow);
+    void StartWaiting();
+    void Begin(uint64_t AId, TScrape& AScrape);
+    // Runs the scrape's exchanges on until one waits for the agent, or the scrape ends; then
+    // arms its deadline or hands out its outcome.
+    void Advance(uint64_t AId, TScrape& AScrape);
     // Counts what the scrape's conversation did, and lets it go.
     void EndConversation(TScrape& AScrape);
-    void Finish(TScrape& AScrape);
-    void Expire(Clock::time_point ANow);
-    void StartWaiting(Clock::time_point ANow);
+    void Arm(uint64_t AId, TScrape& AScrape);
+    // Lets the scrape go, its slot and its device to the next: what to tell of its outcome.
+    TScrapeDone Release(uint64_t AId, TScrape& AScrape);
+    void Finish(uint64_t AId, TScrape& AScrape);
+    void Refuse(uint64_t AId, TScrape& AScrape, const std::string& AReason);
     void Sweep(Clock::time_point ANow);
-    void RunTimers(Clock::time_point ANow);
-    Clock::time_point NextWake(Clock::time_point ANow);
     void Send(const TScrape& AScrape, Snmp::TByteView ADatagram) const;
-    static void Refuse(TPending& APending, const std::string& AReason);
 
     int FEpoll = -1;
     int FWake = -1;
     int FSocket4 = -1;
     int FSocket6 = -1;
     std::mutex FLock;
-    std::deque<TPending> FSubmitted;   // guarded by FLock
+    struct TSubmitted {
+        uint64_t Id;
+        TScrapeOrder Order;
+        TScrapeDone Done;
+    };
+    std::vector<TSubmitted> FSubmitted;                                  // guarded by FLock
+    std::vector<std::pair<Clock::time_point, std::function<void()>>> FNewJobs;   // guarded by FLock
+    std::vector<uint64_t> FCancelled;                                    // guarded by FLock
+    uint64_t FLastId = kStopId;                                          // guarded by FLock
     bool FStopping = false;            // guarded by FLock: no more scrapes are taken
-    Clock::time_point FStopAt;         // guarded by FLock: when scrapes in progress are given up
-    std::multimap<Clock::time_point, std::function<void()>> FTimers;   // guarded by FLock
-    std::deque<TPending> FWaiting;     // for a slot or for their device
+    Clock::time_point FStopGrace;      // guarded by FLock: when scrapes in progress are given up
+    std::atomic<size_t> FMaxConcurrent{1};
+    // Only the loop's thread touches what follows.
+    std::priority_queue<TTimer, std::vector<TTimer>, std::greater<>> FTimers;
+    std::unordered_map<uint64_t, std::function<void()>> FJobs;
+    std::unordered_map<uint64_t, TScrape> FScrapes;
+    // Scrapes whose device is free, waiting for a slot: the oldest first.
+    std::priority_queue<uint64_t, std::vector<uint64_t>, std::greater<>> FForSlot;
     std::unordered_map<std::string, TDevice> FDevices;
-    std::list<TScrape> FScrapes;
-    std::unordered_multimap<std::string, TScrape*> FBySender;
+    std::unordered_multimap<std::string, uint64_t> FBySender;
+    size_t FRunning = 0;
+    Clock::time_point FStopAt = Clock::time_point::max();   // the loop's copy, once stopping
     std::vector<uint8_t> FBuffer;
-    Clock::time_point FLastSweep = Clock::now();
     std::thread FThread;
 };
 
-TFleetPoller::TLoop::TLoop(int32_t AMaxConcurrent) : MaxConcurrent(static_cast<size_t>(std::max(AMaxConcurrent, 1))), FBuffer(kMaxDatagram)
+TFleetPoller::TLoop::TLoop(int32_t AMaxConcurrent) : FMaxConcurrent(static_cast<size_t>(std::max(AMaxConcurrent, 1))), FBuffer(kMaxDatagram)
 {
     FEpoll = ::epoll_create1(EPOLL_CLOEXEC);
     FWake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -155,6 +180,7 @@ TFleetPoller::TLoop::TLoop(int32_t AMaxConcurrent) : MaxConcurrent(static_cast<s
         event.data.fd = fd;
         ::epoll_ctl(FEpoll, EPOLL_CTL_ADD, fd, &event);
     }
+    FTimers.push({Clock::now() + kSweepInterval, kSweepId});
     FThread = std::thread([this] { Run(); });
 }
 
@@ -167,19 +193,51 @@ TFleetPoller::TLoop::~TLoop()
     }
 }
 
+void TFleetPoller::TLoop::Wake() const
+{
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(FWake, &one, sizeof(one));
+}
+
 void TFleetPoller::TLoop::Submit(TScrapeOrder AOrder, TScrapeDone ADone)
 {
-    TPending pending{std::move(AOrder), std::move(ADone)};
+    const auto refuse = [&] {
+        TScrapeOutcome outcome;
+        outcome.Busy = true;
+        outcome.Reading.Error = "Der Exporter wird beendet.";
+        ADone(std::move(outcome));
+    };
+    uint64_t id = 0;
+    {
+        const std::lock_guard guard(FLock);
+        if (FStopping)
+            return refuse();
+        id = ++FLastId;
+    }
+    // Told until the scrape has its outcome (Release drops this), so before the loop has it.
+    const std::shared_ptr<TCancelSignal> signal = AOrder.Cancelled;
+    signal->OnCancel([this, id] { Cancel(id); });
     {
         const std::lock_guard guard(FLock);
         if (!FStopping) {
-            FSubmitted.push_back(std::move(pending));
-            const uint64_t one = 1;
-            [[maybe_unused]] const ssize_t written = ::write(FWake, &one, sizeof(one));
-            return;
+            FSubmitted.push_back({id, std::move(AOrder), std::move(ADone)});
+            id = 0;
         }
     }
-    Refuse(pending, "Der Exporter wird beendet.");
+    if (id != 0) {
+        signal->OnCancel(nullptr);
+        return refuse();
+    }
+    Wake();
+}
+
+void TFleetPoller::TLoop::Cancel(uint64_t AId)
+{
+    {
+        const std::lock_guard guard(FLock);
+        FCancelled.push_back(AId);
+    }
+    Wake();
 }
 
 void TFleetPoller::TLoop::At(Clock::time_point ATime, std::function<void()> AJob)
@@ -191,24 +249,15 @@ void TFleetPoller::TLoop::At(Clock::time_point ATime, std::function<void()> AJob
             AJob();
             return;
         }
-        FTimers.emplace(ATime, std::move(AJob));
+        FNewJobs.emplace_back(ATime, std::move(AJob));
     }
-    const uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = ::write(FWake, &one, sizeof(one));
+    Wake();
 }
 
-void TFleetPoller::TLoop::RunTimers(Clock::time_point ANow)
+void TFleetPoller::TLoop::SetMaxConcurrent(size_t AMaxConcurrent)
 {
-    std::vector<std::function<void()>> due;
-    {
-        const std::lock_guard guard(FLock);
-        const auto end = FTimers.upper_bound(ANow);
-        for (auto it = FTimers.begin(); it != end; ++it)
-            due.push_back(std::move(it->second));
-        FTimers.erase(FTimers.begin(), end);
-    }
-    for (const auto& job : due)
-        job();
+    FMaxConcurrent.store(std::max<size_t>(AMaxConcurrent, 1));
+    Wake();
 }
 
 void TFleetPoller::TLoop::Stop(std::chrono::milliseconds AGrace)
@@ -217,21 +266,12 @@ void TFleetPoller::TLoop::Stop(std::chrono::milliseconds AGrace)
         const std::lock_guard guard(FLock);
         if (!FStopping) {
             FStopping = true;
-            FStopAt = Clock::now() + AGrace;
+            FStopGrace = Clock::now() + AGrace;
         }
     }
-    const uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = ::write(FWake, &one, sizeof(one));
+    Wake();
     if (FThread.joinable())
         FThread.join();
-}
-
-void TFleetPoller::TLoop::Refuse(TPending& APending, const std::string& AReason)
-{
-    TScrapeOutcome outcome;
-    outcome.Busy = true;
-    outcome.Reading.Error = AReason;
-    APending.Done(std::move(outcome));
 }
 
 void TFleetPoller::TLoop::Run()
@@ -239,108 +279,190 @@ void TFleetPoller::TLoop::Run()
     std::array<epoll_event, kMaxEvents> events{};
     for (;;) {
         const auto now = Clock::now();
-        const auto wake = NextWake(now);
+        const auto wake = FTimers.empty() ? Clock::time_point::max() : FTimers.top().When;
         const int timeout =
             wake == Clock::time_point::max()
                 ? -1
                 : static_cast<int>(std::max<int64_t>(std::chrono::ceil<std::chrono::milliseconds>(wake - now).count(), 0));
         const int ready = ::epoll_wait(FEpoll, events.data(), kMaxEvents, timeout);
+        bool handedOver = false;
         for (int i = 0; i < ready; ++i) {
             const int fd = events[static_cast<size_t>(i)].data.fd;
             if (fd == FWake) {
                 uint64_t count = 0;
                 [[maybe_unused]] const ssize_t got = ::read(FWake, &count, sizeof(count));
+                handedOver = true;
             } else {
                 Receive(fd);
             }
         }
-        TakeSubmissions();
         const auto after = Clock::now();
-        RunTimers(after);
-        Expire(after);
-        bool stopping = false;
-        Clock::time_point stopAt;
-        {
-            const std::lock_guard guard(FLock);
-            stopping = FStopping;
-            stopAt = FStopAt;
-        }
-        if (stopping) {
-            // Whoever waits for a slot hears at once that nothing comes; scrapes in progress
-            // may end within the grace.
-            for (TPending& pending : FWaiting)
-                Refuse(pending, "Der Exporter wird beendet.");
-            FWaiting.clear();
-            if (FScrapes.empty() || after >= stopAt)
-                break;
-            continue;
-        }
-        StartWaiting(after);
-        if (after - FLastSweep >= kSweepInterval)
-            Sweep(after);
+        if (handedOver)
+            TakeHandedOver(after);
+        RunDue(after);
+        if (FStopAt != Clock::time_point::max() && (FScrapes.empty() || after >= FStopAt))
+            break;
+        StartWaiting();
     }
-    for (TScrape& scrape : FScrapes)
-        Refuse(scrape.Pending, "Der Exporter wird beendet.");
-    FScrapes.clear();
-    Active.store(0);
-    RunTimers(Clock::time_point::max());
+    // Whatever still runs is given up; jobs run now.
+    std::vector<uint64_t> left;
+    for (const auto& [id, scrape] : FScrapes)
+        left.push_back(id);
+    for (const uint64_t id : left)
+        Refuse(id, FScrapes.at(id), "Der Exporter wird beendet.");
+    for (auto& [id, job] : FJobs)
+        job();
+    FJobs.clear();
 }
 
-void TFleetPoller::TLoop::TakeSubmissions()
+void TFleetPoller::TLoop::TakeHandedOver(Clock::time_point ANow)
 {
-    std::deque<TPending> submitted;
+    std::vector<TSubmitted> submitted;
+    std::vector<std::pair<Clock::time_point, std::function<void()>>> jobs;
+    std::vector<uint64_t> cancelled;
+    bool stopping = false;
+    Clock::time_point stopAt;
     {
         const std::lock_guard guard(FLock);
         submitted.swap(FSubmitted);
+        jobs.swap(FNewJobs);
+        cancelled.swap(FCancelled);
+        stopping = FStopping;
+        stopAt = FStopGrace;
+        for (auto& [when, job] : jobs) {
+            const uint64_t id = ++FLastId;
+            FTimers.push({when, id});
+            FJobs.emplace(id, std::move(job));
+        }
     }
-    for (TPending& pending : submitted)
-        FWaiting.push_back(std::move(pending));
+    for (TSubmitted& order : submitted) {
+        TDevice& device = FDevices[order.Order.Key];
+        Cached.store(FDevices.size());
+        device.LastUsed = ANow;
+        device.KeepFor = order.Order.KeepFor;
+        TScrape& scrape = FScrapes[order.Id];
+        scrape.Order = std::move(order.Order);
+        scrape.Done = std::move(order.Done);
+        scrape.Device = &device;
+        if (device.Busy) {
+            scrape.Stage = TStage::BehindDevice;
+            device.Waiting.push_back(order.Id);
+        } else {
+            device.Busy = true;
+            FForSlot.push(order.Id);
+        }
+        if (scrape.Order.Cancelled->Cancelled())
+            Refuse(order.Id, scrape, "Abfrage abgebrochen.");
+        else
+            Arm(order.Id, scrape);
+    }
+    for (const uint64_t id : cancelled) {
+        const auto found = FScrapes.find(id);
+        if (found == FScrapes.end())
+            continue;
+        TScrape& scrape = found->second;
+        if (scrape.Stage != TStage::Running) {
+            Refuse(id, scrape, "Abfrage abgebrochen.");
+            continue;
+        }
+        EndConversation(scrape);
+        Advance(id, scrape);
+    }
+    if (!stopping || FStopAt != Clock::time_point::max())
+        return;
+    // Whoever waits for a slot hears at once that nothing comes; scrapes in progress may end
+    // within the grace, and the loop wakes at its end.
+    FStopAt = stopAt;
+    FTimers.push({stopAt, kStopId});
+    std::vector<uint64_t> waiting;
+    for (const auto& [id, scrape] : FScrapes) {
+        if (scrape.Stage != TStage::Running)
+            waiting.push_back(id);
+    }
+    for (const uint64_t id : waiting)
+        Refuse(id, FScrapes.at(id), "Der Exporter wird beendet.");
 }
 
-void TFleetPoller::TLoop::StartWaiting(Clock::time_point ANow)
+void TFleetPoller::TLoop::RunDue(Clock::time_point ANow)
 {
-    for (auto it = FWaiting.begin(); it != FWaiting.end();) {
-        TDevice* device = nullptr;
-        if (const auto found = FDevices.find(it->Order.Key); found != FDevices.end())
-            device = &found->second;
-        const bool deviceBusy = device != nullptr && device->Busy;
-        if (it->Order.Scrape.Deadline <= ANow || it->Order.Cancelled->load()) {
-            Refuse(*it, deviceBusy ? "Die vorige Abfrage dieses Geräts läuft noch."
-                                   : "Zu viele gleichzeitige Abfragen (max_concurrent_scrapes).");
-            it = FWaiting.erase(it);
-        } else if (!deviceBusy && FScrapes.size() < MaxConcurrent.load()) {
-            TPending pending = std::move(*it);
-            it = FWaiting.erase(it);
-            Begin(std::move(pending));
-        } else {
-            ++it;
+    while (!FTimers.empty() && FTimers.top().When <= ANow) {
+        const TTimer timer = FTimers.top();
+        FTimers.pop();
+        if (timer.Id == kSweepId) {
+            Sweep(ANow);
+            FTimers.push({ANow + kSweepInterval, kSweepId});
+        } else if (const auto job = FJobs.find(timer.Id); job != FJobs.end()) {
+            const std::function<void()> run = std::move(job->second);
+            FJobs.erase(job);
+            run();
+        } else if (const auto scrape = FScrapes.find(timer.Id);
+                   scrape != FScrapes.end() && scrape->second.Armed == timer.When) {
+            scrape->second.Armed = Clock::time_point::max();
+            Due(timer.Id, scrape->second, ANow);
         }
     }
 }
 
-void TFleetPoller::TLoop::Begin(TPending APending)
+void TFleetPoller::TLoop::Due(uint64_t AId, TScrape& AScrape, Clock::time_point ANow)
 {
-    TDevice& device = FDevices[APending.Order.Key];
-    Cached.store(FDevices.size());
-    device.Busy = true;
+    if (AScrape.Stage != TStage::Running) {
+        if (AScrape.Order.Scrape.Deadline > ANow)
+            return Arm(AId, AScrape);
+        return Refuse(AId, AScrape,
+                      AScrape.Stage == TStage::BehindDevice ? "Die vorige Abfrage dieses Geräts läuft noch."
+                                                             : "Zu viele gleichzeitige Abfragen (max_concurrent_scrapes).");
+    }
+    try {
+        if (AScrape.Conversation && AScrape.Conversation->Deadline() <= ANow)
+            AScrape.Conversation->Expire(ANow);
+    } catch (const std::exception& e) {
+        AScrape.Machine->Fail(e);
+        EndConversation(AScrape);
+    }
+    // The deadline is a promise to the client: whatever still runs then is given up.
+    if (AScrape.Conversation && AScrape.Order.Scrape.Deadline <= ANow) {
+        AScrape.Machine->Fail(Snmp::ESnmpTimeout("Zeitbudget der Abfrage aufgebraucht"));
+        EndConversation(AScrape);
+    }
+    Advance(AId, AScrape);
+}
+
+void TFleetPoller::TLoop::Arm(uint64_t AId, TScrape& AScrape)
+{
+    Clock::time_point due = AScrape.Order.Scrape.Deadline;
+    if (AScrape.Conversation)
+        due = std::min(due, AScrape.Conversation->Deadline());
+    if (due >= AScrape.Armed)
+        return;
+    AScrape.Armed = due;
+    FTimers.push({due, AId});
+}
+
+void TFleetPoller::TLoop::StartWaiting()
+{
+    while (!FForSlot.empty() && FRunning < FMaxConcurrent.load()) {
+        const uint64_t id = FForSlot.top();
+        FForSlot.pop();
+        if (const auto found = FScrapes.find(id); found != FScrapes.end() && found->second.Stage == TStage::ForSlot)
+            Begin(id, found->second);
+    }
+}
+
+void TFleetPoller::TLoop::Begin(uint64_t AId, TScrape& AScrape)
+{
+    TDevice& device = *AScrape.Device;
     device.LastUsed = Clock::now();
-    device.KeepFor = APending.Order.KeepFor;
-    TScrape& scrape = FScrapes.emplace_back();
-    scrape.Pending = std::move(APending);
-    scrape.Device = &device;
-    scrape.Sender = EndpointKey(reinterpret_cast<const sockaddr*>(&scrape.Pending.Order.Endpoint.Address));
-    FBySender.emplace(scrape.Sender, &scrape);
-    Active.store(FScrapes.size());
-    scrape.Machine =
-        std::make_unique<TDeviceScrape>(device.State, scrape.Pending.Order.Scrape, *scrape.Pending.Order.Cancelled);
-    Advance(scrape);
-    if (scrape.Finished)
-        Finish(scrape);
+    AScrape.Stage = TStage::Running;
+    AScrape.Sender = EndpointKey(reinterpret_cast<const sockaddr*>(&AScrape.Order.Endpoint.Address));
+    FBySender.emplace(AScrape.Sender, AId);
+    Active.store(++FRunning);
+    AScrape.Machine = std::make_unique<TDeviceScrape>(device.State, AScrape.Order.Scrape, AScrape.Order.Cancelled->Flag());
+    Advance(AId, AScrape);
 }
 
 void TFleetPoller::TLoop::Send(const TScrape& AScrape, Snmp::TByteView ADatagram) const
 {
-    const Snmp::TEndpoint& endpoint = AScrape.Pending.Order.Endpoint;
+    const Snmp::TEndpoint& endpoint = AScrape.Order.Endpoint;
     const int fd = endpoint.Address.ss_family == AF_INET6 ? FSocket6 : FSocket4;
     if (fd < 0)
         throw Snmp::ESnmpTransportError("IPv6 ist auf diesem Rechner nicht verfügbar");
@@ -358,15 +480,13 @@ void TFleetPoller::TLoop::EndConversation(TScrape& AScrape)
     AScrape.Conversation.reset();
 }
 
-void TFleetPoller::TLoop::Advance(TScrape& AScrape)
+void TFleetPoller::TLoop::Advance(uint64_t AId, TScrape& AScrape)
 {
     while (!AScrape.Conversation || AScrape.Conversation->Ended()) {
         EndConversation(AScrape);
         Snmp::TSnmpExchange* exchange = AScrape.Machine->Next();
-        if (exchange == nullptr) {
-            AScrape.Finished = true;
-            return;
-        }
+        if (exchange == nullptr)
+            return Finish(AId, AScrape);
         AScrape.Conversation = std::make_unique<Snmp::TSnmpConversation>(
             AScrape.Machine->Client(), *exchange, [this, &AScrape](Snmp::TByteView ADatagram) { Send(AScrape, ADatagram); });
         try {
@@ -375,28 +495,57 @@ void TFleetPoller::TLoop::Advance(TScrape& AScrape)
             AScrape.Machine->Fail(e);
         }
     }
+    Arm(AId, AScrape);
 }
 
-void TFleetPoller::TLoop::Finish(TScrape& AScrape)
+TScrapeDone TFleetPoller::TLoop::Release(uint64_t AId, TScrape& AScrape)
 {
-    const auto range = FBySender.equal_range(AScrape.Sender);
-    for (auto it = range.first; it != range.second; ++it) {
-        if (it->second == &AScrape) {
-            FBySender.erase(it);
-            break;
+    AScrape.Order.Cancelled->OnCancel(nullptr);
+    TDevice& device = *AScrape.Device;
+    if (AScrape.Stage == TStage::Running) {
+        EndConversation(AScrape);
+        const auto range = FBySender.equal_range(AScrape.Sender);
+        for (auto it = range.first; it != range.second; ++it) {
+            if (it->second == AId) {
+                FBySender.erase(it);
+                break;
+            }
         }
+        Active.store(--FRunning);
+        device.LastUsed = Clock::now();
     }
-    AScrape.Device->Busy = false;
-    AScrape.Device->LastUsed = Clock::now();
+    if (AScrape.Stage == TStage::BehindDevice) {
+        std::erase(device.Waiting, AId);
+    } else if (device.Waiting.empty()) {
+        device.Busy = false;
+    } else {
+        // The device's next scrape waits for a slot now, in its place by arrival.
+        const uint64_t next = device.Waiting.front();
+        device.Waiting.erase(device.Waiting.begin());
+        FScrapes.at(next).Stage = TStage::ForSlot;
+        FForSlot.push(next);
+    }
+    TScrapeDone done = std::move(AScrape.Done);
+    FScrapes.erase(AId);
+    return done;
+}
+
+void TFleetPoller::TLoop::Finish(uint64_t AId, TScrape& AScrape)
+{
     TScrapeOutcome outcome;
     outcome.Reading = AScrape.Machine->Take();
     if (outcome.Reading.TimedOut && AScrape.Rejected > 0)
         outcome.Reading.Error += " (" + std::to_string(AScrape.Rejected) +
                                  " Antworten des Geräts waren beschädigt oder passten zu keiner Anfrage)";
-    TScrapeDone done = std::move(AScrape.Pending.Done);
-    FScrapes.remove_if([&](const TScrape& AOther) { return &AOther == &AScrape; });
-    Active.store(FScrapes.size());
-    done(std::move(outcome));
+    Release(AId, AScrape)(std::move(outcome));
+}
+
+void TFleetPoller::TLoop::Refuse(uint64_t AId, TScrape& AScrape, const std::string& AReason)
+{
+    TScrapeOutcome outcome;
+    outcome.Busy = true;
+    outcome.Reading.Error = AReason;
+    Release(AId, AScrape)(std::move(outcome));
 }
 
 void TFleetPoller::TLoop::Receive(int ASocket)
@@ -413,84 +562,37 @@ void TFleetPoller::TLoop::Receive(int ASocket)
         }
         const Snmp::TByteView datagram(FBuffer.data(), static_cast<size_t>(got));
         const auto range = FBySender.equal_range(EndpointKey(reinterpret_cast<const sockaddr*>(&sender)));
-        TScrape* answered = nullptr;
-        for (auto it = range.first; it != range.second && answered == nullptr; ++it) {
-            TScrape& scrape = *it->second;
+        uint64_t answered = 0;
+        for (auto it = range.first; it != range.second && answered == 0; ++it) {
+            TScrape& scrape = FScrapes.at(it->second);
             if (!scrape.Conversation)
                 continue;
             try {
                 if (scrape.Conversation->Receive(datagram))
-                    answered = &scrape;
+                    answered = it->second;
             } catch (const std::exception& e) {
                 scrape.Machine->Fail(e);
                 EndConversation(scrape);
-                answered = &scrape;
+                answered = it->second;
             }
         }
-        if (answered == nullptr) {
+        if (answered == 0) {
             // From a device being scraped, yet no answer to any of its requests.
             for (auto it = range.first; it != range.second; ++it)
-                ++it->second->Rejected;
+                ++FScrapes.at(it->second).Rejected;
             if (range.first != range.second)
                 ++Rejected;
             continue;
         }
-        Advance(*answered);
-        if (answered->Finished)
-            Finish(*answered);
+        Advance(answered, FScrapes.at(answered));
     }
-}
-
-void TFleetPoller::TLoop::Expire(Clock::time_point ANow)
-{
-    std::vector<TScrape*> ended;
-    for (TScrape& scrape : FScrapes) {
-        try {
-            if (scrape.Conversation && scrape.Conversation->Deadline() <= ANow)
-                scrape.Conversation->Expire(ANow);
-        } catch (const std::exception& e) {
-            scrape.Machine->Fail(e);
-            EndConversation(scrape);
-        }
-        // The deadline is a promise to the client: whatever still runs then is given up.
-        if (scrape.Conversation && scrape.Pending.Order.Scrape.Deadline <= ANow) {
-            scrape.Machine->Fail(Snmp::ESnmpTimeout("Zeitbudget der Abfrage aufgebraucht"));
-            EndConversation(scrape);
-        }
-        if (scrape.Pending.Order.Cancelled->load() && scrape.Conversation)
-            EndConversation(scrape);
-        Advance(scrape);
-        if (scrape.Finished)
-            ended.push_back(&scrape);
-    }
-    for (TScrape* scrape : ended)
-        Finish(*scrape);
-}
-
-Clock::time_point TFleetPoller::TLoop::NextWake(Clock::time_point ANow)
-{
-    auto wake = FLastSweep + kSweepInterval;
-    {
-        const std::lock_guard guard(FLock);
-        if (!FTimers.empty())
-            wake = std::min(wake, FTimers.begin()->first);
-    }
-    for (const TScrape& scrape : FScrapes) {
-        if (scrape.Conversation)
-            wake = std::min(wake, scrape.Conversation->Deadline());
-        wake = std::min({wake, scrape.Pending.Order.Scrape.Deadline, ANow + kCancelCheck});
-    }
-    for (const TPending& pending : FWaiting)
-        wake = std::min({wake, pending.Order.Scrape.Deadline, ANow + kCancelCheck});
-    return wake;
 }
 
 void TFleetPoller::TLoop::Sweep(Clock::time_point ANow)
 {
-    FLastSweep = ANow;
     std::erase_if(FDevices, [&](const auto& AItem) {
         const TDevice& device = AItem.second;
-        return !device.Busy && ANow - device.LastUsed > device.KeepFor;
+        return !device.Busy && device.Waiting.empty() && ANow - device.LastUsed > device.KeepFor;
     });
     Cached.store(FDevices.size());
 }
@@ -506,7 +608,7 @@ void TFleetPoller::Submit(TScrapeOrder AOrder, TScrapeDone ADone)
 
 void TFleetPoller::SetMaxConcurrent(int32_t AMaxConcurrent)
 {
-    FLoop->MaxConcurrent.store(static_cast<size_t>(std::max(AMaxConcurrent, 1)));
+    FLoop->SetMaxConcurrent(static_cast<size_t>(std::max(AMaxConcurrent, 1)));
 }
 
 void TFleetPoller::At(std::chrono::steady_clock::time_point ATime, std::function<void()> AJob)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exporter/cancel_signal.h"
 #include "exporter/device_scrape.h"
 #include "snmp/address.h"
 
@@ -19,7 +20,8 @@ struct TScrapeOrder {
     Snmp::TEndpoint Endpoint;                 // where the device's agent listens
     TScrapeSettings Scrape;                       // Scrape.Deadline ends the wait for a slot too
     std::chrono::seconds KeepFor{600};        // how long the kept state outlives its last scrape
-    std::shared_ptr<const std::atomic<bool>> Cancelled = std::make_shared<const std::atomic<bool>>(false);
+    // Set when nobody waits for the outcome any more: the scrape ends at once.
+    std::shared_ptr<TCancelSignal> Cancelled = std::make_shared<TCancelSignal>();
 };
 
 // How a scrape ended. Busy: it never talked to the device (no slot, or the device's previous
@@ -37,7 +39,9 @@ using TScrapeDone = std::function<void(TScrapeOutcome AOutcome)>;
 // a thread, a socket or a buffer. Between its scrapes a device keeps its state (descriptive
 // columns, SNMPv3 engine and keys) and nothing else; one scrape of a device runs at a time,
 // and at most AMaxConcurrent scrapes talk to devices at once; the others wait in order of
-// arrival until their deadline.
+// arrival until their deadline. The loop does work only where there is some: every timer is
+// an entry of one deadline heap, a datagram finds its scrape by the sender, a scrape that
+// ends hands its slot to the next one waiting, and a cancelled order is pushed to the loop.
 class TFleetPoller {
 public:
     explicit TFleetPoller(int32_t AMaxConcurrent);

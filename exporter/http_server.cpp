@@ -50,7 +50,7 @@ struct TExchange {
     MHD_Connection* Connection = nullptr;
     int Socket = -1;
     THttpRequest Request;
-    std::shared_ptr<std::atomic<bool>> Gone = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<TCancelSignal> Gone = std::make_shared<TCancelSignal>();
     std::optional<THttpResponse> Response;
     bool Challenge = false;     // the answer asks for a password
     bool Gzip = false;          // the client takes a gzipped answer
@@ -101,7 +101,7 @@ namespace {
 // Under the state's lock.
 void Watch(THttpServerState& AState, const TExchangePtr& AExchange)
 {
-    if (AExchange->Socket < 0 || *AExchange->Gone)
+    if (AExchange->Socket < 0 || AExchange->Gone->Cancelled())
         return;
     epoll_event event{};
     event.events = EPOLLRDHUP;
@@ -173,7 +173,7 @@ void Admit(THttpServerState& AState, const TExchangePtr& AExchange)
     }
     AState.PasswordChecks->Post([state, AExchange, refused, user = std::move(user), password = std::move(password)] {
         // Nobody waits for this answer: the bcrypt would only hold up the checks of others.
-        if (*AExchange->Gone) {
+        if (AExchange->Gone->Cancelled()) {
             Deliver(*state, AExchange, refused, true);
             return;
         }
@@ -315,7 +315,7 @@ void FinishExchange(void* AState, MHD_Connection*, void** AContext, MHD_RequestT
         const std::lock_guard guard(state.Lock);
         (*holder)->Finished = true;
         if (ACode != MHD_REQUEST_TERMINATED_COMPLETED_OK)
-            *(*holder)->Gone = true;
+            (*holder)->Gone->Cancel();
         if ((*holder)->Response) {
             --state.Unsent;
             state.Wake.notify_all();
@@ -445,7 +445,7 @@ void WatchWaiting(THttpServerState& AState)
             // connection has now: it is asked again.
             pollfd socket{found->first, POLLRDHUP, 0};
             if (::poll(&socket, 1, 0) > 0 && (socket.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) {
-                *found->second->Gone = true;
+                found->second->Gone->Cancel();
                 Unwatch(AState, *found->second);
             }
         }

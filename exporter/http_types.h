@@ -1,5 +1,7 @@
 #pragma once
 
+#include "exporter/cancel_signal.h"
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -20,7 +22,7 @@ struct THttpRequest {
     // When the request arrived: budgets count from here, not from when it was taken up.
     std::chrono::steady_clock::time_point Arrived = std::chrono::steady_clock::now();
     // Set by the server once the client has gone; work for the answer may stop then.
-    std::shared_ptr<const std::atomic<bool>> ClientGone = std::make_shared<const std::atomic<bool>>(false);
+    std::shared_ptr<TCancelSignal> ClientGone = std::make_shared<TCancelSignal>();
 };
 
 struct THttpResponse {

@@ -6,10 +6,13 @@
 #include "monitor/if_mib.h"
 #include "snmp/oid.h"
 #include "tests/monitor/fake_mib_agent.h"
+#include "tests/support/loopback_socket.h"
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <set>
 
 using namespace Exporter;
@@ -372,3 +375,85 @@ INSTANTIATE_TEST_SUITE_P(Agents, LackingColumns, ::testing::Values(
     TLackingCase{"no ifXTable: 32-bit octets and unicast, no multicast and broadcast", {kIfXTable}, 0, 1001, 11, 0, 0, true},
     TLackingCase{"one row without discards", {M::IfInDiscards}, 3, 1'000'000'000'001, 71, 75, 73, false}));
 } // namespace
+
+// The loop's bookkeeping: who gets the slot, who waits behind its device, and how soon a
+// scrape whose client has gone hears so.
+class FleetOrder : public ::testing::Test {
+protected:
+    using Clock = std::chrono::steady_clock;
+
+    // An order for the device of AKey at APort; its outcome's reason (empty when read) is
+    // noted in the order outcomes come in.
+    void Submit(TFleetPoller& AFleet, const std::string& AKey, uint16_t APort, std::chrono::milliseconds ABudget,
+                std::shared_ptr<TCancelSignal> ACancel = std::make_shared<TCancelSignal>(), int32_t ATimeoutMs = 1000)
+    {
+        TScrapeOrder order;
+        order.Key = AKey;
+        std::string error;
+        order.Endpoint = *Snmp::ResolveEndpoint("127.0.0.1", APort, error);
+        order.Scrape.Settings = FAgent.Settings();
+        order.Scrape.Settings.TimeoutMs = ATimeoutMs;
+        order.Scrape.Deadline = Clock::now() + ABudget;
+        order.Cancelled = std::move(ACancel);
+        AFleet.Submit(std::move(order), [this, AKey](TScrapeOutcome AOutcome) {
+            const std::lock_guard guard(FLock);
+            FOutcomes.emplace_back(AKey, AOutcome.Busy ? AOutcome.Reading.Error : AOutcome.Reading.Up ? "" : "down");
+            FDone.notify_all();
+        });
+    }
+
+    std::vector<std::pair<std::string, std::string>> WaitFor(size_t ACount, std::chrono::seconds AWithin = std::chrono::seconds(10))
+    {
+        std::unique_lock lock(FLock);
+        FDone.wait_for(lock, AWithin, [&] { return FOutcomes.size() >= ACount; });
+        return FOutcomes;
+    }
+
+    const TFakeMibAgent FAgent{SwitchTable()};
+    const uint16_t FSilentPort = TestSupport::FreeUdpPort();   // nobody answers there
+    std::mutex FLock;
+    std::condition_variable FDone;
+    std::vector<std::pair<std::string, std::string>> FOutcomes;
+};
+
+// One slot: a silent device holds it until its budget is spent; then the waiting scrapes get it
+// in the order they came, a device's second scrape behind its first, and a scrape that cannot
+// get it before its own deadline is told why.
+TEST_F(FleetOrder, TheSlotPassesInOrderOfArrival)
+{
+    TFleetPoller fleet(1);
+    Submit(fleet, "silent", FSilentPort, std::chrono::seconds(5));   // down after its one try of 1 s
+    Submit(fleet, "b", FAgent.Port(), std::chrono::seconds(5));
+    Submit(fleet, "silent", FSilentPort, std::chrono::milliseconds(500));
+    Submit(fleet, "c", FAgent.Port(), std::chrono::seconds(5));
+    Submit(fleet, "d", FAgent.Port(), std::chrono::milliseconds(100));
+    const auto outcomes = WaitFor(5);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"d", "Zu viele gleichzeitige Abfragen (max_concurrent_scrapes)."},
+        {"silent", "Die vorige Abfrage dieses Geräts läuft noch."},
+        {"silent", "down"},
+        {"b", ""},
+        {"c", ""}};
+    EXPECT_EQ(outcomes, expected);
+}
+
+// A scrape whose client has gone ends when the signal comes, whether it talks to its device or
+// waits for a slot, long before its budget; the slot goes on to the next.
+TEST_F(FleetOrder, ACancelledScrapeEndsAtOnce)
+{
+    TFleetPoller fleet(1);
+    const auto talking = std::make_shared<TCancelSignal>();
+    const auto waiting = std::make_shared<TCancelSignal>();
+    Submit(fleet, "silent", FSilentPort, std::chrono::seconds(30), talking, 20000);
+    Submit(fleet, "other", FSilentPort, std::chrono::seconds(30), waiting, 20000);
+    Submit(fleet, "b", FAgent.Port(), std::chrono::seconds(30));
+    const auto started = Clock::now();
+    waiting->Cancel();
+    EXPECT_EQ(WaitFor(1, std::chrono::seconds(5)).back(), std::make_pair(std::string("other"), std::string("Abfrage abgebrochen.")));
+    talking->Cancel();
+    const auto outcomes = WaitFor(3, std::chrono::seconds(5));
+    ASSERT_EQ(outcomes.size(), 3u);
+    EXPECT_EQ(outcomes[1].first, "silent");
+    EXPECT_EQ(outcomes[2], std::make_pair(std::string("b"), std::string()));
+    EXPECT_LT(Clock::now() - started, std::chrono::seconds(5));
+}

@@ -79,12 +79,12 @@ TEST_F(HttpServer, ClientThatLeavesIsNoticedAndItsLateAnswerDropped)
         THttpConnection client("127.0.0.1", FPort);
         client.SendGet("/snmp?target=10.0.0.1&auth=lab");
         pending = Next();
-        EXPECT_FALSE(*pending->Request.ClientGone);
+        EXPECT_FALSE(pending->Request.ClientGone->Cancelled());
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!*pending->Request.ClientGone && std::chrono::steady_clock::now() < deadline)
+    while (!pending->Request.ClientGone->Cancelled() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_TRUE(*pending->Request.ClientGone);
+    EXPECT_TRUE(pending->Request.ClientGone->Cancelled());
     pending->Reply({200, "text/plain; charset=utf-8", "zu spät\n"});
 
     THttpResult next;

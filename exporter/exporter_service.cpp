@@ -24,6 +24,8 @@ constexpr double kMaxTimeoutSeconds = 300;
 // them, never the web server.
 constexpr int32_t kResolverThreads = 8;
 constexpr double kMaxMarginSeconds = 0.5;
+// Threads that write the answers of scrapes and their log lines.
+constexpr int32_t kAnswerThreads = 2;
 
 using Clock = std::chrono::steady_clock;
 
@@ -52,7 +54,8 @@ std::chrono::milliseconds ScrapeBudget(const std::string& ATimeoutHeader)
 }
 
 TExporterService::TExporterService(TExporterConfig AConfig, TLogger& ALog, TConfigLoader ALoader)
-    : FLog(ALog), FLoader(std::move(ALoader)), FFleet(AConfig.MaxConcurrentScrapes), FResolvers(kResolverThreads)
+    : FLog(ALog), FLoader(std::move(ALoader)), FAnswers(kAnswerThreads), FFleet(AConfig.MaxConcurrentScrapes),
+      FResolvers(kResolverThreads)
 {
     Apply(std::move(AConfig));
     FMetrics.CountReload(true);
@@ -100,6 +103,7 @@ void TExporterService::Shutdown(std::chrono::milliseconds AGrace)
 {
     FStopping = true;
     FFleet.Stop(AGrace);
+    FAnswers.Drain();
 }
 
 THttpResponse TExporterService::ReloadAnswer()
@@ -180,7 +184,7 @@ void TExporterService::DeviceMetrics(const THttpRequest& ARequest, const THttpRe
     FFleet.At(request.Deadline, [this, request] {
         TScrapeOutcome late;
         late.Reading.Error = "Name " + request.Target.Host + " nicht rechtzeitig aufgelöst (Namensdienst antwortet nicht)";
-        Answer(request, Snmp::HostPortText(request.Target), std::move(late));
+        AnswerLater(request, Snmp::HostPortText(request.Target), std::move(late));
     });
     FResolvers.Post([this, request] {
         if (!request.Answer->Answered())
@@ -227,8 +231,15 @@ void TExporterService::Dispatch(TScrapeRequest ARequest)
     order.Cancelled = ARequest.Cancelled;
     const auto inProgress = std::make_shared<TExporterMetrics::TInProgress>(FMetrics);
     FFleet.Submit(std::move(order), [this, request = std::move(ARequest), device, inProgress](TScrapeOutcome AOutcome) {
-        Answer(request, device, std::move(AOutcome));
+        AnswerLater(request, device, std::move(AOutcome), inProgress);
     });
+}
+
+void TExporterService::AnswerLater(TScrapeRequest ARequest, std::string ADevice, TScrapeOutcome AOutcome,
+                                   std::shared_ptr<const void> AHeld)
+{
+    FAnswers.Post([this, request = std::move(ARequest), device = std::move(ADevice), outcome = std::move(AOutcome),
+                   held = std::move(AHeld)]() mutable { Answer(request, device, std::move(outcome)); });
 }
 
 void TExporterService::Answer(const TScrapeRequest& ARequest, const std::string& ADevice, TScrapeOutcome AOutcome)

@@ -81,6 +81,9 @@ private:
     // Admits the target, finds its address and hands the scrape to the fleet poller.
     void Dispatch(TScrapeRequest ARequest);
     void Answer(const TScrapeRequest& ARequest, const std::string& ADevice, TScrapeOutcome AOutcome);
+    // Answer on a thread of the answers' queue; AHeld lives until the answer is given.
+    void AnswerLater(TScrapeRequest ARequest, std::string ADevice, TScrapeOutcome AOutcome,
+                     std::shared_ptr<const void> AHeld = {});
     THttpResponse ReloadAnswer();
     THttpResponse Refuse(TScrapeResult AResult, int AStatus, const std::string& AText,
                          std::chrono::steady_clock::time_point AStarted);
@@ -102,6 +105,8 @@ private:
     std::mutex FReloadLock;                     // one reload at a time
     std::atomic<bool> FStopping{false};
     TExporterMetrics FMetrics;
+    // Answers are written and logged here, away from the fleet poller's thread.
+    TWorkQueue FAnswers;
     TFleetPoller FFleet;      // its thread ends before what its callbacks use
     TWorkQueue FResolvers;    // last: its jobs hand scrapes to the fleet poller
 };

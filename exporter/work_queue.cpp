@@ -44,7 +44,8 @@ void TWorkQueue::Run()
         }
         job();
         const std::lock_guard guard(FLock);
-        --FRunning;
+        if (--FRunning == 0 && FJobs.empty())
+            FIdle.notify_all();
     }
 }
 
@@ -52,6 +53,12 @@ bool TWorkQueue::Idle()
 {
     const std::lock_guard guard(FLock);
     return FJobs.empty() && FRunning == 0;
+}
+
+void TWorkQueue::Drain()
+{
+    std::unique_lock lock(FLock);
+    FIdle.wait(lock, [this] { return FJobs.empty() && FRunning == 0; });
 }
 
 } // namespace Exporter

@@ -23,12 +23,15 @@ public:
     void Post(std::function<void()> AJob);
     // No job waits or runs.
     bool Idle();
+    // Returns once no job waits or runs.
+    void Drain();
 
 private:
     void Run();
 
     std::mutex FLock;
     std::condition_variable FWake;
+    std::condition_variable FIdle;
     std::deque<std::function<void()>> FJobs;
     bool FStopping = false;
     size_t FRunning = 0;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite twice (optimised, then with AddressSanitizer + UBSan),
 # builds the Debian package and starts both programs from it, then fuzzes the response parsers
-# for a bounded time.
+# and the exporter's query and configuration parsers for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,7 +25,12 @@ echo "=== package ==="
 echo "=== fuzz ==="
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
+# Two thirds of the time to the response parsers, one third to what reaches the exporter as text.
+seconds=${TARNWELL_FUZZ_SECONDS:-60}
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
-build/fuzz/tests/fuzz/fuzz_responses -max_total_time="${TARNWELL_FUZZ_SECONDS:-60}" -print_final_stats=1 \
-  "$corpus" tests/fuzz/corpus
+mkdir "$corpus/responses" "$corpus/exporter"
+build/fuzz/tests/fuzz/fuzz_responses -max_total_time=$((seconds * 2 / 3)) -print_final_stats=1 \
+  "$corpus/responses" tests/fuzz/corpus
+build/fuzz/tests/fuzz/fuzz_exporter_input -max_total_time=$((seconds / 3)) -print_final_stats=1 \
+  "$corpus/exporter" tests/fuzz/corpus_exporter

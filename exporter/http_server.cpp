@@ -26,7 +26,9 @@
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace Exporter {
@@ -34,9 +36,8 @@ namespace Exporter {
 namespace {
 
 constexpr unsigned kMinConnections = 64;
-// A connection kept open between requests: Prometheus asks again within its scrape interval,
-// and a client that sends its request a byte at a time is cut after this long without one.
-constexpr unsigned kIdleTimeoutSeconds = 30;
+// How often connections are looked at for requests that take too long to arrive.
+constexpr int kSlowRequestCheckMs = 1000;
 // What a connection may hold of its request (line, headers) and the answer's headers: a scrape
 // needs well under 2 KiB, and thousands of scrapes waiting for silent devices at once should
 // not cost 32 KiB each, libmicrohttpd's default.
@@ -92,6 +93,12 @@ struct THttpServerState : std::enable_shared_from_this<THttpServerState> {
     int GoneWatch = -1;                   // epoll
     int GoneWake = -1;                    // eventfd: the server ends
     std::map<int, TExchangePtr> Watched;
+    // Open connections waiting for a request's headers: their socket and since when.
+    struct TReading {
+        int Socket = -1;
+        std::chrono::steady_clock::time_point Since;
+    };
+    std::unordered_map<MHD_Connection*, TReading> Reading;
     size_t Unsent = 0;                    // answers given but not yet sent
     std::string LastError;                // MHD's last message, for a start that failed
 };
@@ -267,6 +274,10 @@ MHD_Result Access(void* AState, MHD_Connection* AConnection, const char* AUrl, c
     // make MHD close the connection afterwards, so the request is taken up at the last call.
     if (!exchange->HeadersRead) {
         exchange->HeadersRead = true;
+        {
+            const std::lock_guard guard(state.Lock);
+            state.Reading.erase(AConnection);
+        }
         // Refused at once; MHD closes the connection after this answer.
         if (std::string fault = HeaderFault(AConnection); !fault.empty()) {
             exchange->Response = THttpResponse{400, kPlainText, std::move(fault)};
@@ -305,7 +316,7 @@ MHD_Result Access(void* AState, MHD_Connection* AConnection, const char* AUrl, c
     return MHD_YES;
 }
 
-void FinishExchange(void* AState, MHD_Connection*, void** AContext, MHD_RequestTerminationCode ACode)
+void FinishExchange(void* AState, MHD_Connection* AConnection, void** AContext, MHD_RequestTerminationCode ACode)
 {
     auto& state = *static_cast<THttpServerState*>(AState);
     const auto* holder = static_cast<const TExchangePtr*>(*AContext);
@@ -313,6 +324,9 @@ void FinishExchange(void* AState, MHD_Connection*, void** AContext, MHD_RequestT
         return;
     {
         const std::lock_guard guard(state.Lock);
+        // A kept-open connection waits for its next request from now.
+        if (ACode == MHD_REQUEST_TERMINATED_COMPLETED_OK)
+            state.Reading[AConnection] = {(*holder)->Socket, std::chrono::steady_clock::now()};
         (*holder)->Finished = true;
         if (ACode != MHD_REQUEST_TERMINATED_COMPLETED_OK)
             (*holder)->Gone->Cancel();
@@ -404,7 +418,16 @@ void NotifyConnection(void* AState, MHD_Connection* AConnection, void**, MHD_Con
         ++state.ByAddress[address];
         if (state.Tls)
             StartTls(state, AConnection);
+        if (const MHD_ConnectionInfo* info = MHD_get_connection_info(AConnection, MHD_CONNECTION_INFO_CONNECTION_FD)) {
+            const std::lock_guard guard(state.Lock);
+            state.Reading[AConnection] = {info->connect_fd, std::chrono::steady_clock::now()};
+        }
         return;
+    }
+    {
+        // MHD closes the socket after this: until then, the watcher may still cut it.
+        const std::lock_guard guard(state.Lock);
+        state.Reading.erase(AConnection);
     }
     --state.Connections;
     if (const auto found = state.ByAddress.find(address); found != state.ByAddress.end() && --found->second == 0)
@@ -423,13 +446,30 @@ void KeepMessage(void* AState, const char* AFormat, va_list AArguments)
     state.LastError = std::move(message);
 }
 
+// Connections whose request has not come whole within the request time are cut: the socket
+// is shut down, and MHD closes the connection as one the client ended. Under the state's lock.
+void CutSlowRequests(THttpServerState& AState)
+{
+    const auto cutBefore = std::chrono::steady_clock::now() - AState.Limits.RequestTime;
+    for (auto it = AState.Reading.begin(); it != AState.Reading.end();) {
+        if (it->second.Since < cutBefore) {
+            ::shutdown(it->second.Socket, SHUT_RDWR);
+            it = AState.Reading.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 // A client that leaves before its answer is found here as it leaves, so that the work for it
-// may stop.
+// may stop; once a second, requests that take too long to arrive are cut.
 void WatchWaiting(THttpServerState& AState)
 {
     std::array<epoll_event, 64> events{};
+    auto nextCheck = std::chrono::steady_clock::now();
     for (;;) {
-        const int count = ::epoll_wait(AState.GoneWatch, events.data(), static_cast<int>(events.size()), -1);
+        const int count =
+            ::epoll_wait(AState.GoneWatch, events.data(), static_cast<int>(events.size()), kSlowRequestCheckMs);
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0)
@@ -448,6 +488,10 @@ void WatchWaiting(THttpServerState& AState)
                 found->second->Gone->Cancel();
                 Unwatch(AState, *found->second);
             }
+        }
+        if (const auto now = std::chrono::steady_clock::now(); now >= nextCheck) {
+            CutSlowRequests(AState);
+            nextCheck = now + std::chrono::milliseconds(kSlowRequestCheckMs);
         }
     }
 }
@@ -506,7 +550,7 @@ THttpServer::THttpServer(const Snmp::THostPort& AListen, const TWebConfig& AWebC
         {MHD_OPTION_SOCK_ADDR, 0, const_cast<sockaddr*>(address)},
         {MHD_OPTION_CONNECTION_LIMIT, ALimits.Connections, nullptr},
         {MHD_OPTION_NOTIFY_CONNECTION, Callback(NotifyConnection), FState.get()},
-        {MHD_OPTION_CONNECTION_TIMEOUT, kIdleTimeoutSeconds, nullptr},
+        {MHD_OPTION_CONNECTION_TIMEOUT, static_cast<intptr_t>(ALimits.RequestTime.count()), nullptr},
         {MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory, nullptr},
         {MHD_OPTION_URI_LOG_CALLBACK, Callback(StartExchange), FState.get()},
         {MHD_OPTION_NOTIFY_COMPLETED, Callback(FinishExchange), FState.get()},

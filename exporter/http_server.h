@@ -25,6 +25,9 @@ struct THttpServerState;
 struct THttpLimits {
     unsigned Connections = 0;
     unsigned Reserve = 0;
+    // A connection waits at most this long for a request's line and headers, however slowly
+    // they come: from its opening, or from the end of its previous request.
+    std::chrono::seconds RequestTime{30};
     // An address holding fewer than this may take the reserve.
     static constexpr unsigned Few = 16;
 };

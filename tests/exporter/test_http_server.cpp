@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <future>
 #include <mutex>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace Exporter;
 using ExporterTest::THttpConnection;
@@ -28,12 +32,20 @@ protected:
 
     HttpServer()
         : FPort(TestSupport::FreeTcpPort()),
-          FServer({"127.0.0.1", FPort}, TWebConfig(), HttpLimits(1024, 4096), [this](const THttpRequest& ARequest, THttpReply AReply) {
+          FServer({"127.0.0.1", FPort}, TWebConfig(), Limits(), [this](const THttpRequest& ARequest, THttpReply AReply) {
               const std::lock_guard guard(FLock);
               FPending.push_back({ARequest, std::move(AReply)});
               FArrived.notify_all();
           })
     {
+    }
+
+    static constexpr std::chrono::seconds kRequestTime{2};
+    static THttpLimits Limits()
+    {
+        THttpLimits limits = HttpLimits(1024, 4096);
+        limits.RequestTime = kRequestTime;
+        return limits;
     }
 
     // The next request the handler took, waiting for it up to five seconds.
@@ -130,6 +142,37 @@ TEST_F(HttpServer, HeadersThatBreakTheRulesAreRefused)
 
 // The connections follow max_concurrent_scrapes (two each and some), within three quarters of
 // the descriptors; an eighth of them, and never fewer than sixteen, stay for the few.
+// A client that sends its request a byte at a time, each in time for an idle limit, is cut once
+// the request time has passed; the handler never sees it.
+TEST_F(HttpServer, TricklingClientIsCutAfterTheRequestTime)
+{
+    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(client, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(FPort);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    const timeval wait{0, 300'000};
+    ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
+    const std::string request = "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: " + std::string(200, 'a');
+    const auto start = std::chrono::steady_clock::now();
+    bool closed = false;
+    for (size_t i = 0; i < request.size() && !closed && std::chrono::steady_clock::now() - start < 4 * kRequestTime; ++i) {
+        ::send(client, &request[i], 1, MSG_NOSIGNAL);
+        char byte = 0;
+        const ssize_t got = ::recv(client, &byte, 1, 0);
+        closed = got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+    }
+    const auto lasted = std::chrono::steady_clock::now() - start;
+    ::close(client);
+    EXPECT_TRUE(closed);
+    EXPECT_GE(lasted, kRequestTime);
+    EXPECT_LT(lasted, 3 * kRequestTime);
+    const std::lock_guard guard(FLock);
+    EXPECT_TRUE(FPending.empty());
+}
+
 TEST(HttpLimits, FollowTheScrapesAndTheDescriptors)
 {
     struct TCase {

@@ -96,22 +96,20 @@ bool TAllowedTargets::Contains(const TAddress& AAddress) const
     });
 }
 
-std::optional<std::string> TAllowedTargets::Admit(const std::string& AHost, std::string* AUnresolved) const
+TAllowedTargets::TAsWritten TAllowedTargets::AdmitAsWritten(const std::string& AHost) const
 {
     if (const auto literal = ParseAddress(AHost))
-        return Contains(*literal) ? std::optional<std::string>(AHost) : std::nullopt;
+        return {Contains(*literal) ? std::optional<std::string>(AHost) : std::nullopt, false};
     if (std::find(FNames.begin(), FNames.end(), NameKey(AHost)) != FNames.end())
-        return AHost;
-    if (FRanges.empty())
-        return std::nullopt;
+        return {AHost, false};
+    return {std::nullopt, !FRanges.empty()};
+}
 
-    std::string unresolved;
-    const std::vector<Snmp::TEndpoint> endpoints = Snmp::ResolveAddresses(AHost, 0, unresolved);
-    if (AUnresolved != nullptr)
-        *AUnresolved = unresolved;
+std::optional<std::string> TAllowedTargets::AdmitAddresses(const std::vector<Snmp::TEndpoint>& AEndpoints) const
+{
     // The first address in the resolver's order that a range admits (where the engine takes
     // the first of all).
-    for (const Snmp::TEndpoint& endpoint : endpoints) {
+    for (const Snmp::TEndpoint& endpoint : AEndpoints) {
         const std::string text = Snmp::AddressText(endpoint);
         const auto address = ParseAddress(text);
         if (address && Contains(*address))

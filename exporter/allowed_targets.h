@@ -1,5 +1,7 @@
 #pragma once
 
+#include "snmp/address.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -15,7 +17,7 @@ namespace Exporter {
 // - a host name may be scraped when it is listed (compared without regard to letter case),
 //   and is then handed to the engine as it stands;
 // - any other host name is resolved once, and may be scraped when one of its addresses lies
-//   in a listed range (the first such in the resolver's order, Snmp::ResolveAddresses); the
+//   in a listed range (the first such in the resolver's order); the
 //   engine is then given that checked address instead of the name, so that a second lookup
 //   answering differently cannot lead it anywhere else.
 //   A name without such an address may not be scraped.
@@ -27,9 +29,15 @@ public:
     void Add(const std::string& AEntry);
     bool Empty() const noexcept { return FRanges.empty() && FNames.empty(); }
 
-    // The host that the engine is to send to when AHost may be scraped. A name that had to be
-    // resolved and did not resolve is not admitted, and AUnresolved (when given) says why.
-    std::optional<std::string> Admit(const std::string& AHost, std::string* AUnresolved = nullptr) const;
+    // The rule in two steps, the caller looking names up: what the host as written decides
+    // (Host: the host the engine is to send to; NeedsLookup: a name whose addresses decide),
+    // then the first of a name's addresses that a range admits.
+    struct TAsWritten {
+        std::optional<std::string> Host;
+        bool NeedsLookup = false;
+    };
+    TAsWritten AdmitAsWritten(const std::string& AHost) const;
+    std::optional<std::string> AdmitAddresses(const std::vector<Snmp::TEndpoint>& AEndpoints) const;
 
 private:
     struct TRange {

@@ -20,9 +20,6 @@ constexpr const char* kMetricsText = "text/plain; version=0.0.4; charset=utf-8";
 // keys survive between scrapes even with a short cache time.
 constexpr std::chrono::minutes kKeepBeyondCache{10};
 constexpr double kMaxTimeoutSeconds = 300;
-// Host names are looked up on these threads; a name server that does not answer holds one of
-// them, never the web server.
-constexpr int32_t kResolverThreads = 8;
 constexpr double kMaxMarginSeconds = 0.5;
 // Threads that write the answers of scrapes and their log lines.
 constexpr int32_t kAnswerThreads = 2;
@@ -54,8 +51,7 @@ std::chrono::milliseconds ScrapeBudget(const std::string& ATimeoutHeader)
 }
 
 TExporterService::TExporterService(TExporterConfig AConfig, TLogger& ALog, TConfigLoader ALoader)
-    : FLog(ALog), FLoader(std::move(ALoader)), FAnswers(kAnswerThreads), FFleet(AConfig.MaxConcurrentScrapes),
-      FResolvers(kResolverThreads)
+    : FLog(ALog), FLoader(std::move(ALoader)), FAnswers(kAnswerThreads), FFleet(AConfig.MaxConcurrentScrapes)
 {
     Apply(std::move(AConfig));
     FMetrics.CountReload(true);
@@ -177,46 +173,72 @@ void TExporterService::DeviceMetrics(const THttpRequest& ARequest, const THttpRe
     request.Deadline = started + ScrapeBudget(ARequest.ScrapeTimeout);
     request.Cancelled = ARequest.ClientGone;
     request.Answer = std::make_shared<TAnswerOnce>(AReply);
-    if (Snmp::IsAddressLiteral(target->Host))
-        return Dispatch(std::move(request));
-    // A name is looked up away from the web server's thread. Should the lookup outlast the
-    // budget, the client hears at the budget's end that the device is down.
-    FFleet.At(request.Deadline, [this, request] {
-        TScrapeOutcome late;
-        late.Reading.Error = "Name " + request.Target.Host + " nicht rechtzeitig aufgelöst (Namensdienst antwortet nicht)";
-        AnswerLater(request, Snmp::HostPortText(request.Target), std::move(late));
-    });
-    FResolvers.Post([this, request] {
-        if (!request.Answer->Answered())
-            Dispatch(request);
-    });
+    Dispatch(std::move(request));
 }
 
 void TExporterService::Dispatch(TScrapeRequest ARequest)
 {
-    std::string unresolved;
-    const auto address = ARequest.InForce->Config.AllowedTargets.Admit(ARequest.Target.Host, &unresolved);
-    if (!address && unresolved.empty()) {
-        FLog.LogLimited(TLogLevel::Warn, "Abgewiesen: Ziel ist nicht in allowed_targets freigegeben",
-                        {{"target", Snmp::HostPortText(ARequest.Target)}, {"auth", ARequest.AuthName}}, {"target"});
-        (*ARequest.Answer)(Refuse(TScrapeResult::Forbidden, 403, "Ziel ist nicht in allowed_targets freigegeben.",
-                                  ARequest.Started));
-        return;
+    const TAllowedTargets::TAsWritten written = ARequest.InForce->Config.AllowedTargets.AdmitAsWritten(ARequest.Target.Host);
+    if (!written.Host && !written.NeedsLookup)
+        return Forbidden(ARequest);
+    if (written.Host && Snmp::IsAddressLiteral(*written.Host)) {
+        std::string unresolved;
+        if (const auto endpoint = Snmp::ResolveEndpoint(*written.Host, ARequest.Target.Port, unresolved))
+            return Submit(std::move(ARequest), *written.Host, *endpoint);
     }
-    const std::optional<Snmp::TEndpoint> endpoint =
-        address ? Snmp::ResolveEndpoint(*address, ARequest.Target.Port, unresolved) : std::nullopt;
-    const std::string device = Snmp::HostPortText({address.value_or(ARequest.Target.Host), ARequest.Target.Port});
-    if (!endpoint) {
+    // Should the lookup outlast the budget, the client hears at the budget's end that the
+    // device is down.
+    FFleet.At(ARequest.Deadline, [this, ARequest] {
+        TScrapeOutcome late;
+        late.Reading.Error = "Name " + ARequest.Target.Host + " nicht rechtzeitig aufgelöst (Namensdienst antwortet nicht)";
+        AnswerLater(ARequest, Snmp::HostPortText(ARequest.Target), std::move(late));
+    });
+    FLookups.Resolve(ARequest.Target.Host, ARequest.Target.Port,
+                     [this, ARequest, listed = written.Host](std::vector<Snmp::TEndpoint> AEndpoints, const std::string& AError) {
+                         if (!ARequest.Answer->Answered())
+                             DispatchFound(ARequest, listed, AEndpoints, AError);
+                     });
+}
+
+void TExporterService::DispatchFound(const TScrapeRequest& ARequest, const std::optional<std::string>& AListed,
+                                     const std::vector<Snmp::TEndpoint>& AEndpoints, const std::string& AUnresolved)
+{
+    // A listed name goes where the engine goes, to its first address; any other name to the
+    // first address that a range admits, which is then what the device is called.
+    const std::optional<std::string> host =
+        AListed ? AListed : ARequest.InForce->Config.AllowedTargets.AdmitAddresses(AEndpoints);
+    if (!host && AUnresolved.empty())
+        return Forbidden(ARequest);
+    if (!host || AEndpoints.empty()) {
         // A name that does not resolve is a device that cannot be reached.
         TScrapeOutcome down;
-        down.Reading.Error = unresolved;
-        return Answer(ARequest, device, std::move(down));
+        down.Reading.Error = AUnresolved;
+        return Answer(ARequest, Snmp::HostPortText({host.value_or(ARequest.Target.Host), ARequest.Target.Port}),
+                      std::move(down));
     }
+    if (AListed)
+        return Submit(ARequest, *host, AEndpoints.front());
+    const auto admitted = std::find_if(AEndpoints.begin(), AEndpoints.end(),
+                                       [&](const Snmp::TEndpoint& AEndpoint) { return Snmp::AddressText(AEndpoint) == *host; });
+    Submit(ARequest, *host, *admitted);
+}
+
+void TExporterService::Forbidden(const TScrapeRequest& ARequest)
+{
+    FLog.LogLimited(TLogLevel::Warn, "Abgewiesen: Ziel ist nicht in allowed_targets freigegeben",
+                    {{"target", Snmp::HostPortText(ARequest.Target)}, {"auth", ARequest.AuthName}}, {"target"});
+    (*ARequest.Answer)(
+        Refuse(TScrapeResult::Forbidden, 403, "Ziel ist nicht in allowed_targets freigegeben.", ARequest.Started));
+}
+
+void TExporterService::Submit(TScrapeRequest ARequest, const std::string& AHost, const Snmp::TEndpoint& AEndpoint)
+{
+    const std::string device = Snmp::HostPortText({AHost, ARequest.Target.Port});
     const TAuth& auth = ARequest.Auth->second;
     TScrapeOrder order;
-    order.Endpoint = *endpoint;
+    order.Endpoint = AEndpoint;
     order.Scrape.Settings = auth.Settings;
-    order.Scrape.Settings.Host = *address;
+    order.Scrape.Settings.Host = AHost;
     order.Scrape.Settings.Port = ARequest.Target.Port;
     order.Scrape.CacheTime = auth.CacheTime;
     order.Scrape.Columns = CycleColumnsOf(ARequest.Profile->second.Columns);

@@ -6,6 +6,7 @@
 #include "exporter/http_types.h"
 #include "snmp/address.h"
 #include "exporter/log.h"
+#include "exporter/name_lookup.h"
 #include "exporter/work_queue.h"
 
 #include <atomic>
@@ -39,8 +40,6 @@ public:
     // Takes no more scrapes; those in progress get AGrace to end, then they are answered 503.
     // Returns when every scrape has its answer.
     void Shutdown(std::chrono::milliseconds AGrace);
-    // A host name lookup is still under way (its client has had its answer at the budget's end).
-    bool LookupsPending() { return !FResolvers.Idle(); }
 
     // Without the header Prometheus sends, a scrape may take this long.
     static constexpr std::chrono::seconds DefaultScrapeTimeout{10};
@@ -80,6 +79,11 @@ private:
     };
     // Admits the target, finds its address and hands the scrape to the fleet poller.
     void Dispatch(TScrapeRequest ARequest);
+    // The scrape of a target whose name was looked up: AEndpoints are its addresses.
+    void DispatchFound(const TScrapeRequest& ARequest, const std::optional<std::string>& AListed,
+                       const std::vector<Snmp::TEndpoint>& AEndpoints, const std::string& AUnresolved);
+    void Forbidden(const TScrapeRequest& ARequest);
+    void Submit(TScrapeRequest ARequest, const std::string& AHost, const Snmp::TEndpoint& AEndpoint);
     void Answer(const TScrapeRequest& ARequest, const std::string& ADevice, TScrapeOutcome AOutcome);
     // Answer on a thread of the answers' queue; AHeld lives until the answer is given.
     void AnswerLater(TScrapeRequest ARequest, std::string ADevice, TScrapeOutcome AOutcome,
@@ -108,7 +112,7 @@ private:
     // Answers are written and logged here, away from the fleet poller's thread.
     TWorkQueue FAnswers;
     TFleetPoller FFleet;      // its thread ends before what its callbacks use
-    TWorkQueue FResolvers;    // last: its jobs hand scrapes to the fleet poller
+    TNameLookup FLookups;     // last: its answers hand scrapes to the fleet poller
 };
 
 // The time a scrape may take: the time-out Prometheus announced (seconds as text, or empty),

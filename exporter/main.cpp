@@ -102,10 +102,6 @@ int main(int argc, char** argv)
         service.Shutdown(kShutdownGrace);
         server.Drain(kAnswerFlush);
         log.Log(TLogLevel::Info, "tarnwell-exporter beendet", {{"signal", std::to_string(signal)}});
-        // A lookup stuck at a name server that does not answer would hold the end for its
-        // resolver's time-out; every client has its answer, so nothing is lost by not waiting.
-        if (service.LookupsPending())
-            std::quick_exit(0);
         return 0;
     } catch (const std::exception& error) {
         log.Log(TLogLevel::Error, error.what());

@@ -128,26 +128,37 @@ std::vector<TEndpoint> ResolveAddresses(const std::string& AHost, uint16_t APort
     const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> list(found, &::freeaddrinfo);
     std::vector<TEndpoint> endpoints;
     for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
-        if (entry->ai_family != AF_INET && entry->ai_family != AF_INET6)
-            continue;
-        TEndpoint& endpoint = endpoints.emplace_back();
-        const auto* v6 = reinterpret_cast<const sockaddr_in6*>(entry->ai_addr);
-        if (entry->ai_family == AF_INET6 && IN6_IS_ADDR_V4MAPPED(&v6->sin6_addr)) {
+        if (const auto endpoint = EndpointOf(entry->ai_addr, APort))
+            endpoints.push_back(*endpoint);
+    }
+    return endpoints;
+}
+
+std::optional<TEndpoint> EndpointOf(const sockaddr* AAddress, uint16_t APort)
+{
+    TEndpoint endpoint;
+    if (AAddress->sa_family == AF_INET6) {
+        const auto* v6 = reinterpret_cast<const sockaddr_in6*>(AAddress);
+        if (IN6_IS_ADDR_V4MAPPED(&v6->sin6_addr)) {
             // An IPv4 address written as IPv6 (::ffff:10.20.0.1) is an IPv4 peer.
             auto* v4 = reinterpret_cast<sockaddr_in*>(&endpoint.Address);
             v4->sin_family = AF_INET;
             std::memcpy(&v4->sin_addr, v6->sin6_addr.s6_addr + 12, 4);
+            v4->sin_port = htons(APort);
             endpoint.Length = sizeof(sockaddr_in);
-        } else {
-            std::memcpy(&endpoint.Address, entry->ai_addr, entry->ai_addrlen);
-            endpoint.Length = entry->ai_addrlen;
+            return endpoint;
         }
-        if (endpoint.Address.ss_family == AF_INET6)
-            reinterpret_cast<sockaddr_in6*>(&endpoint.Address)->sin6_port = htons(APort);
-        else
-            reinterpret_cast<sockaddr_in*>(&endpoint.Address)->sin_port = htons(APort);
+        std::memcpy(&endpoint.Address, v6, sizeof(sockaddr_in6));
+        reinterpret_cast<sockaddr_in6*>(&endpoint.Address)->sin6_port = htons(APort);
+        endpoint.Length = sizeof(sockaddr_in6);
+        return endpoint;
     }
-    return endpoints;
+    if (AAddress->sa_family != AF_INET)
+        return std::nullopt;
+    std::memcpy(&endpoint.Address, AAddress, sizeof(sockaddr_in));
+    reinterpret_cast<sockaddr_in*>(&endpoint.Address)->sin_port = htons(APort);
+    endpoint.Length = sizeof(sockaddr_in);
+    return endpoint;
 }
 
 std::optional<TEndpoint> ResolveEndpoint(const std::string& AHost, uint16_t APort, std::string& AError)

@@ -57,6 +57,9 @@ struct TEndpoint {
 // reach a device over the same address, and an administrator who wants IPv4 or IPv6 first
 // says so in one place for all programs.
 std::vector<TEndpoint> ResolveAddresses(const std::string& AHost, uint16_t APort, std::string& AError);
+// An address as a resolver gives it (IPv4 or IPv6; one written as IPv4-mapped IPv6 becomes IPv4)
+// with APort; nothing for another family.
+std::optional<TEndpoint> EndpointOf(const sockaddr* AAddress, uint16_t APort);
 // The first of them.
 std::optional<TEndpoint> ResolveEndpoint(const std::string& AHost, uint16_t APort, std::string& AError);
 

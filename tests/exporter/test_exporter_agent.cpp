@@ -365,8 +365,9 @@ TEST_F(ExporterAgent, FiftyConcurrentScrapesOfSeveralAgents)
 }
 
 // A name with an IPv6 and an IPv4 address, in that order as nss_wrapper resolves it for the
-// exporter and the CLI. The agent answers the community "six-only" over IPv6 only, so an
-// answer shows which address a request went to.
+// CLI and c-ares for the exporter (RFC 6724: ::1 before 127.0.0.1), both from one hosts file.
+// The agent answers the community "six-only" over IPv6 only, so an answer shows which address
+// a request went to.
 TEST(ExporterResolution, ANameIsScrapedAtTheAddressThatAllowedTargetsChecked)
 {
     if (!std::filesystem::exists(TestSupport::NssWrapperLibrary))
@@ -400,9 +401,7 @@ TEST(ExporterResolution, ANameIsScrapedAtTheAddressThatAllowedTargetsChecked)
         SCOPED_TRACE(c.AllowedTargets);
         std::unique_ptr<TExporterProcess> exporter;
         {
-            std::vector<std::unique_ptr<TScopedEnv>> resolving;
-            for (const auto& [name, value] : env)
-                resolving.push_back(std::make_unique<TScopedEnv>(name.c_str(), value));
+            const TScopedEnv resolving("CARES_HOSTS", dir.File("hosts"));
             exporter = std::make_unique<TExporterProcess>(
                 std::string("allowed_targets: ") + c.AllowedTargets +
                     "\nauths:\n  six:\n    version: 2c\n    community_file: six.community\n    retries: 0\n",

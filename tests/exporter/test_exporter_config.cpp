@@ -72,9 +72,9 @@ TEST_F(ConfigFiles, GoodFileGivesEverySetting)
     EXPECT_TRUE(config.Warnings.empty());
     EXPECT_EQ(config.MaxConcurrentScrapes, 4);
     ASSERT_EQ(config.Auths.size(), 3U);
-    EXPECT_TRUE(config.AllowedTargets.Admit("10.20.1.1").has_value());
-    EXPECT_TRUE(config.AllowedTargets.Admit("fd00:20::9").has_value());
-    EXPECT_TRUE(config.AllowedTargets.Admit("core1.example.net").has_value());
+    EXPECT_TRUE(config.AllowedTargets.AdmitAsWritten("10.20.1.1").Host.has_value());
+    EXPECT_TRUE(config.AllowedTargets.AdmitAsWritten("fd00:20::9").Host.has_value());
+    EXPECT_TRUE(config.AllowedTargets.AdmitAsWritten("core1.example.net").Host.has_value());
 
     const auto& v2 = config.Auths.at("lab_v2");
     EXPECT_EQ(v2.Settings.Version, Snmp::TSnmpVersion::snmpV2c);

@@ -82,7 +82,7 @@ TEST(SampleFiles, ExporterConfigurationLoadsWithCredentialsFromSystemd)
     EXPECT_EQ(config.Auths.at("lab_v2").Settings.Community, "public");
     EXPECT_EQ(config.Auths.at("core_v3").Settings.PrivPassword, "Core-Priv-2");
     EXPECT_TRUE(config.Auths.at("lab_v2").AllowNonIncreasingOids);
-    EXPECT_TRUE(config.AllowedTargets.Admit("core1.example.net").has_value());
+    EXPECT_TRUE(config.AllowedTargets.AdmitAsWritten("core1.example.net").Host.has_value());
 }
 
 // The profile example is commented out; taken in, it must load and do what its comments say.

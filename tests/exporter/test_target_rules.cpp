@@ -7,6 +7,16 @@ using namespace Exporter;
 
 namespace {
 
+// The whole rule, a name looked up by the system's resolver: where the exporter would send to.
+std::optional<std::string> Admit(const TAllowedTargets& ATargets, const std::string& AHost)
+{
+    const TAllowedTargets::TAsWritten written = ATargets.AdmitAsWritten(AHost);
+    if (!written.NeedsLookup)
+        return written.Host;
+    std::string unresolved;
+    return ATargets.AdmitAddresses(Snmp::ResolveAddresses(AHost, 0, unresolved));
+}
+
 TEST(AllowedTargets, EntriesThatAreNeitherRangeNorName)
 {
     for (const char* entry : {"10.20.0.0/33", "fd00::/129", "10.20.0.0/", "10.20.0.0/x", "host/16", "a b", "host:161", ""}) {
@@ -20,7 +30,7 @@ TEST(AllowedTargets, NothingListedAdmitsNothing)
     const TAllowedTargets targets;
     EXPECT_TRUE(targets.Empty());
     for (const char* host : {"127.0.0.1", "::1", "localhost", "10.20.0.1"})
-        EXPECT_FALSE(targets.Admit(host).has_value()) << host;
+        EXPECT_FALSE(Admit(targets, host).has_value()) << host;
 }
 
 struct TAdmitCase {
@@ -47,7 +57,7 @@ protected:
 
 TEST_P(AdmitRule, SendsOnlyWhereTheListAllows)
 {
-    const auto admitted = Targets().Admit(GetParam().Host);
+    const auto admitted = Admit(Targets(), GetParam().Host);
     if (GetParam().SendTo == nullptr)
         EXPECT_FALSE(admitted.has_value()) << GetParam().Host << " -> " << admitted.value_or("");
     else
@@ -81,7 +91,7 @@ TEST(AllowedTargets, UnlistedNameResolvingOutsideTheRangesIsRefused)
 {
     TAllowedTargets targets;
     targets.Add("10.0.0.0/8");
-    EXPECT_FALSE(targets.Admit("localhost").has_value());
+    EXPECT_FALSE(Admit(targets, "localhost").has_value());
 }
 
 } // namespace

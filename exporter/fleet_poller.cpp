@@ -10,6 +10,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <netinet/in.h>
+#include <pthread.h>
 #include <queue>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -182,6 +183,8 @@ TFleetPoller::TLoop::TLoop(int32_t AMaxConcurrent) : FMaxConcurrent(static_cast<
     }
     FTimers.push({Clock::now() + kSweepInterval, kSweepId});
     FThread = std::thread([this] { Run(); });
+    // Named for top -H and for the benchmark that measures it.
+    ::pthread_setname_np(FThread.native_handle(), "tw-fleet");
 }
 
 TFleetPoller::TLoop::~TLoop()

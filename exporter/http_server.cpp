@@ -148,6 +148,8 @@ void Handle(const std::shared_ptr<THttpServerState>& AState, const TExchangePtr&
         AState->Handler(AExchange->Request, [AState, AExchange](THttpResponse AResponse) {
             Deliver(*AState, AExchange, std::move(AResponse));
         });
+        // The handler has taken what it needs; a scrape may wait long for its answer.
+        AExchange->Request.Query.clear();
     } catch (const std::exception&) {
         Deliver(*AState, AExchange, {500, kPlainText, "Interner Fehler des Exporters.\n"});
     }

@@ -33,8 +33,8 @@ struct THttpResponse {
 
 // Sends the answer to a request. Called exactly once, at once or later, from any thread.
 using THttpReply = std::function<void(THttpResponse AResponse)>;
-// Takes a request; the answer goes through AReply, so that waiting for a device holds no
-// thread of the server.
+// Takes a request, which lives for the call only; the answer goes through AReply, so that
+// waiting for a device holds no thread of the server.
 using THttpHandler = std::function<void(const THttpRequest& ARequest, THttpReply AReply)>;
 
 } // namespace Exporter

@@ -141,7 +141,7 @@ int RunFleet(int argc, char** argv)
         {{"BM_FirstRoundTarnwell" + first, "BM_FirstRoundSnmpExporter" + first,
           {{"exporter_cpu_ms", {}}, {"agent_cpu_ms", {}}}},
          {"BM_RoundTarnwell" + measured, "BM_RoundSnmpExporter" + measured,
-          {{"exporter_cpu_ms", 0.15}, {"agent_cpu_ms", 0.35}, {"rss_mib", 1.0}, {"rss_per_device_kib", {}}}}});
+          {{"exporter_cpu_ms", 0.10}, {"agent_cpu_ms", 0.30}, {"rss_mib", 1.0}, {"rss_per_device_kib", {}}}}});
 }
 
 // Devices that never answer, all scraped at once: a silent device is meant to cost the

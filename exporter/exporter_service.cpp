@@ -187,14 +187,16 @@ void TExporterService::Dispatch(TScrapeRequest ARequest)
             return Submit(std::move(ARequest), *written.Host, *endpoint);
     }
     // Should the lookup outlast the budget, the client hears at the budget's end that the
-    // device is down.
-    FFleet.At(ARequest.Deadline, [this, ARequest] {
-        TScrapeOutcome late;
-        late.Reading.Error = "Name " + ARequest.Target.Host + " nicht rechtzeitig aufgelöst (Namensdienst antwortet nicht)";
-        AnswerLater(ARequest, Snmp::HostPortText(ARequest.Target), std::move(late));
+    // device is down; once it is back, the scrape's own budget holds.
+    const uint64_t late = FFleet.At(ARequest.Deadline, [this, ARequest] {
+        TScrapeOutcome outcome;
+        outcome.Reading.Error = "Name " + ARequest.Target.Host + " nicht rechtzeitig aufgelöst (Namensdienst antwortet nicht)";
+        AnswerLater(ARequest, Snmp::HostPortText(ARequest.Target), std::move(outcome));
     });
     FLookups.Resolve(ARequest.Target.Host, ARequest.Target.Port,
-                     [this, ARequest, listed = written.Host](std::vector<Snmp::TEndpoint> AEndpoints, const std::string& AError) {
+                     [this, ARequest, late, listed = written.Host](std::vector<Snmp::TEndpoint> AEndpoints,
+                                                                   const std::string& AError) {
+                         FFleet.Drop(late);
                          if (!ARequest.Answer->Answered())
                              DispatchFound(ARequest, listed, AEndpoints, AError);
                      });

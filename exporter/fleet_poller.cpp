@@ -72,7 +72,8 @@ public:
 
     void Submit(TScrapeOrder AOrder, TScrapeDone ADone);
     void Stop(std::chrono::milliseconds AGrace);
-    void At(Clock::time_point ATime, std::function<void()> AJob);
+    uint64_t At(Clock::time_point ATime, std::function<void()> AJob);
+    void Drop(uint64_t AJob);
     void SetMaxConcurrent(size_t AMaxConcurrent);
     std::atomic<size_t> Cached{0};
     std::atomic<size_t> Active{0};
@@ -118,6 +119,8 @@ private:
     void TakeHandedOver(Clock::time_point ANow);
     void Receive(int ASocket);
     void RunDue(Clock::time_point ANow);
+    // Lets go of the jobs dropped since.
+    void TakeDropped();
     void Due(uint64_t AId, TScrape& AScrape, Clock::time_point ANow);
     void StartWaiting();
     void Begin(uint64_t AId, TScrape& AScrape);
@@ -145,7 +148,13 @@ private:
         TScrapeDone Done;
     };
     std::vector<TSubmitted> FSubmitted;                                  // guarded by FLock
-    std::vector<std::pair<Clock::time_point, std::function<void()>>> FNewJobs;   // guarded by FLock
+    struct TNewJob {
+        uint64_t Id;
+        Clock::time_point When;
+        std::function<void()> Job;
+    };
+    std::vector<TNewJob> FNewJobs;                                       // guarded by FLock
+    std::vector<uint64_t> FDropped;                                      // guarded by FLock
     std::vector<uint64_t> FCancelled;                                    // guarded by FLock
     uint64_t FLastId = kStopId;                                          // guarded by FLock
     bool FStopping = false;            // guarded by FLock: no more scrapes are taken
@@ -243,18 +252,28 @@ void TFleetPoller::TLoop::Cancel(uint64_t AId)
     Wake();
 }
 
-void TFleetPoller::TLoop::At(Clock::time_point ATime, std::function<void()> AJob)
+uint64_t TFleetPoller::TLoop::At(Clock::time_point ATime, std::function<void()> AJob)
 {
+    uint64_t id = 0;
     {
         std::unique_lock guard(FLock);
         if (FStopping) {
             guard.unlock();
             AJob();
-            return;
+            return 0;
         }
-        FNewJobs.emplace_back(ATime, std::move(AJob));
+        id = ++FLastId;
+        FNewJobs.push_back({id, ATime, std::move(AJob)});
     }
     Wake();
+    return id;
+}
+
+void TFleetPoller::TLoop::Drop(uint64_t AJob)
+{
+    // Taken up before the job would run; no wake-up needed for that.
+    const std::lock_guard guard(FLock);
+    FDropped.push_back(AJob);
 }
 
 void TFleetPoller::TLoop::SetMaxConcurrent(size_t AMaxConcurrent)
@@ -307,7 +326,8 @@ void TFleetPoller::TLoop::Run()
             break;
         StartWaiting();
     }
-    // Whatever still runs is given up; jobs run now.
+    // Whatever still runs is given up; jobs not dropped run now.
+    TakeDropped();
     std::vector<uint64_t> left;
     for (const auto& [id, scrape] : FScrapes)
         left.push_back(id);
@@ -321,7 +341,7 @@ void TFleetPoller::TLoop::Run()
 void TFleetPoller::TLoop::TakeHandedOver(Clock::time_point ANow)
 {
     std::vector<TSubmitted> submitted;
-    std::vector<std::pair<Clock::time_point, std::function<void()>>> jobs;
+    std::vector<TNewJob> jobs;
     std::vector<uint64_t> cancelled;
     bool stopping = false;
     Clock::time_point stopAt;
@@ -332,12 +352,12 @@ void TFleetPoller::TLoop::TakeHandedOver(Clock::time_point ANow)
         cancelled.swap(FCancelled);
         stopping = FStopping;
         stopAt = FStopGrace;
-        for (auto& [when, job] : jobs) {
-            const uint64_t id = ++FLastId;
-            FTimers.push({when, id});
-            FJobs.emplace(id, std::move(job));
+        for (TNewJob& job : jobs) {
+            FTimers.push({job.When, job.Id});
+            FJobs.emplace(job.Id, std::move(job.Job));
         }
     }
+    TakeDropped();
     for (TSubmitted& order : submitted) {
         TDevice& device = FDevices[order.Order.Key];
         Cached.store(FDevices.size());
@@ -386,6 +406,17 @@ void TFleetPoller::TLoop::TakeHandedOver(Clock::time_point ANow)
         Refuse(id, FScrapes.at(id), "Der Exporter wird beendet.");
 }
 
+void TFleetPoller::TLoop::TakeDropped()
+{
+    std::vector<uint64_t> dropped;
+    {
+        const std::lock_guard guard(FLock);
+        dropped.swap(FDropped);
+    }
+    for (const uint64_t id : dropped)
+        FJobs.erase(id);
+}
+
 void TFleetPoller::TLoop::RunDue(Clock::time_point ANow)
 {
     while (!FTimers.empty() && FTimers.top().When <= ANow) {
@@ -394,10 +425,13 @@ void TFleetPoller::TLoop::RunDue(Clock::time_point ANow)
         if (timer.Id == kSweepId) {
             Sweep(ANow);
             FTimers.push({ANow + kSweepInterval, kSweepId});
-        } else if (const auto job = FJobs.find(timer.Id); job != FJobs.end()) {
-            const std::function<void()> run = std::move(job->second);
-            FJobs.erase(job);
-            run();
+        } else if (FJobs.count(timer.Id) != 0) {
+            TakeDropped();
+            if (const auto job = FJobs.find(timer.Id); job != FJobs.end()) {
+                const std::function<void()> run = std::move(job->second);
+                FJobs.erase(job);
+                run();
+            }
         } else if (const auto scrape = FScrapes.find(timer.Id);
                    scrape != FScrapes.end() && scrape->second.Armed == timer.When) {
             scrape->second.Armed = Clock::time_point::max();
@@ -614,9 +648,14 @@ void TFleetPoller::SetMaxConcurrent(int32_t AMaxConcurrent)
     FLoop->SetMaxConcurrent(static_cast<size_t>(std::max(AMaxConcurrent, 1)));
 }
 
-void TFleetPoller::At(std::chrono::steady_clock::time_point ATime, std::function<void()> AJob)
+uint64_t TFleetPoller::At(std::chrono::steady_clock::time_point ATime, std::function<void()> AJob)
 {
-    FLoop->At(ATime, std::move(AJob));
+    return FLoop->At(ATime, std::move(AJob));
+}
+
+void TFleetPoller::Drop(uint64_t AJob)
+{
+    FLoop->Drop(AJob);
 }
 
 void TFleetPoller::Stop(std::chrono::milliseconds AGrace)

@@ -53,8 +53,11 @@ public:
     // once (at the latest when the poller stops; after that at once, on the caller's thread).
     void Submit(TScrapeOrder AOrder, TScrapeDone ADone);
     void SetMaxConcurrent(int32_t AMaxConcurrent);
-    // Calls AJob on the poller's thread once ATime has come (at the latest when it stops).
-    void At(std::chrono::steady_clock::time_point ATime, std::function<void()> AJob);
+    // Calls AJob on the poller's thread once ATime has come (at the latest when it stops);
+    // returns a number for Drop.
+    uint64_t At(std::chrono::steady_clock::time_point ATime, std::function<void()> AJob);
+    // The job of that number does not run (unless it has begun) and is let go.
+    void Drop(uint64_t AJob);
     // Takes no more scrapes and refuses those waiting; those talking to their devices get
     // until AGrace has passed, then they are refused too. Returns when all have their answer.
     void Stop(std::chrono::milliseconds AGrace);

@@ -457,3 +457,20 @@ TEST_F(FleetOrder, ACancelledScrapeEndsAtOnce)
     EXPECT_EQ(outcomes[2], std::make_pair(std::string("b"), std::string()));
     EXPECT_LT(Clock::now() - started, std::chrono::seconds(5));
 }
+
+// A job dropped before its time never runs; the others run at theirs, the last at the end.
+TEST(FleetJobs, ADroppedJobDoesNotRun)
+{
+    std::atomic<int> ran{0};
+    {
+        TFleetPoller fleet(1);
+        const auto soon = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+        const uint64_t dropped = fleet.At(soon, [&] { ran += 100; });
+        fleet.At(soon, [&] { ran += 1; });
+        fleet.At(soon + std::chrono::hours(1), [&] { ran += 10; });
+        fleet.Drop(dropped);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        EXPECT_EQ(ran.load(), 1);
+    }
+    EXPECT_EQ(ran.load(), 11);
+}

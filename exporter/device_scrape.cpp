@@ -139,15 +139,14 @@ Snmp::TSnmpExchange* TDeviceScrape::AfterRefresh()
     if (FReader->ReadsCounterWidth() && walks.back().Failure && FState.Interfaces) {
         // The agent refused the 64-bit column this time: an interface keeps the width it had,
         // so that its series does not switch counters under the same labels.
+        const std::vector<TInterfaceInfo>& known = *FState.Interfaces;
         for (TInterfaceInfo& info : *interfaces) {
-            const auto before = FState.Positions.find(info.IfIndex);
-            if (before != FState.Positions.end())
-                info.Use64 = (*FState.Interfaces)[before->second].Use64;
+            const auto before = std::lower_bound(known.begin(), known.end(), info.IfIndex,
+                                                 [](const TInterfaceInfo& AKnown, int32_t AIfIndex) { return AKnown.IfIndex < AIfIndex; });
+            if (before != known.end() && before->IfIndex == info.IfIndex)
+                info.Use64 = before->Use64;
         }
     }
-    FState.Positions.clear();
-    for (size_t i = 0; i < interfaces->size(); ++i)
-        FState.Positions[(*interfaces)[i].IfIndex] = i;
     FState.Interfaces = std::move(interfaces);
     FState.ReadAt = std::chrono::steady_clock::now();
     FState.IfNumber = FCheck.IfNumber;

@@ -8,7 +8,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace Exporter {
@@ -25,7 +24,6 @@ struct TDeviceState {
     // Sorted by IfIndex; null until read, and again when the interfaces no longer match.
     // Shared so that a reading can hold them without a copy.
     std::shared_ptr<const std::vector<TInterfaceInfo>> Interfaces;
-    std::unordered_map<int32_t, size_t> Positions;   // IfIndex -> position in Interfaces
     std::chrono::steady_clock::time_point ReadAt;     // when Interfaces were read
     uint64_t UptimeTicks = 0;                         // sysUpTime.0 at the last scrape
     std::optional<int64_t> IfNumber;                  // ifNumber.0 when Interfaces were read

@@ -93,12 +93,12 @@ struct THttpServerState : std::enable_shared_from_this<THttpServerState> {
     int GoneWatch = -1;                   // epoll
     int GoneWake = -1;                    // eventfd: the server ends
     std::map<int, TExchangePtr> Watched;
-    // Open connections waiting for a request's headers: their socket and since when.
-    struct TReading {
+    // Open connections: their socket, and since when one waits for a request's headers.
+    struct TOpen {
         int Socket = -1;
-        std::chrono::steady_clock::time_point Since;
+        std::optional<std::chrono::steady_clock::time_point> ReadingSince;
     };
-    std::unordered_map<MHD_Connection*, TReading> Reading;
+    std::unordered_map<MHD_Connection*, TOpen> Open;
     size_t Unsent = 0;                    // answers given but not yet sent
     std::string LastError;                // MHD's last message, for a start that failed
 };
@@ -278,7 +278,8 @@ MHD_Result Access(void* AState, MHD_Connection* AConnection, const char* AUrl, c
         exchange->HeadersRead = true;
         {
             const std::lock_guard guard(state.Lock);
-            state.Reading.erase(AConnection);
+            if (const auto open = state.Open.find(AConnection); open != state.Open.end())
+                open->second.ReadingSince.reset();
         }
         // Refused at once; MHD closes the connection after this answer.
         if (std::string fault = HeaderFault(AConnection); !fault.empty()) {
@@ -327,8 +328,8 @@ void FinishExchange(void* AState, MHD_Connection* AConnection, void** AContext, 
     {
         const std::lock_guard guard(state.Lock);
         // A kept-open connection waits for its next request from now.
-        if (ACode == MHD_REQUEST_TERMINATED_COMPLETED_OK)
-            state.Reading[AConnection] = {(*holder)->Socket, std::chrono::steady_clock::now()};
+        if (const auto open = state.Open.find(AConnection); open != state.Open.end())
+            open->second.ReadingSince = std::chrono::steady_clock::now();
         (*holder)->Finished = true;
         if (ACode != MHD_REQUEST_TERMINATED_COMPLETED_OK)
             (*holder)->Gone->Cancel();
@@ -422,14 +423,14 @@ void NotifyConnection(void* AState, MHD_Connection* AConnection, void**, MHD_Con
             StartTls(state, AConnection);
         if (const MHD_ConnectionInfo* info = MHD_get_connection_info(AConnection, MHD_CONNECTION_INFO_CONNECTION_FD)) {
             const std::lock_guard guard(state.Lock);
-            state.Reading[AConnection] = {info->connect_fd, std::chrono::steady_clock::now()};
+            state.Open[AConnection] = {info->connect_fd, std::chrono::steady_clock::now()};
         }
         return;
     }
     {
         // MHD closes the socket after this: until then, the watcher may still cut it.
         const std::lock_guard guard(state.Lock);
-        state.Reading.erase(AConnection);
+        state.Open.erase(AConnection);
     }
     --state.Connections;
     if (const auto found = state.ByAddress.find(address); found != state.ByAddress.end() && --found->second == 0)
@@ -453,12 +454,10 @@ void KeepMessage(void* AState, const char* AFormat, va_list AArguments)
 void CutSlowRequests(THttpServerState& AState)
 {
     const auto cutBefore = std::chrono::steady_clock::now() - AState.Limits.RequestTime;
-    for (auto it = AState.Reading.begin(); it != AState.Reading.end();) {
-        if (it->second.Since < cutBefore) {
-            ::shutdown(it->second.Socket, SHUT_RDWR);
-            it = AState.Reading.erase(it);
-        } else {
-            ++it;
+    for (auto& [connection, open] : AState.Open) {
+        if (open.ReadingSince && *open.ReadingSince < cutBefore) {
+            ::shutdown(open.Socket, SHUT_RDWR);
+            open.ReadingSince.reset();
         }
     }
 }

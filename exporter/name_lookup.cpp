@@ -128,10 +128,10 @@ private:
                 if (events != 0)
                     watched.push_back({sockets[static_cast<size_t>(i)], events, 0});
             }
-            timeval longest{1, 0};
+            // Without lookups under way there is nothing to wait for but the next one.
             timeval wait{};
-            const timeval* until = ares_timeout(FChannel, &longest, &wait);
-            const int timeout = static_cast<int>(until->tv_sec * 1000 + (until->tv_usec + 999) / 1000);
+            const timeval* until = ares_timeout(FChannel, nullptr, &wait);
+            const int timeout = until == nullptr ? -1 : static_cast<int>(until->tv_sec * 1000 + (until->tv_usec + 999) / 1000);
             if (::poll(watched.data(), watched.size(), timeout) < 0 && errno != EINTR)
                 break;
             if ((watched[0].revents & POLLIN) != 0) {

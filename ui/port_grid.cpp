@@ -76,6 +76,7 @@ TPortGrid::TPortGrid(QAbstractItemModel* AModel, QWidget* AParent)
     viewport()->stackUnder(FFrozen);
 
     connect(verticalScrollBar(), &QScrollBar::valueChanged, FFrozen->verticalScrollBar(), &QScrollBar::setValue);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &TPortGrid::SnapScroll);
     connect(FFrozen->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(), &QScrollBar::setValue);
     // The frozen columns are resized in the frozen view's header, which covers the grid's own;
     // its hidden columns have no width to hand on.
@@ -201,6 +202,48 @@ void TPortGrid::updateGeometries()
 {
     QTableView::updateGeometries();
     PlaceFrozen();
+    // As far as the stop at or beyond the end, so that the last columns show whole beside
+    // the frozen ones; where the columns changed, back to the stop before.
+    QScrollBar* bar = horizontalScrollBar();
+    const std::vector<int> stops = ColumnStops();
+    if (const auto end = std::ranges::lower_bound(stops, bar->maximum()); end != stops.end())
+        bar->setMaximum(*end);
+    FScrolledTo = bar->maximum() + 1;
+    SnapScroll(bar->value());
+}
+
+std::vector<int> TPortGrid::ColumnStops() const
+{
+    const QHeaderView* header = horizontalHeader();
+    std::vector<int> stops;
+    for (int visual = FrozenColumns; visual < ColumnCount; ++visual) {
+        const int column = header->logicalIndex(visual);
+        if (!header->isSectionHidden(column))
+            stops.push_back(header->sectionPosition(column) - FrozenWidth());
+    }
+    const int end = std::max(0, header->length() - viewport()->width());
+    if (stops.empty() || stops.back() < end)
+        stops.push_back(end);
+    return stops;
+}
+
+void TPortGrid::SnapScroll(int AValue)
+{
+    if (FSnapping)
+        return;
+    const std::vector<int> stops = ColumnStops();
+    const auto next = std::ranges::lower_bound(stops, AValue);
+    int stop = AValue;
+    if (next == stops.end())
+        stop = stops.back();
+    else if (*next != AValue)
+        stop = AValue > FScrolledTo || next == stops.begin() ? *next : *std::prev(next);
+    FScrolledTo = stop;
+    if (stop != AValue) {
+        FSnapping = true;
+        horizontalScrollBar()->setValue(stop);
+        FSnapping = false;
+    }
 }
 
 void TPortGrid::resizeEvent(QResizeEvent* AEvent)

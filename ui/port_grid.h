@@ -16,8 +16,10 @@ inline constexpr int FrozenColumns = 2;
 
 // The interface grid over the filter model. Idx and Name stay in view when it is scrolled to
 // the right: a second view of the same model and selection lies over its left edge and shows
-// only those columns. Scrolling to a cell of those columns moves the grid up or down only, so
-// that a sort or a refresh that brings the selected row into view keeps the columns in view.
+// only those columns. It scrolls to the right column by column, so that no column lies half
+// under them (a number right-aligned in it would show cut), and as far as the last column shows
+// whole. Scrolling to a cell of those columns moves the grid up or down only, so that a sort or
+// a refresh that brings the selected row into view keeps the columns in view.
 // The other columns can be moved and resized. Ctrl+C copies the selected rows, and the row menu
 // copies rows, asks for a new description and shows a row in the chart.
 class TPortGrid : public QTableView {
@@ -62,6 +64,11 @@ protected:
 private:
     int FrozenWidth() const;
     void PlaceFrozen();
+    // The scroll positions at which a column's left edge meets the frozen columns' right edge,
+    // rising, and the end of the scroll range where no such position lies beyond it.
+    std::vector<int> ColumnStops() const;
+    // Moves the grid from where it was scrolled to the next column stop in that direction.
+    void SnapScroll(int AValue);
     void SelectRow(int ARow);
     std::vector<int> SelectedRows() const;
     void ColumnMoved(int AFromVisual, int AToVisual);
@@ -70,6 +77,8 @@ private:
     QTableView* FFrozen;
     bool FRenameEnabled = false;
     bool FUndoingMove = false;
+    bool FSnapping = false;
+    int FScrolledTo = 0;   // the column stop the grid stands at
 };
 
 } // namespace Ui

@@ -120,6 +120,31 @@ TEST_F(PortGrid, BringingARowIntoViewKeepsTheColumnsInView)
     EXPECT_GE(FGrid.visualRect(Index(35, colDescr)).left(), ColumnWidth(colIdx) + ColumnWidth(colName));
 }
 
+// Wherever the grid is scrolled to, no column lies half under the frozen ones: a number that
+// stands right-aligned in it would show cut ("0 Gbit/s" for "10 Gbit/s"). Scrolled to the end,
+// the last column shows whole.
+TEST_F(PortGrid, NoColumnIsCutBesideTheFrozenOnes)
+{
+    const int frozenWidth = ColumnWidth(colIdx) + ColumnWidth(colName);
+    QScrollBar* bar = FGrid.horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    for (const bool right : {true, false}) {
+        for (int step = 0; step <= bar->maximum(); step += 7) {
+            bar->setValue(right ? step : bar->maximum() - step);
+            QApplication::processEvents();
+            for (int column = FrozenColumns; column < ColumnCount; ++column) {
+                const QRect cell = FGrid.visualRect(Index(0, column));
+                EXPECT_FALSE(cell.left() < frozenWidth && cell.right() >= frozenWidth)
+                    << "column " << column << " cut at " << bar->value() << " (" << cell.left() << ".." << cell.right() << ")";
+            }
+        }
+    }
+    bar->setValue(bar->maximum());
+    QApplication::processEvents();
+    const int last = FGrid.horizontalHeader()->logicalIndex(ColumnCount - 1);
+    EXPECT_LE(FGrid.visualRect(Index(0, last)).right(), FGrid.viewport()->width());
+}
+
 TEST_F(PortGrid, ACutOffCellShowsItsWholeTextAsTooltip)
 {
     // First, while no tooltip shows: a hidden tooltip lingers for a moment.

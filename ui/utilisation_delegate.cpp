@@ -33,11 +33,14 @@ void TUtilisationDelegate::initStyleOption(QStyleOptionViewItem* AOption, const 
     QStyledItemDelegate::initStyleOption(AOption, AIndex);
     if (!AIndex.data(StaleRole).toBool())
         return;
-    // The application palette is the skin's; a view's own may carry a style sheet's text colour
-    // for every colour group. A stale selected row takes the skin's disabled selection as a
-    // whole: its grey text would be unreadable on the live selection colour.
+    // Its last figures stand apart from live ones in slanted type and the skin's secondary text
+    // colour, readable on the grid. The application palette is the skin's; a view's own may
+    // carry a style sheet's text colour for every colour group. A stale selected row takes the
+    // skin's disabled selection as a whole: the live selection colour would hide its state.
+    AOption->font.setItalic(true);
     const QPalette skin = QApplication::palette();
-    for (const QPalette::ColorRole role : {QPalette::Text, QPalette::Highlight, QPalette::HighlightedText})
+    AOption->palette.setColor(QPalette::Text, QColor::fromRgba(App::SecondaryTextColor()));
+    for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
         AOption->palette.setColor(role, skin.color(QPalette::Disabled, role));
 }
 

@@ -13,8 +13,8 @@ namespace Ui {
 App::TAlphaColor PctColor(double APercent, int32_t AWarnPct, int32_t AAlarmPct);
 
 // Draws a utilisation bar over every cell whose model gives a percentage in UtilisationRole (in
-// a selected row a strip below the text), and stale rows (StaleRole) in the skin's disabled
-// text and selection colours. A cell too narrow for its text shows the whole text as its tooltip.
+// a selected row a strip below the text), and stale rows (StaleRole) in slanted type, in the
+// skin's secondary text colour and its disabled selection colours. A cell too narrow for its text shows the whole text as its tooltip.
 class TUtilisationDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;

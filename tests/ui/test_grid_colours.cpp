@@ -1,5 +1,5 @@
-// Selected rows stay readable in every skin: the selection colours themselves, and what the
-// grid draws on them (stale rows, utilisation bars).
+// Rows stay readable in every skin: the selection colours themselves, what the grid draws on
+// them (stale rows, utilisation bars), and stale rows that are not selected, which stand apart.
 #include "app/theme/app_theme.h"
 #include "ui/port_filter_model.h"
 #include "ui/port_table_model.h"
@@ -111,6 +111,57 @@ TEST_F(SelectionColours, ASelectedRowIsReadableLiveStaleAndUnderAUtilisationBar)
                 EXPECT_GE(best, ReadableContrast) << App::SkinName(skin) << (stale ? ", stale" : ", live") << ", "
                                                   << ColumnHeader(column).toStdString();
             }
+        }
+    }
+}
+
+// A stale row (its interface answers no more) keeps its last figures readable, at least 4.5:1
+// on the grid's background in every skin, and sets them apart from live ones in slanted type.
+TEST_F(SelectionColours, AStaleRowIsReadableAndSetApart)
+{
+    std::deque<Snmp::TPortInfo> ports(2);
+    for (size_t i = 0; i < ports.size(); ++i) {
+        ports[i].IfIndex = static_cast<int32_t>(i + 1);
+        ports[i].Name = "Gi1/0/" + std::to_string(i + 1);
+        ports[i].SpeedBps = 1'000'000'000;
+        ports[i].InBps = 123'400'000;
+        ports[i].SampleCount = 2;
+    }
+    TPortTableModel model;
+    model.SetRows({&ports[0], &ports[1]});
+    model.SetStale({&ports[0]});
+    TPortFilterModel filter(&model, nullptr);
+    QTableView view;
+    view.setModel(&filter);
+    struct TOpenDelegate : TUtilisationDelegate {
+        using TUtilisationDelegate::initStyleOption;
+    } delegate;
+    view.setItemDelegate(&delegate);
+    view.verticalHeader()->setDefaultSectionSize(view.fontMetrics().height() + 8);
+    for (int column = 0; column < ColumnCount; ++column)
+        view.setColumnWidth(column, ColumnWidth(column));
+    view.resize(1400, 200);
+    view.show();
+
+    for (const App::TAppSkin skin : App::AllSkins) {
+        App::ApplySkin(skin);
+        QApplication::processEvents();
+        const QImage image = view.viewport()->grab().toImage();
+        const int stale = filter.mapFromSource(model.index(0, 0)).row();
+        for (const int column : {colName, colIn}) {
+            const QModelIndex index = filter.index(stale, column);
+            const QRect cell = view.visualRect(index);
+            const QColor background = image.pixelColor(cell.right() - 2, cell.top() + 2);
+            double best = 1;
+            for (int y = cell.top() + 2; y < cell.bottom() - 1; ++y)
+                for (int x = cell.left() + 2; x < cell.right() - 2; ++x)
+                    best = std::max(best, Contrast(image.pixelColor(x, y), background));
+            EXPECT_GE(best, ReadableContrast) << App::SkinName(skin) << ", " << ColumnHeader(column).toStdString();
+        }
+        for (const int row : {0, 1}) {
+            QStyleOptionViewItem option;
+            delegate.initStyleOption(&option, filter.index(row, colIn));
+            EXPECT_EQ(option.font.italic(), filter.index(row, colIn).data(StaleRole).toBool()) << row;
         }
     }
 }

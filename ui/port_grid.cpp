@@ -246,6 +246,15 @@ void TPortGrid::SnapScroll(int AValue)
     }
 }
 
+void TPortGrid::changeEvent(QEvent* AEvent)
+{
+    QTableView::changeEvent(AEvent);
+    // A skin switched while the grid is shown: the frozen view, with a style sheet of its own,
+    // would keep the colours of the skin before.
+    if (AEvent->type() == QEvent::StyleChange || AEvent->type() == QEvent::PaletteChange)
+        FFrozen->setPalette(palette());
+}
+
 void TPortGrid::resizeEvent(QResizeEvent* AEvent)
 {
     QTableView::resizeEvent(AEvent);

@@ -58,6 +58,7 @@ signals:
 protected:
     void updateGeometries() override;
     void resizeEvent(QResizeEvent* AEvent) override;
+    void changeEvent(QEvent* AEvent) override;
     void keyPressEvent(QKeyEvent* AEvent) override;
     void contextMenuEvent(QContextMenuEvent* AEvent) override;
 

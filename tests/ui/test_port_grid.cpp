@@ -1,5 +1,6 @@
 // The interface grid as a widget: the frozen Idx and Name columns, tooltips of cut-off cells,
 // copying rows, and the columns the user arranged.
+#include "app/theme/app_theme.h"
 #include "tests/ui/dialog_test_util.h"
 #include "ui/port_filter_model.h"
 #include "ui/port_grid.h"
@@ -118,6 +119,28 @@ TEST_F(PortGrid, BringingARowIntoViewKeepsTheColumnsInView)
     // A cell right of the frozen columns comes out from under them.
     FGrid.scrollTo(Index(35, colDescr));
     EXPECT_GE(FGrid.visualRect(Index(35, colDescr)).left(), ColumnWidth(colIdx) + ColumnWidth(colName));
+}
+
+// A skin switched while the grid is shown reaches the frozen columns too: their cells have the
+// background of the grid's own in every skin, from any skin before.
+TEST_F(PortGrid, TheFrozenColumnsFollowASkinSwitch)
+{
+    QTableView* frozen = FGrid.FrozenView();
+    const auto background = [&](QTableView* AView, int AColumn) {
+        const QRect cell = AView->visualRect(Index(1, AColumn));
+        return AView->viewport()->grab().toImage().pixelColor(cell.right() - 3, cell.top() + 3);
+    };
+    for (const App::TAppSkin before : App::AllSkins) {
+        for (const App::TAppSkin after : App::AllSkins) {
+            App::ApplySkin(before);
+            QApplication::processEvents();
+            App::ApplySkin(after);
+            QApplication::processEvents();
+            EXPECT_EQ(background(frozen, colName).name().toStdString(), background(&FGrid, colDescr).name().toStdString())
+                << App::SkinName(before) << " -> " << App::SkinName(after);
+        }
+    }
+    App::ApplySkin(App::TAppSkin::skLight);
 }
 
 // Wherever the grid is scrolled to, no column lies half under the frozen ones: a number that

@@ -205,6 +205,8 @@ void TfrmMain::BuildLayout()
     connect(FGrid, &QTableView::doubleClicked, this,
             [this](const QModelIndex& AIndex) { Guarded([this, AIndex] { GridDoubleClicked(AIndex); }); });
     connect(FGrid, &TPortGrid::RenameRequested, this, guard([this] { RenameSelected(); }));
+    // Rows sorted by a rate hold still under the pointer; they take their places when it leaves.
+    connect(FGrid, &TPortGrid::PointerOverRows, FFilter, &TPortFilterModel::HoldOrder);
 }
 
 void TfrmMain::BuildMenu()

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Ui {
 
@@ -70,6 +71,8 @@ TPortFilterModel::TPortFilterModel(TPortTableModel* ASource, QObject* AParent)
 {
     setDynamicSortFilter(false);
     setSourceModel(ASource);
+    // Another list: the places held belong to rows that are gone.
+    connect(ASource, &QAbstractItemModel::modelReset, this, [this] { FHeldRanks.clear(); });
     // Qt sorts ascending by lessThan, which holds the direction itself: so ties keep ascending
     // interface indices when the column sorts descending.
     sort(0, Qt::AscendingOrder);
@@ -94,7 +97,22 @@ void TPortFilterModel::SetSort(int AColumn, bool ADescending)
     FSortCol = AColumn;
     FSortDesc = ADescending;
     emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
+    FHeldRanks.clear();
     invalidate();
+    if (FHolding)
+        HoldOrder(true);
+}
+
+void TPortFilterModel::HoldOrder(bool AHold)
+{
+    FHolding = AHold;
+    FHeldRanks.clear();
+    if (!AHold) {
+        invalidate();
+        return;
+    }
+    for (int row = 0; row < rowCount(); ++row)
+        FHeldRanks.emplace(Port(index(row, 0)), row);
 }
 
 Snmp::TPortInfo* TPortFilterModel::Port(const QModelIndex& AIndex) const
@@ -143,6 +161,14 @@ bool TPortFilterModel::lessThan(const QModelIndex& ALeft, const QModelIndex& ARi
     // sort copes with that where an introsort may not.
     const Snmp::TPortInfo& a = SourcePort(ALeft.row());
     const Snmp::TPortInfo& b = SourcePort(ARight.row());
+    if (!FHeldRanks.empty()) {
+        const auto rank = [&](const Snmp::TPortInfo& APort) {
+            const auto found = FHeldRanks.find(&APort);
+            return found == FHeldRanks.end() ? std::numeric_limits<int>::max() : found->second;
+        };
+        if (const int left = rank(a), right = rank(b); left != right)
+            return left < right;
+    }
     int r = CompareByColumn(a, b, FSortCol);
     if (FSortDesc)
         r = -r;

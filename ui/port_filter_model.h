@@ -5,6 +5,7 @@
 #include <QSortFilterProxyModel>
 
 #include <string>
+#include <unordered_map>
 
 namespace Ui {
 
@@ -32,6 +33,10 @@ public:
     // Sorts by the column in the direction given, as a start-up restores it; a column that is
     // not one of the grid's changes nothing.
     void SetSort(int AColumn, bool ADescending);
+    // While held, the rows keep the order they have now (a rate changes every cycle, and a row
+    // would move under the pointer); new rows come after them. Released, they are sorted anew.
+    // SortBy and SetSort sort anew and hold the new order.
+    void HoldOrder(bool AHold);
     int SortColumn() const { return FSortCol; }
     bool SortDescending() const { return FSortDesc; }
 
@@ -54,6 +59,8 @@ private:
     bool FOnlyUp = false;
     int FSortCol = 0;
     bool FSortDesc = false;
+    bool FHolding = false;
+    std::unordered_map<const Snmp::TPortInfo*, int> FHeldRanks;   // while held: the rows' places
 };
 
 } // namespace Ui

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <numeric>
@@ -74,6 +75,8 @@ TPortGrid::TPortGrid(QAbstractItemModel* AModel, QWidget* AParent)
     FFrozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FFrozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->stackUnder(FFrozen);
+    viewport()->installEventFilter(this);
+    FFrozen->viewport()->installEventFilter(this);
 
     connect(verticalScrollBar(), &QScrollBar::valueChanged, FFrozen->verticalScrollBar(), &QScrollBar::setValue);
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &TPortGrid::SnapScroll);
@@ -244,6 +247,25 @@ void TPortGrid::SnapScroll(int AValue)
         horizontalScrollBar()->setValue(stop);
         FSnapping = false;
     }
+}
+
+bool TPortGrid::eventFilter(QObject* AWatched, QEvent* AEvent)
+{
+    if (AEvent->type() == QEvent::Enter || AEvent->type() == QEvent::Leave) {
+        (AWatched == viewport() ? FOverGrid : FOverFrozen) = AEvent->type() == QEvent::Enter;
+        // From one view to the other the pointer leaves one before it enters the other.
+        QTimer::singleShot(0, this, &TPortGrid::TellPointer);
+    }
+    return QTableView::eventFilter(AWatched, AEvent);
+}
+
+void TPortGrid::TellPointer()
+{
+    const bool over = FOverGrid || FOverFrozen;
+    if (over == FOverRows)
+        return;
+    FOverRows = over;
+    emit PointerOverRows(over);
 }
 
 void TPortGrid::changeEvent(QEvent* AEvent)

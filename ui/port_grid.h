@@ -54,11 +54,14 @@ public:
 signals:
     // "Beschreibung ändern ..." of the row menu, with the row selected.
     void RenameRequested();
+    // The pointer came over the rows (of either view), or left them for somewhere else.
+    void PointerOverRows(bool AOver);
 
 protected:
     void updateGeometries() override;
     void resizeEvent(QResizeEvent* AEvent) override;
     void changeEvent(QEvent* AEvent) override;
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
     void keyPressEvent(QKeyEvent* AEvent) override;
     void contextMenuEvent(QContextMenuEvent* AEvent) override;
 
@@ -70,6 +73,8 @@ private:
     std::vector<int> ColumnStops() const;
     // Moves the grid from where it was scrolled to the next column stop in that direction.
     void SnapScroll(int AValue);
+    // Tells whether the pointer is over the rows, once the pointer has settled in one view.
+    void TellPointer();
     void SelectRow(int ARow);
     std::vector<int> SelectedRows() const;
     void ColumnMoved(int AFromVisual, int AToVisual);
@@ -79,6 +84,9 @@ private:
     bool FRenameEnabled = false;
     bool FUndoingMove = false;
     bool FSnapping = false;
+    bool FOverGrid = false;     // the pointer is over the grid's rows
+    bool FOverFrozen = false;   // over the frozen view's
+    bool FOverRows = false;     // as last told
     int FScrolledTo = 0;   // the column stop the grid stands at
 };
 

@@ -121,6 +121,54 @@ TEST_F(PortGrid, BringingARowIntoViewKeepsTheColumnsInView)
     EXPECT_GE(FGrid.visualRect(Index(35, colDescr)).left(), ColumnWidth(colIdx) + ColumnWidth(colName));
 }
 
+// Sorted by a rate, the rows hold still while the pointer is over them, though the rates change
+// every cycle: they take their places when it leaves for somewhere else (not when it moves to
+// the frozen columns), and at once on a new sort.
+TEST_F(PortGrid, RowsHoldStillUnderThePointerWhileSortedByARate)
+{
+    QObject::connect(&FGrid, &TPortGrid::PointerOverRows, &FFilter, &TPortFilterModel::HoldOrder);
+    const auto rates = [&](bool ARising) {
+        for (size_t i = 0; i < FPorts.size(); ++i) {
+            FPorts[i].InBps = 1000.0 * static_cast<double>(ARising ? i : FPorts.size() - i);
+            FPorts[i].SampleCount = 2;
+        }
+        // What each cycle does to the grid.
+        FModel.SetRows(FModel.Rows());
+        FFilter.SetFilter(QString(), false);
+    };
+    const auto top = [&] { return FFilter.Port(Index(0, colIdx))->IfIndex; };
+    // The events of one move of the pointer, then what follows them.
+    const auto pointer = [&](std::initializer_list<std::pair<QWidget*, QEvent::Type>> AEvents) {
+        for (const auto& [viewport, type] : AEvents) {
+            QEvent event(type);
+            QApplication::sendEvent(viewport, &event);
+        }
+        QApplication::processEvents();
+    };
+    QWidget* const grid = FGrid.viewport();
+    QWidget* const frozen = FGrid.FrozenView()->viewport();
+    rates(true);
+    FFilter.SetSort(colIn, true);
+    ASSERT_EQ(top(), 40);
+
+    pointer({{grid, QEvent::Enter}});
+    rates(false);
+    EXPECT_EQ(top(), 40) << "held under the pointer";
+    pointer({{grid, QEvent::Leave}, {frozen, QEvent::Enter}});
+    rates(false);
+    EXPECT_EQ(top(), 40) << "still held over the frozen columns";
+    pointer({{frozen, QEvent::Leave}});
+    EXPECT_EQ(top(), 1) << "in place once the pointer left";
+
+    pointer({{grid, QEvent::Enter}});
+    rates(true);
+    EXPECT_EQ(top(), 1);
+    FFilter.SortBy(colIn);
+    EXPECT_EQ(top(), 1) << "a new sort, ascending: the least rate first";
+    EXPECT_EQ(FFilter.Port(Index(39, colIdx))->IfIndex, 40);
+    pointer({{grid, QEvent::Leave}});
+}
+
 // A skin switched while the grid is shown reaches the frozen columns too: their cells have the
 // background of the grid's own in every skin, from any skin before.
 TEST_F(PortGrid, TheFrozenColumnsFollowASkinSwitch)

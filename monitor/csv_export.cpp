@@ -102,7 +102,7 @@ void WriteCsvFile(const std::string& AFileName, std::span<const TPortInfo> APort
     Writing(AFileName, [&] { WriteCsvLines(AFileName, APorts, ASeparator, percentSeparator); });
 }
 
-void WriteCsvText(const std::string& AFileName, std::string_view AText)
+void WriteExportFile(const std::string& AFileName, std::string_view AText)
 {
     Writing(AFileName, [&] {
         Util::TAtomicFile file(AFileName);

@@ -36,8 +36,9 @@ std::string CsvQuote(std::string_view AText);
 // failure leaves an existing file untouched; it raises std::runtime_error naming the file
 // and the reason.
 void WriteCsvFile(const std::string& AFileName, std::span<const TPortInfo> APorts, char ASeparator);
-// Writes a CSV text made elsewhere, the same way and with the same failures.
-void WriteCsvText(const std::string& AFileName, std::string_view AText);
+// Writes a file made elsewhere (a CSV text, a picture of the chart), the same way and with the
+// same failures.
+void WriteExportFile(const std::string& AFileName, std::string_view AText);
 // Raises the error WriteCsvFile would raise when the file cannot be created at all, so that a
 // long measurement is not recorded for nothing.
 void CheckCsvTarget(const std::string& AFileName);

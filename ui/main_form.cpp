@@ -218,6 +218,8 @@ void TfrmMain::BuildMenu()
     QAction* report = file->addAction(QStringLiteral("&Auswertung..."), QKeySequence(QStringLiteral("Ctrl+R")), this,
                                       guard([this] { ShowReport(); }));
     report->setObjectName(QStringLiteral("ActReport"));
+    file->addAction(QStringLiteral("&Diagramm speichern..."), this, guard([this] { SaveChart(); }))
+        ->setObjectName(QStringLiteral("ActSaveChart"));
     file->addSeparator();
     file->addAction(QStringLiteral("&Beenden"), QKeySequence(QStringLiteral("Alt+F4")), this, [this] { close(); });
 

@@ -134,6 +134,8 @@ private:
     // Export (main_form_export.cpp).
     // True when the file was written.
     bool ExportCsv();
+    // "Diagramm speichern": the chart as shown, as PNG or SVG, in the export's folder.
+    void SaveChart();
     // Before the histories are dropped: true when no measurement of at least AMinSeconds would
     // be lost unexported, or when the user lets it go or has it exported first.
     bool MayDropHistory(double AMinSeconds = 0);

@@ -1,7 +1,8 @@
-// Writing the recorded history of all interfaces to a CSV file.
+// Writing the recorded history of all interfaces to a CSV file, and the chart to a picture.
 #include "ui/main_form.h"
 
 #include "monitor/csv_export.h"
+#include "ui/chart_image.h"
 #include "ui/qt_text.h"
 
 #include <QDateTime>
@@ -34,6 +35,23 @@ bool TfrmMain::ExportCsv()
     FExportFolder = Std(QFileInfo(*fileName).absolutePath());
     SaveSettings();
     return true;
+}
+
+void TfrmMain::SaveChart()
+{
+    const QString proposed =
+        QStringLiteral("diagramm_") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")) +
+        QStringLiteral(".png");
+    const std::optional<QString> fileName =
+        FDialogs->AskSaveFileName(this, QStringLiteral("PNG-Bilder (*.png);;SVG-Grafiken (*.svg)"), QStringLiteral("png"),
+                                  Q(FExportFolder), proposed);
+    if (!fileName)
+        return;
+    // The writer names the file and the reason when it fails; the status line then stays as it was.
+    SaveChartImage(*FChart, *fileName);
+    SetMessage(QStringLiteral("Diagramm gespeichert: ") + *fileName);
+    FExportFolder = Std(QFileInfo(*fileName).absolutePath());
+    SaveSettings();
 }
 
 bool TfrmMain::MayDropHistory(double AMinSeconds)

@@ -216,7 +216,7 @@ void TReportForm::Export()
     if (!fileName)
         return;
     try {
-        Snmp::WriteCsvText(Std(*fileName), History::ReportCsv(FRows, FCsvSeparator));
+        Snmp::WriteExportFile(Std(*fileName), History::ReportCsv(FRows, FCsvSeparator));
         FLblState->setText(QStringLiteral("Exportiert: ") + *fileName);
         FExportFolder = QFileInfo(*fileName).absolutePath();
     } catch (const std::exception& e) {

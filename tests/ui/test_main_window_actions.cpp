@@ -8,11 +8,13 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QImage>
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QTest>
 
 #include <csignal>
+#include <set>
 #include <utility>
 #include <sys/resource.h>
 
@@ -219,6 +221,44 @@ TEST_F(WindowActions, CsvWithCommaSeparatorUsesADecimalPoint)
         const std::string pct = lines[i].substr(lines[i].rfind(',') + 1);
         EXPECT_NE(pct.find('.'), std::string::npos) << lines[i];
     }
+}
+
+// "Diagramm speichern" writes the chart as shown: a PNG of its size, or an SVG when the name
+// ends in .svg; a folder that is not there is named in the message, and nothing is written.
+TEST_F(WindowActions, TheChartIsSavedAsPngOrSvg)
+{
+    OpenWindow();
+    EnterAgent();
+    MeasureSomeSamples();
+    QWidget* chart = Find<QWidget>("FChart");
+    QAction* save = FWindow->findChild<QAction*>(QStringLiteral("ActSaveChart"));
+    ASSERT_NE(save, nullptr);
+
+    FDialogs->SaveFileName = QString::fromStdString(FHome.File("bild.png"));
+    save->trigger();
+    const QImage png(*FDialogs->SaveFileName);
+    ASSERT_FALSE(png.isNull());
+    EXPECT_EQ(png.size(), chart->size() * chart->devicePixelRatio());
+    // Background, grid, axis texts and the two traces: not a blank picture.
+    std::set<QRgb> colours;
+    for (int y = 0; y < png.height(); y += 2)
+        for (int x = 0; x < png.width(); x += 2)
+            colours.insert(png.pixel(x, y));
+    EXPECT_GT(colours.size(), 4u);
+    EXPECT_EQ(Status(), QStringLiteral("Diagramm gespeichert: ") + *FDialogs->SaveFileName);
+
+    FDialogs->SaveFileName = QString::fromStdString(FHome.File("bild.SVG"));
+    save->trigger();
+    const std::string svg = TestSupport::ReadTextFile(FHome.File("bild.SVG"));
+    EXPECT_NE(svg.find("<svg"), std::string::npos);
+    EXPECT_NE(svg.find("viewBox=\"0 0 " + std::to_string(chart->width()) + " " + std::to_string(chart->height())),
+              std::string::npos);
+
+    FDialogs->SaveFileName = QString::fromStdString(FHome.File("kein-ordner/bild.png"));
+    save->trigger();
+    ASSERT_FALSE(FDialogs->Messages.empty());
+    EXPECT_TRUE(FDialogs->Messages.back().contains(QStringLiteral("kein-ordner/bild.png"))) << Std(FDialogs->Messages.back());
+    EXPECT_FALSE(QFileInfo::exists(*FDialogs->SaveFileName));
 }
 
 TEST_F(WindowActions, FailedExportShowsWhyAndLeavesTheOldFile)

@@ -223,6 +223,29 @@ void DrawSeries(QPainter& APainter, const THistory& AHistory, const std::vector<
     APainter.drawPoints(dots);
 }
 
+// The stretches between runs as shaded bands over the plot's height, each with its times at its
+// top where they fit: live, where the device did not answer ("Ausfall"); in the past, where
+// nothing was recorded either ("Keine Werte").
+void DrawGaps(QPainter& APainter, const THistory& AHistory, const std::vector<TSampleRun>& ARuns,
+              const TTimeAxis& AAxis, const QRectF& APlot, bool ALive)
+{
+    QColor band = Color(App::AlarmTextColor());
+    band.setAlpha(40);
+    const QFontMetricsF metrics(APainter.font());
+    for (size_t i = 1; i < ARuns.size(); ++i) {
+        const double from = AHistory[ARuns[i - 1].Last].Time;
+        const double to = AHistory[ARuns[i].First].Time;
+        const QRectF gap(QPointF(AAxis.X(from), APlot.top()), QPointF(AAxis.X(to), APlot.bottom()));
+        APainter.fillRect(gap, band);
+        const QString text = (ALive ? QStringLiteral("Ausfall ") : QStringLiteral("Keine Werte ")) +
+                             ClockText(from, 1) + QStringLiteral("–") + ClockText(to, 1);
+        if (metrics.horizontalAdvance(text) + 6 > gap.width())
+            continue;
+        APainter.setPen(Color(App::AlarmTextColor()));
+        APainter.drawText(gap.adjusted(3, 2, -3, 0), Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, text);
+    }
+}
+
 // The band from the minimum to the maximum of each minute of one direction, one polygon per run.
 // A run with more minutes than the plot has pixel columns is taken a column at a time (the lowest
 // minimum and the highest maximum in it), so that a month costs no more than the width.
@@ -656,6 +679,8 @@ void TTrafficChart::PaintChart(QPainter& APainter)
     APainter.setRenderHint(QPainter::Antialiasing);
     const std::vector<TSampleRun> runs = ChartRuns(history);
     const TTimeAxis axis(history, first, FSpan, plot);
+    SetFont(APainter, kAxisFontSize);
+    DrawGaps(APainter, history, runs, axis, plot, Live());
     if (minutes) {
         DrawBand(APainter, *FPast, runs, axis, true, top, plot, Color(App::ChartInColor()));
         DrawBand(APainter, *FPast, runs, axis, false, top, plot, Color(App::ChartOutColor()));

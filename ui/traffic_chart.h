@@ -53,8 +53,9 @@ struct TChartPast {
 // interface and scale to use. A range chosen in its corner ("15 min" to "30 Tage"), the mouse
 // wheel (zoom around the pointer) and dragging (pan) ask the window for a stretch of the past
 // (OnSpanWanted), which it then draws until "Live" is chosen again; minute rows as their average
-// with a band from minimum to maximum. Hovering over the plot shows the time and rates of the
-// nearest sample.
+// with a band from minimum to maximum. A gap in the history (live an outage, in the past also a
+// time nothing was recorded) is a shaded band with its times. Hovering over the plot shows the
+// time and rates of the nearest sample.
 class TTrafficChart : public QWidget {
 public:
     // The ranges of the corner's list, Live first.

@@ -95,6 +95,17 @@ double CentreOfRow(const QImage& AImage, QRgb AColour, int AY)
     return count == 0 ? -1 : sum / count;
 }
 
+// What the shaded band of a gap makes of a colour under it.
+QRgb GapShade(QRgb AUnder)
+{
+    const QColor alarm = QColor::fromRgba(App::AlarmTextColor());
+    const double a = 40.0 / 255;
+    const auto mix = [&](int AUnderChannel, int AAlarmChannel) {
+        return static_cast<int>(std::lround(AUnderChannel * (1 - a) + AAlarmChannel * a));
+    };
+    return qRgb(mix(qRed(AUnder), alarm.red()), mix(qGreen(AUnder), alarm.green()), mix(qBlue(AUnder), alarm.blue()));
+}
+
 class ChartPaint : public ::testing::Test {
 protected:
     void SetUp() override { App::ApplySkin(App::TAppSkin::skLight); }
@@ -311,12 +322,16 @@ TEST_F(ChartPaint, AnOutageBreaksTheLineAndItsFill)
     const QImage image = Render(chart);
     const auto xAt = [](double ASecond) { return static_cast<int>(kLeft + ASecond / 240 * (kRight - kLeft)); };
     const int line = (kTop + kBottom) / 2;
+    // The gaps carry no line and no fill, only the outage's shaded band (its times at the top).
     for (const auto& [from, to] : {std::pair(xAt(60) + 4, xAt(120) - 6), std::pair(xAt(120) + 6, xAt(180) - 4)})
         for (int x = from; x < to; ++x)
-            for (int y = kTop + 1; y < kBottom; ++y) {
+            for (int y = kTop + 20; y < kBottom; ++y) {
                 const QRgb pixel = image.pixel(x, y);
-                ASSERT_TRUE(pixel == App::ChartBackColor() || pixel == App::ChartGridColor()) << x << "," << y;
+                ASSERT_TRUE(Near(pixel, GapShade(App::ChartBackColor()), 3) || Near(pixel, GapShade(App::ChartGridColor()), 3))
+                    << x << "," << y;
             }
+    for (const QRgb under : {App::ChartBackColor(), App::ChartGridColor()})
+        EXPECT_FALSE(Near(image.pixel(xAt(30), kTop + 3), GapShade(under), 3)) << "no band where the device answered";
     for (const int x : {xAt(30), xAt(120), xAt(210)}) {
         EXPECT_GT(CountColour(image, App::ChartInColor(), x - 1, x + 2, line - 2, line + 3), 0) << "line at " << x;
         const bool filled = std::ranges::any_of(std::array{x - 1, x, x + 1}, [&](int AX) {
@@ -324,6 +339,23 @@ TEST_F(ChartPaint, AnOutageBreaksTheLineAndItsFill)
         });
         EXPECT_TRUE(filled) << "fill at " << x;
     }
+}
+
+// A gap wide enough carries its times at the top of its band.
+TEST_F(ChartPaint, AWideOutageNamesItsTimes)
+{
+    Snmp::TPortInfo port = Port(1000000, {});
+    for (int second = 0; second <= 600; ++second)
+        if (second <= 10 || second >= 590)
+            port.History.push_back({At(second), 5e5, 0});
+    TTrafficChart chart;
+    chart.SetScaleSpeed(true);
+    chart.SetPort(&port);
+    const QImage image = Render(chart);
+    const int middle = (kLeft + kRight) / 2;
+    EXPECT_GT(CountColour(image, App::AlarmTextColor(), middle - 80, middle + 80, kTop + 1, kTop + 20), 20)
+        << "the times in the band";
+    EXPECT_EQ(CountColour(image, App::AlarmTextColor(), middle - 80, middle + 80, kTop + 30, kBottom - 1), 0);
 }
 
 TEST_F(ChartPaint, TheTimeAxisIsLabelledWithRoundClockTimes)
@@ -450,7 +482,7 @@ TEST_F(ChartPaint, ThePastIsAskedForByRangeWheelAndDragAndDrawnWithItsBand)
     const auto columnHas = [&](double ATime, double ARate) {
         const int x = static_cast<int>(kLeft + (ATime - past.From) / 30 * (kRight - kLeft));
         const int y = static_cast<int>(kBottom - ARate / 1e9 * (kBottom - kTop)) + 2;
-        return image.pixel(x, y) != App::ChartBackColor();
+        return image.pixel(x, y) != App::ChartBackColor() && !Near(image.pixel(x, y), GapShade(App::ChartBackColor()), 3);
     };
     EXPECT_TRUE(columnHas(now - 19, 8.5e8)) << "the band";
     EXPECT_FALSE(columnHas(now - 10, 8.5e8)) << "the outage";

@@ -105,15 +105,14 @@ TAllowedTargets::TAsWritten TAllowedTargets::AdmitAsWritten(const std::string& A
     return {std::nullopt, !FRanges.empty()};
 }
 
-std::optional<std::string> TAllowedTargets::AdmitAddresses(const std::vector<Snmp::TEndpoint>& AEndpoints) const
+std::optional<Snmp::TEndpoint> TAllowedTargets::AdmitAddresses(const std::vector<Snmp::TEndpoint>& AEndpoints) const
 {
     // The first address in the resolver's order that a range admits (where the engine takes
     // the first of all).
     for (const Snmp::TEndpoint& endpoint : AEndpoints) {
-        const std::string text = Snmp::AddressText(endpoint);
-        const auto address = ParseAddress(text);
+        const auto address = ParseAddress(Snmp::AddressText(endpoint));
         if (address && Contains(*address))
-            return text;
+            return endpoint;
     }
     return std::nullopt;
 }

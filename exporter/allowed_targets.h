@@ -37,7 +37,7 @@ public:
         bool NeedsLookup = false;
     };
     TAsWritten AdmitAsWritten(const std::string& AHost) const;
-    std::optional<std::string> AdmitAddresses(const std::vector<Snmp::TEndpoint>& AEndpoints) const;
+    std::optional<Snmp::TEndpoint> AdmitAddresses(const std::vector<Snmp::TEndpoint>& AEndpoints) const;
 
 private:
     struct TRange {

@@ -207,22 +207,19 @@ void TExporterService::DispatchFound(const TScrapeRequest& ARequest, const std::
 {
     // A listed name goes where the engine goes, to its first address; any other name to the
     // first address that a range admits, which is then what the device is called.
-    const std::optional<std::string> host =
-        AListed ? AListed : ARequest.InForce->Config.AllowedTargets.AdmitAddresses(AEndpoints);
-    if (!host && AUnresolved.empty())
+    std::optional<Snmp::TEndpoint> endpoint;
+    if (!AListed)
+        endpoint = ARequest.InForce->Config.AllowedTargets.AdmitAddresses(AEndpoints);
+    else if (!AEndpoints.empty())
+        endpoint = AEndpoints.front();
+    if (endpoint)
+        return Submit(ARequest, AListed ? *AListed : Snmp::AddressText(*endpoint), *endpoint);
+    if (!AListed && AUnresolved.empty())
         return Forbidden(ARequest);
-    if (!host || AEndpoints.empty()) {
-        // A name that does not resolve is a device that cannot be reached.
-        TScrapeOutcome down;
-        down.Reading.Error = AUnresolved;
-        return Answer(ARequest, Snmp::HostPortText({host.value_or(ARequest.Target.Host), ARequest.Target.Port}),
-                      std::move(down));
-    }
-    if (AListed)
-        return Submit(ARequest, *host, AEndpoints.front());
-    const auto admitted = std::find_if(AEndpoints.begin(), AEndpoints.end(),
-                                       [&](const Snmp::TEndpoint& AEndpoint) { return Snmp::AddressText(AEndpoint) == *host; });
-    Submit(ARequest, *host, *admitted);
+    // A name that does not resolve is a device that cannot be reached.
+    TScrapeOutcome down;
+    down.Reading.Error = AUnresolved;
+    Answer(ARequest, Snmp::HostPortText({AListed.value_or(ARequest.Target.Host), ARequest.Target.Port}), std::move(down));
 }
 
 void TExporterService::Forbidden(const TScrapeRequest& ARequest)

@@ -63,6 +63,15 @@ int OpenSocket(int AFamily)
     return fd;
 }
 
+// The outcome of a scrape that never talked to its device.
+TScrapeOutcome BusyOutcome(const std::string& AReason)
+{
+    TScrapeOutcome outcome;
+    outcome.Busy = true;
+    outcome.Reading.Error = AReason;
+    return outcome;
+}
+
 } // namespace
 
 class TFleetPoller::TLoop {
@@ -134,6 +143,8 @@ private:
     TScrapeDone Release(uint64_t AId, TScrape& AScrape);
     void Finish(uint64_t AId, TScrape& AScrape);
     void Refuse(uint64_t AId, TScrape& AScrape, const std::string& AReason);
+    // Refuses every scrape at the end (those waiting only, while those running get the grace).
+    void RefuseAll(bool AOnlyWaiting);
     void Sweep(Clock::time_point ANow);
     void Send(const TScrape& AScrape, Snmp::TByteView ADatagram) const;
 
@@ -213,12 +224,7 @@ void TFleetPoller::TLoop::Wake() const
 
 void TFleetPoller::TLoop::Submit(TScrapeOrder AOrder, TScrapeDone ADone)
 {
-    const auto refuse = [&] {
-        TScrapeOutcome outcome;
-        outcome.Busy = true;
-        outcome.Reading.Error = "Der Exporter wird beendet.";
-        ADone(std::move(outcome));
-    };
+    const auto refuse = [&] { ADone(BusyOutcome("Der Exporter wird beendet.")); };
     uint64_t id = 0;
     {
         const std::lock_guard guard(FLock);
@@ -328,11 +334,7 @@ void TFleetPoller::TLoop::Run()
     }
     // Whatever still runs is given up; jobs not dropped run now.
     TakeDropped();
-    std::vector<uint64_t> left;
-    for (const auto& [id, scrape] : FScrapes)
-        left.push_back(id);
-    for (const uint64_t id : left)
-        Refuse(id, FScrapes.at(id), "Der Exporter wird beendet.");
+    RefuseAll(false);
     for (auto& [id, job] : FJobs)
         job();
     FJobs.clear();
@@ -397,13 +399,7 @@ void TFleetPoller::TLoop::TakeHandedOver(Clock::time_point ANow)
     // within the grace, and the loop wakes at its end.
     FStopAt = stopAt;
     FTimers.push({stopAt, kStopId});
-    std::vector<uint64_t> waiting;
-    for (const auto& [id, scrape] : FScrapes) {
-        if (scrape.Stage != TStage::Running)
-            waiting.push_back(id);
-    }
-    for (const uint64_t id : waiting)
-        Refuse(id, FScrapes.at(id), "Der Exporter wird beendet.");
+    RefuseAll(true);
 }
 
 void TFleetPoller::TLoop::TakeDropped()
@@ -579,10 +575,18 @@ void TFleetPoller::TLoop::Finish(uint64_t AId, TScrape& AScrape)
 
 void TFleetPoller::TLoop::Refuse(uint64_t AId, TScrape& AScrape, const std::string& AReason)
 {
-    TScrapeOutcome outcome;
-    outcome.Busy = true;
-    outcome.Reading.Error = AReason;
-    Release(AId, AScrape)(std::move(outcome));
+    Release(AId, AScrape)(BusyOutcome(AReason));
+}
+
+void TFleetPoller::TLoop::RefuseAll(bool AOnlyWaiting)
+{
+    std::vector<uint64_t> refused;
+    for (const auto& [id, scrape] : FScrapes) {
+        if (!AOnlyWaiting || scrape.Stage != TStage::Running)
+            refused.push_back(id);
+    }
+    for (const uint64_t id : refused)
+        Refuse(id, FScrapes.at(id), "Der Exporter wird beendet.");
 }
 
 void TFleetPoller::TLoop::Receive(int ASocket)

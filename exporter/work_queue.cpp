@@ -49,12 +49,6 @@ void TWorkQueue::Run()
     }
 }
 
-bool TWorkQueue::Idle()
-{
-    const std::lock_guard guard(FLock);
-    return FJobs.empty() && FRunning == 0;
-}
-
 void TWorkQueue::Drain()
 {
     std::unique_lock lock(FLock);

@@ -21,8 +21,6 @@ public:
     TWorkQueue& operator=(const TWorkQueue&) = delete;
 
     void Post(std::function<void()> AJob);
-    // No job waits or runs.
-    bool Idle();
     // Returns once no job waits or runs.
     void Drain();
 

@@ -211,8 +211,7 @@ void TPortGrid::updateGeometries()
     const std::vector<int> stops = ColumnStops();
     if (const auto end = std::ranges::lower_bound(stops, bar->maximum()); end != stops.end())
         bar->setMaximum(*end);
-    FScrolledTo = bar->maximum() + 1;
-    SnapScroll(bar->value());
+    SnapTo(bar->value(), false);
 }
 
 std::vector<int> TPortGrid::ColumnStops() const
@@ -232,15 +231,19 @@ std::vector<int> TPortGrid::ColumnStops() const
 
 void TPortGrid::SnapScroll(int AValue)
 {
-    if (FSnapping)
-        return;
+    if (!FSnapping)
+        SnapTo(AValue, AValue > FScrolledTo);
+}
+
+void TPortGrid::SnapTo(int AValue, bool AForward)
+{
     const std::vector<int> stops = ColumnStops();
     const auto next = std::ranges::lower_bound(stops, AValue);
     int stop = AValue;
     if (next == stops.end())
         stop = stops.back();
     else if (*next != AValue)
-        stop = AValue > FScrolledTo || next == stops.begin() ? *next : *std::prev(next);
+        stop = AForward || next == stops.begin() ? *next : *std::prev(next);
     FScrolledTo = stop;
     if (stop != AValue) {
         FSnapping = true;

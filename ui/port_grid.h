@@ -73,6 +73,8 @@ private:
     std::vector<int> ColumnStops() const;
     // Moves the grid from where it was scrolled to the next column stop in that direction.
     void SnapScroll(int AValue);
+    // Moves the grid to the column stop at or after AValue (AForward), else at or before it.
+    void SnapTo(int AValue, bool AForward);
     // Tells whether the pointer is over the rows, once the pointer has settled in one view.
     void TellPointer();
     void SelectRow(int ARow);

@@ -14,16 +14,14 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
+#include <filesystem>
 #include <fstream>
 #include <malloc.h>
 #include <future>
-#include <mutex>
 #include <string>
-#include <sys/resource.h>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -55,36 +53,23 @@ size_t HeldScrapes()
     return text != nullptr && std::atol(text) > 0 ? static_cast<size_t>(std::atol(text)) : kDefaultHeld;
 }
 
-// CPU time of the thread named AName in this process, in seconds (its schedstat, to the ns).
-double ThreadRunSeconds(const std::string& AName)
+// The id of this process's thread named AName (its comm); schedstat is read by that id as by a
+// process's.
+pid_t ThreadNamed(const std::string& AName)
 {
-    DIR* tasks = ::opendir("/proc/self/task");
-    double seconds = -1;
-    for (const dirent* entry = tasks != nullptr ? ::readdir(tasks) : nullptr; entry != nullptr; entry = ::readdir(tasks)) {
-        const std::string folder = std::string("/proc/self/task/") + entry->d_name;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
         std::string name;
-        std::getline(std::ifstream(folder + "/comm"), name);
-        if (name != AName)
-            continue;
-        double ns = 0;
-        std::ifstream(folder + "/schedstat") >> ns;
-        seconds = ns / 1e9;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        if (name == AName)
+            return static_cast<pid_t>(std::stol(task.path().filename().string()));
     }
-    if (tasks != nullptr)
-        ::closedir(tasks);
-    return seconds;
+    throw std::runtime_error("no thread named " + AName);
 }
 
 long RssKb()
 {
     return TestSupport::ProcessStatusNumber(::getpid(), "VmRSS");
 }
-
-// A request as the web server hands it over, and its answer awaited.
-struct TCall {
-    THttpRequest Request;
-    std::promise<THttpResponse> Answer;
-};
 
 THttpRequest ScrapeRequest(const std::string& ATarget, const std::string& AAuth)
 {
@@ -96,12 +81,26 @@ THttpRequest ScrapeRequest(const std::string& ATarget, const std::string& AAuth)
     return request;
 }
 
-double SecondsOf(TExporterService& AService, THttpRequest ARequest, int* AStatus)
+THttpRequest MetricsRequest()
 {
-    const auto begin = Clock::now();
+    THttpRequest request;
+    request.Method = "GET";
+    request.Path = "/metrics";
+    return request;
+}
+
+// The request handed over as the web server hands it, and its answer awaited.
+THttpResponse Call(TExporterService& AService, const THttpRequest& ARequest)
+{
     std::promise<THttpResponse> answer;
     AService.Handle(ARequest, [&](THttpResponse AResponse) { answer.set_value(std::move(AResponse)); });
-    *AStatus = answer.get_future().get().Status;
+    return answer.get_future().get();
+}
+
+double SecondsOf(TExporterService& AService, const THttpRequest& ARequest, int* AStatus)
+{
+    const auto begin = Clock::now();
+    *AStatus = Call(AService, ARequest).Status;
     return std::chrono::duration<double>(Clock::now() - begin).count();
 }
 
@@ -138,16 +137,7 @@ int main()
         service->Handle(request, [&](THttpResponse) { ++answered; });
     }
     // All held, their first requests sent, when the metrics say so.
-    while (ExporterTest::SampleValue(
-               [&] {
-                   std::promise<THttpResponse> own;
-                   THttpRequest metrics;
-                   metrics.Method = "GET";
-                   metrics.Path = "/metrics";
-                   service->Handle(metrics, [&](THttpResponse AResponse) { own.set_value(std::move(AResponse)); });
-                   return own.get_future().get().Body;
-               }(),
-               "tarnwell_exporter_snmp_conversations")
+    while (ExporterTest::SampleValue(Call(*service, MetricsRequest()).Body, "tarnwell_exporter_snmp_conversations")
                .value_or(0) < static_cast<double>(held + leaving))
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const long heldKb = RssKb();
@@ -155,22 +145,20 @@ int main()
         static_cast<double>(mallinfo2().uordblks - heapStarted) / static_cast<double>(held + leaving);
 
     // Wake-ups: a client leaves every millisecond.
-    const double cpuBefore = ThreadRunSeconds("tw-fleet");
+    const pid_t poller = ThreadNamed("tw-fleet");
+    const double cpuBefore = TestSupport::ProcessRunSeconds(poller);
     const auto begin = Clock::now();
     for (size_t i = 0; i < leaving; ++i) {
         std::this_thread::sleep_until(begin + std::chrono::microseconds(1000000 / kWakeUpsPerSecond) * i);
         leave[i]->Cancel();
     }
     const double wall = std::chrono::duration<double>(Clock::now() - begin).count();
-    const double cpu = ThreadRunSeconds("tw-fleet") - cpuBefore;
+    const double cpu = TestSupport::ProcessRunSeconds(poller) - cpuBefore;
 
     int healthyStatus = 0;
     int metricsStatus = 0;
     const double healthy = SecondsOf(*service, ScrapeRequest(agent.Target(), "lab_v2"), &healthyStatus);
-    THttpRequest metrics;
-    metrics.Method = "GET";
-    metrics.Path = "/metrics";
-    const double own = SecondsOf(*service, metrics, &metricsStatus);
+    const double own = SecondsOf(*service, MetricsRequest(), &metricsStatus);
 
     std::printf("held scrapes: %zu of silent devices, %zu more whose clients left one every %d us over %.1f s\n", held,
                 leaving, 1000000 / kWakeUpsPerSecond, wall);

@@ -466,10 +466,15 @@ TEST(FleetJobs, ADroppedJobDoesNotRun)
         TFleetPoller fleet(1);
         const auto soon = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
         const uint64_t dropped = fleet.At(soon, [&] { ran += 100; });
-        fleet.At(soon, [&] { ran += 1; });
+        // Due after the dropped one: once it has run, the dropped one's time has passed too.
+        std::promise<void> kept;
+        fleet.At(soon + std::chrono::milliseconds(50), [&] {
+            ran += 1;
+            kept.set_value();
+        });
         fleet.At(soon + std::chrono::hours(1), [&] { ran += 10; });
         fleet.Drop(dropped);
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        ASSERT_EQ(kept.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
         EXPECT_EQ(ran.load(), 1);
     }
     EXPECT_EQ(ran.load(), 11);

@@ -14,7 +14,8 @@ std::optional<std::string> Admit(const TAllowedTargets& ATargets, const std::str
     if (!written.NeedsLookup)
         return written.Host;
     std::string unresolved;
-    return ATargets.AdmitAddresses(Snmp::ResolveAddresses(AHost, 0, unresolved));
+    const auto endpoint = ATargets.AdmitAddresses(Snmp::ResolveAddresses(AHost, 0, unresolved));
+    return endpoint ? std::optional<std::string>(Snmp::AddressText(*endpoint)) : std::nullopt;
 }
 
 TEST(AllowedTargets, EntriesThatAreNeitherRangeNorName)

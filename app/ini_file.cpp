@@ -250,4 +250,9 @@ void TIniFile::DeleteKey(std::string_view ASection, std::string_view AKey)
                           [&](const TLine& line) { return !line.Key.empty() && Util::SameTextAscii(line.Key, AKey); });
 }
 
+void TIniFile::EraseSection(std::string_view ASection)
+{
+    std::erase_if(FSections, [&](const TSection& section) { return Util::SameTextAscii(section.Name, ASection); });
+}
+
 } // namespace App

@@ -40,6 +40,8 @@ public:
     void WriteBool(std::string_view ASection, std::string_view AKey, bool AValue);
     // Removes every line of the key, also in repeated sections of the same name.
     void DeleteKey(std::string_view ASection, std::string_view AKey);
+    // Removes the section with all its lines; nothing where there is none.
+    void EraseSection(std::string_view ASection);
 
 private:
     struct TLine {

@@ -17,6 +17,8 @@ constexpr const char* kSnmp = "SNMP";
 constexpr const char* kSnmpV3 = "SNMPv3";
 constexpr const char* kView = "View";
 constexpr const char* kExport = "Export";
+constexpr const char* kPages = "Pages";
+constexpr const char* kCount = "Count";
 
 constexpr const char* kInterval = "Interval";
 constexpr const char* kSavePasswords = "SavePasswords";
@@ -31,15 +33,17 @@ constexpr const char* kColumnOrder = "ColumnOrder";
 constexpr const char* kSortColumn = "SortColumn";
 constexpr const char* kSortDescending = "SortDescending";
 
-TDeviceKeys ConnectionKeys()
+// The first page keeps its connection and view in the sections of a window of one device; the
+// next ones in "SNMP 2", "SNMPv3 2", "View 2" and so on.
+std::string PageSection(const char* ABase, int32_t APage)
 {
-    return {kSnmp, kSnmpV3, ""};
+    return APage <= 0 ? std::string(ABase) : std::string(ABase) + " " + std::to_string(APage + 1);
 }
 
 // Comma-separated whole numbers; empty when one of them is none.
-std::vector<int32_t> ReadIntegers(const TIniFile& AIni, const char* AKey)
+std::vector<int32_t> ReadIntegers(const TIniFile& AIni, const std::string& AView, const char* AKey)
 {
-    const std::string text = AIni.ReadString(kView, AKey, "");
+    const std::string text = AIni.ReadString(AView, AKey, "");
     std::vector<int32_t> numbers;
     if (text.empty())
         return numbers;
@@ -52,53 +56,57 @@ std::vector<int32_t> ReadIntegers(const TIniFile& AIni, const char* AKey)
     return numbers;
 }
 
-void WriteIntegers(TIniFile& AIni, const char* AKey, const std::vector<int32_t>& ANumbers)
+void WriteIntegers(TIniFile& AIni, const std::string& AView, const char* AKey, const std::vector<int32_t>& ANumbers)
 {
     std::string text;
     for (const int32_t number : ANumbers)
         text += (text.empty() ? "" : ",") + std::to_string(number);
-    AIni.WriteString(kView, AKey, text);
+    AIni.WriteString(AView, AKey, text);
 }
 
 } // namespace
 
-void TPanelSettings::Load(const TIniFile& AIni)
+void TPanelSettings::Load(const TIniFile& AIni, int32_t APage)
 {
     const TPanelSettings defaults;
+    const std::string snmp = PageSection(kSnmp, APage);
+    const std::string view = PageSection(kView, APage);
     SavePasswords = AIni.ReadBool(kSnmpV3, kSavePasswords, false) && ProtectionAvailable();
     // The panel takes damaged numbers as ReadDevice leaves them: clamped, or the port as stored.
-    ReadDevice(AIni, ConnectionKeys(), SavePasswords, Connection);
-    IntervalIndex = std::clamp(AIni.ReadInteger(kSnmp, kInterval, defaults.IntervalIndex), 0, 5);
-    OnlyUp = AIni.ReadBool(kView, kOnlyUp, defaults.OnlyUp);
+    ReadDevice(AIni, {snmp, PageSection(kSnmpV3, APage), ""}, SavePasswords, Connection);
+    IntervalIndex = std::clamp(AIni.ReadInteger(snmp, kInterval, defaults.IntervalIndex), 0, 5);
+    OnlyUp = AIni.ReadBool(view, kOnlyUp, defaults.OnlyUp);
     Maximized = AIni.ReadBool(kView, kMaximized, defaults.Maximized);
     const std::string hinted = AIni.ReadString(kView, kIntervalHinted, "");
     for (const std::string_view device : Util::SplitText(hinted, " "))
         if (!device.empty())
             IntervalHinted.emplace(device);
-    ScaleSpeed = AIni.ReadBool(kView, kScaleSpeed, defaults.ScaleSpeed);
-    ChartHeight = std::max(0, AIni.ReadInteger(kView, kChartHeight, defaults.ChartHeight));
-    ColumnWidths = ReadIntegers(AIni, kColumnWidths);
-    ColumnOrder = ReadIntegers(AIni, kColumnOrder);
-    SortColumn = AIni.ReadInteger(kView, kSortColumn, defaults.SortColumn);
-    SortDescending = AIni.ReadBool(kView, kSortDescending, defaults.SortDescending);
+    ScaleSpeed = AIni.ReadBool(view, kScaleSpeed, defaults.ScaleSpeed);
+    ChartHeight = std::max(0, AIni.ReadInteger(view, kChartHeight, defaults.ChartHeight));
+    ColumnWidths = ReadIntegers(AIni, view, kColumnWidths);
+    ColumnOrder = ReadIntegers(AIni, view, kColumnOrder);
+    SortColumn = AIni.ReadInteger(view, kSortColumn, defaults.SortColumn);
+    SortDescending = AIni.ReadBool(view, kSortDescending, defaults.SortDescending);
     Devices.Load(AIni, SavePasswords);
     ExportFolder = AIni.ReadString(kExport, kFolder, defaults.ExportFolder);
 }
 
-void TPanelSettings::Save(TIniFile& AIni) const
+void TPanelSettings::Save(TIniFile& AIni, int32_t APage) const
 {
+    const std::string snmp = PageSection(kSnmp, APage);
+    const std::string view = PageSection(kView, APage);
     // The order of the writes is the order in which keys appear in a new file.
-    WriteDevice(AIni, ConnectionKeys(), Connection, SavePasswords);
+    WriteDevice(AIni, {snmp, PageSection(kSnmpV3, APage), ""}, Connection, SavePasswords);
     AIni.WriteBool(kSnmpV3, kSavePasswords, SavePasswords);
-    AIni.WriteInteger(kSnmp, kInterval, IntervalIndex);
-    AIni.WriteBool(kView, kOnlyUp, OnlyUp);
-    AIni.WriteBool(kView, kScaleSpeed, ScaleSpeed);
+    AIni.WriteInteger(snmp, kInterval, IntervalIndex);
+    AIni.WriteBool(view, kOnlyUp, OnlyUp);
+    AIni.WriteBool(view, kScaleSpeed, ScaleSpeed);
     if (ChartHeight > 0)
-        AIni.WriteInteger(kView, kChartHeight, ChartHeight);
+        AIni.WriteInteger(view, kChartHeight, ChartHeight);
     if (!ColumnWidths.empty())
-        WriteIntegers(AIni, kColumnWidths, ColumnWidths);
+        WriteIntegers(AIni, view, kColumnWidths, ColumnWidths);
     if (!ColumnOrder.empty())
-        WriteIntegers(AIni, kColumnOrder, ColumnOrder);
+        WriteIntegers(AIni, view, kColumnOrder, ColumnOrder);
     if (Maximized)
         AIni.WriteBool(kView, kMaximized, true);
     else
@@ -110,12 +118,26 @@ void TPanelSettings::Save(TIniFile& AIni) const
         AIni.WriteString(kView, kIntervalHinted, devices);
     }
     if (SortColumn >= 0) {
-        AIni.WriteInteger(kView, kSortColumn, SortColumn);
-        AIni.WriteBool(kView, kSortDescending, SortDescending);
+        AIni.WriteInteger(view, kSortColumn, SortColumn);
+        AIni.WriteBool(view, kSortDescending, SortDescending);
     }
     Devices.Save(AIni, SavePasswords);
     if (!ExportFolder.empty())
         AIni.WriteString(kExport, kFolder, ExportFolder);
+}
+
+int32_t PageCount(const TIniFile& AIni)
+{
+    return std::clamp(AIni.ReadInteger(kPages, kCount, 1), 1, MaxPages);
+}
+
+void SavePageCount(TIniFile& AIni, int32_t ACount, int32_t AFormerCount)
+{
+    AIni.WriteInteger(kPages, kCount, ACount);
+    // A page closed leaves nothing behind, its sealed passwords least of all.
+    for (int32_t page = std::max(ACount, 1); page < AFormerCount; ++page)
+        for (const char* section : {kSnmp, kSnmpV3, kView})
+            AIni.EraseSection(PageSection(section, page));
 }
 
 } // namespace App

@@ -12,9 +12,11 @@ namespace App {
 
 class TIniFile;
 
-// What the main window keeps of its connection panel, view bar, grid and chart, in the sections
-// "SNMP", "SNMPv3" and "View" of the settings file, with the saved devices and the folder of the
-// last CSV export ("Devices", "Export").
+// What a page of the main window keeps of its connection panel, view bar, grid and chart, in the
+// sections "SNMP", "SNMPv3" and "View" of the settings file (the first page; the next ones in
+// "SNMP 2", "SNMPv3 2", "View 2", ...), with what all pages share: the saved devices, the
+// folder of the last export ("Devices", "Export"), whether passwords are kept, the devices told
+// their interval and the window's state.
 struct TPanelSettings {
     // As typed; the port as stored, not range-checked.
     TSavedDevice Connection;
@@ -39,10 +41,16 @@ struct TPanelSettings {
 
     // Replaces every field; missing keys give the defaults, indices are clamped into range.
     // Saved passwords are unsealed, and only when password protection is available here.
-    void Load(const TIniFile& AIni);
+    void Load(const TIniFile& AIni, int32_t APage = 0);
     // Sets the values in AIni; passwords are sealed when SavePasswords is set and removed from
     // the file otherwise.
-    void Save(TIniFile& AIni) const;
+    void Save(TIniFile& AIni, int32_t APage = 0) const;
 };
+
+// The pages the window had open ("Pages", "Count"): 1 to MaxPages.
+constexpr int32_t MaxPages = 32;
+int32_t PageCount(const TIniFile& AIni);
+// Keeps ACount pages and removes the sections of those beyond it, up to AFormerCount.
+void SavePageCount(TIniFile& AIni, int32_t ACount, int32_t AFormerCount);
 
 } // namespace App

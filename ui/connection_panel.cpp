@@ -254,6 +254,16 @@ void TConnectionPanel::MergeDevices(const App::TSavedDevices& AInFile)
     FillHostList();
 }
 
+bool TConnectionPanel::SavePasswords() const
+{
+    return FChkSavePwd->isChecked();
+}
+
+void TConnectionPanel::SetSavePasswords(bool ASave)
+{
+    FChkSavePwd->setChecked(ASave && FChkSavePwd->isEnabled());
+}
+
 void TConnectionPanel::Store(App::TPanelSettings& ASettings) const
 {
     ASettings.Connection = SavedDevice(Input());

@@ -76,6 +76,9 @@ public:
     // The panel's part of the saved settings (the view bar's switches stay untouched).
     void Apply(const App::TPanelSettings& ASettings);
     void Store(App::TPanelSettings& ASettings) const;
+    // "Passwörter speichern" holds for the whole settings file: every page shows the same.
+    bool SavePasswords() const;
+    void SetSavePasswords(bool ASave);
     // Takes in the profiles the settings file holds now (another window may have written it):
     // their additions and changes join this window's (App::TSavedDevices::Merged).
     void MergeDevices(const App::TSavedDevices& AInFile);

@@ -1,43 +1,26 @@
-// The main window: start-up, layout, menu, enabling rules and the settings file.
+// The main window: the pages of the devices, their summary, the menu and the settings file.
 #include "ui/main_form.h"
 
 #include "app/ini_file.h"
-#include "app/secure_store.h"
+#include "app/panel_settings.h"
 #include "app/theme/app_theme.h"
 #include "app/user_paths.h"
-#include "history/background_recorder.h"
-#include "app/panel_settings.h"
-#include "monitor/port_info.h"
-#include "ui/bar_layout.h"
-#include "ui/chart_splitter.h"
-#include "ui/elided_label.h"
 #include "ui/menu_shortcuts.h"
-#include "ui/port_filter_model.h"
-#include "ui/port_grid.h"
-#include "ui/port_table_model.h"
-#include "ui/protocol_captions.h"
 #include "ui/qt_text.h"
-#include "ui/traffic_chart.h"
-#include "ui/utilisation_delegate.h"
 #include "ui/window_placement.h"
+#include "util/number_format.h"
 
 #include <QAction>
 #include <QActionGroup>
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
-#include <QLineEdit>
 #include <QLockFile>
 #include <QMenuBar>
-#include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScreen>
-#include <QTableView>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -46,39 +29,75 @@ namespace Ui {
 
 namespace {
 
-TfrmMain* gMainWindow = nullptr;
-
 constexpr const char* kProgramTitle = "Tarnwell";
 // How long a save waits for another window's to end; a lock left by a crash is older.
 constexpr int kSettingsLockMs = 2000;
 
-} // namespace
+enum TSummaryColumn { scDevice, scState, scWorst, scErrors, scCount };
 
-TfrmMain* MainWindow()
+QString StateText(const TPageSummary& ASummary)
 {
-    return gMainWindow;
+    if (ASummary.Silent)
+        return QStringLiteral("keine Antwort");
+    if (ASummary.Running)
+        return QStringLiteral("Messung läuft");
+    return ASummary.Device.isEmpty() ? QStringLiteral("nicht geladen") : QStringLiteral("gestoppt");
 }
 
-TfrmMain::TfrmMain(std::shared_ptr<IDialogs> ADialogs, bool AAutoStart) : FDialogs(std::move(ADialogs))
+} // namespace
+
+TfrmMain::TfrmMain(std::shared_ptr<IDialogs> ADialogs, bool AAutoStart)
 {
-    gMainWindow = this;
     setWindowTitle(QString::fromLatin1(kProgramTitle));
-    FOptions = App::TAppOptions::Defaults();
+    FShared.Dialogs = std::move(ADialogs);
+    FShared.Options = App::TAppOptions::Defaults();
+    FShared.SaveSettings = [this] { SaveSettings(); };
     try {
         FIniPath = App::IniPath();
         if (std::filesystem::exists(FIniPath))
-            FOptions.Load(App::TIniFile::LoadFromFile(FIniPath));
+            FShared.Options.Load(App::TIniFile::LoadFromFile(FIniPath));
     } catch (const std::exception&) {
         // Without a readable settings file the defaults apply.
     }
-    App::ApplySkin(FOptions.Skin);
-    BuildLayout();
-    ApplyOptions();
+    App::ApplySkin(FShared.Options.Skin);
+
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    FSummary = new QTableWidget(0, scCount, central);
+    FSummary->setObjectName(QStringLiteral("FSummary"));
+    FSummary->setHorizontalHeaderLabels({QStringLiteral("Gerät"), QStringLiteral("Zustand"),
+                                         QStringLiteral("Höchste Auslastung"), QStringLiteral("Fehler (letzter Zyklus)")});
+    FSummary->verticalHeader()->hide();
+    FSummary->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FSummary->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FSummary->setSelectionMode(QAbstractItemView::SingleSelection);
+    FSummary->horizontalHeader()->setSectionResizeMode(scDevice, QHeaderView::Stretch);
+    FSummary->horizontalHeader()->setSectionResizeMode(scWorst, QHeaderView::Stretch);
+    FSummary->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    FSummary->hide();
+    FTabs = new QTabWidget(central);
+    FTabs->setObjectName(QStringLiteral("FTabs"));
+    FTabs->setDocumentMode(true);
+    FTabs->setTabsClosable(true);
+    FTabs->setMovable(false);
+    // One device looks as a window of one device always did.
+    FTabs->setTabBarAutoHide(true);
+    column->addWidget(FSummary);
+    column->addWidget(FTabs, 1);
+    setCentralWidget(central);
+
+    LoadSettings();
+    // From here on a page's news reaches its tab, the title and the summary.
+    FShared.Changed = [this](TDevicePage& APage) { PageChanged(APage); };
+    for (TDevicePage* page : Pages())
+        PageChanged(*page);
     BuildMenu();
     new TMenuShortcuts(this);
-    LoadSettings();
-    UpdateControls();
-    SetStatus(QStringLiteral("Bereit. Host und Community eingeben, dann \"Interfaces laden\" oder \"Start\"."));
+    connect(FTabs, &QTabWidget::currentChanged, this, [this] { ShowTitle(); });
+    connect(FTabs, &QTabWidget::tabCloseRequested, this, [this](int AIndex) { Guarded([&] { ClosePage(AIndex); }); });
+    connect(FSummary, &QTableWidget::cellClicked, this, [this](int ARow) { FTabs->setCurrentIndex(ARow); });
 
     const QSize preferred(1320, 760);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -91,13 +110,14 @@ TfrmMain::TfrmMain(std::shared_ptr<IDialogs> ADialogs, bool AAutoStart) : FDialo
         resize(preferred);
     }
 
-    if ((FOptions.AutoStart || AAutoStart) && !FPanel->Input().Host.trimmed().isEmpty()) {
+    if (FShared.Options.AutoStart || AAutoStart) {
         // Runs once the window is shown and the event loop turns.
         QMetaObject::invokeMethod(
             this,
-            [] {
-                if (TfrmMain* window = MainWindow())
-                    window->Guarded([window] { window->AutoStart(); });
+            [this] {
+                for (TDevicePage* page : Pages())
+                    if (!page->Panel().Input().Host.trimmed().isEmpty())
+                        page->Guarded([page] { page->AutoStart(); });
             },
             Qt::QueuedConnection);
     }
@@ -105,120 +125,106 @@ TfrmMain::TfrmMain(std::shared_ptr<IDialogs> ADialogs, bool AAutoStart) : FDialo
 
 TfrmMain::~TfrmMain()
 {
-    gMainWindow = nullptr;
     SaveSettings();
-    FChart->SetPort(nullptr);
-    StopPolling();
-    // Destroying a poll thread waits for it to end.
-    FOldThreads.clear();
-    FModel->SetRows({});
-    FPorts.clear();
+    FShared.Changed = nullptr;
+    // The pages end their measurements before the shared part they refer to goes.
+    for (TDevicePage* page : Pages())
+        delete page;
 }
 
-void TfrmMain::BuildLayout()
+std::vector<TDevicePage*> TfrmMain::Pages() const
 {
-    auto* central = new QWidget(this);
-    auto* column = new QVBoxLayout(central);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    std::vector<TDevicePage*> pages;
+    for (int i = 0; i < FTabs->count(); ++i)
+        pages.push_back(static_cast<TDevicePage*>(FTabs->widget(i)));
+    return pages;
+}
 
-    FPanel = new TConnectionPanel(central);
+TDevicePage& TfrmMain::CurrentPage() const
+{
+    return *static_cast<TDevicePage*>(FTabs->currentWidget());
+}
 
-    TBar view(central);
-    // Mnemonics beside the panel's: none of the menu's D, E and H, and no letter twice.
-    FChkOnlyUp = view.Check(QStringLiteral("nur aktive Ports (up)"), 190, "FChkOnlyUp");
-    view.Label(QStringLiteral("&Filter:"), 48);
-    FEdtFilter = view.Edit(QStringLiteral("Name, Beschreibung, IP, Index ..."), 200, "FEdtFilter");
-    FEdtFilter->setClearButtonEnabled(true);
-    FActClearFilter = new QAction(FEdtFilter);
-    FActClearFilter->setShortcut(QKeySequence(Qt::Key_Escape));
-    FActClearFilter->setShortcutContext(Qt::WidgetShortcut);
-    FEdtFilter->addAction(FActClearFilter);
-    connect(FActClearFilter, &QAction::triggered, FEdtFilter, &QLineEdit::clear);
-    // While loading, Escape anywhere in the window calls the load off; the filter's Escape
-    // yields to it then, as two shortcuts of one key would both stay silent.
-    FActCancelLoad = new QAction(this);
-    FActCancelLoad->setShortcut(QKeySequence(Qt::Key_Escape));
-    addAction(FActCancelLoad);
-    FChkScaleSpeed = view.Check(QStringLiteral("Dia&gramm-Skala = Portgeschwindigkeit"), 300, "FChkScaleSpeed");
-    FBtnReset = view.Button(QStringLiteral("Statistik &zurücksetzen"), 175, "FBtnReset");
-    FBtnRename = view.Button(QStringLiteral("&Beschreibung ändern ..."), 185, "FBtnRename");
-    FBtnRename->setToolTip(
-        QStringLiteral("ifAlias des ausgewählten Interfaces per SNMP SET ändern (auch per Doppelklick)"));
-    FLblDevice = view.Fill(new TElidedLabel(view.Widget()), 14, "FLblDevice");
+TDevicePage& TfrmMain::AddPage()
+{
+    auto* page = new TDevicePage(FShared, FTabs);
+    page->ApplyOptions();
+    FTabs->addTab(page, QStringLiteral("Neues Gerät"));
+    FTabs->tabBar()->setTabsClosable(FTabs->count() > 1);
+    FSummary->setRowCount(FTabs->count());
+    FSummary->setVisible(FTabs->count() > 1);
+    PageChanged(*page);
+    return *page;
+}
 
-    FModel = new TPortTableModel(this);
-    FFilter = new TPortFilterModel(FModel, this);
-    FGrid = new TPortGrid(FFilter, central);
-    FGrid->setObjectName(QStringLiteral("FGrid"));
-    FDelegate = FGrid->Delegate();
+void TfrmMain::ClosePage(int AIndex)
+{
+    auto* page = static_cast<TDevicePage*>(FTabs->widget(AIndex));
+    if (page == nullptr || FTabs->count() <= 1 || !page->MayDropHistory())
+        return;
+    FTabs->removeTab(AIndex);
+    delete page;
+    FTabs->tabBar()->setTabsClosable(FTabs->count() > 1);
+    FSummary->removeRow(AIndex);
+    FSummary->setVisible(FTabs->count() > 1);
+    SaveSettings();
+}
 
-    FChart = new TTrafficChart(central);
-    FChart->setObjectName(QStringLiteral("FChart"));
-    FChart->setMinimumHeight(120);
-    FChart->OnSpanWanted = [this](double AFrom, double ATo) { Guarded([&] { ReadPast(AFrom, ATo); }); };
-    FChart->OnAskFreeRange = [this](double AFrom, double ATo) { return FDialogs->AskChartRange(this, AFrom, ATo); };
+void TfrmMain::PageChanged(TDevicePage& APage)
+{
+    const int index = FTabs->indexOf(&APage);
+    if (index < 0)
+        return;
+    const TPageSummary summary = APage.Summary();
+    const QString device = summary.Device.isEmpty() ? QStringLiteral("Neues Gerät") : summary.Device;
+    FTabs->setTabText(index, device);
+    const bool alarm = summary.Silent || summary.WorstPct >= FShared.Options.AlarmPct;
+    FTabs->tabBar()->setTabTextColor(index, alarm ? QColor::fromRgba(App::AlarmTextColor()) : QColor());
+    const QString worst = summary.WorstPct < 0 ? QString()
+                                               : QStringLiteral("%1 % (%2)")
+                                                     .arg(Q(Util::FormatFixed(summary.WorstPct, 1)), summary.WorstPort);
+    const QString cells[scCount] = {device, StateText(summary), worst, QString::number(summary.Errors)};
+    for (int column = 0; column < scCount; ++column) {
+        QTableWidgetItem* item = FSummary->item(index, column);
+        if (item == nullptr) {
+            item = new QTableWidgetItem;
+            FSummary->setItem(index, column, item);
+        }
+        item->setText(cells[column]);
+        item->setToolTip(summary.Status);
+    }
+    if (&APage == FTabs->currentWidget())
+        ShowTitle();
+}
 
-    auto* gridBox = new QWidget(central);
-    auto* gridLayout = new QVBoxLayout(gridBox);
-    gridLayout->setContentsMargins(4, 0, 4, 0);
-    gridLayout->addWidget(FGrid);
-    FSplitter = new TChartSplitter(gridBox, FChart, 270, central);
-
-    auto* statusBar = new QWidget(central);
-    statusBar->setFixedHeight(26);
-    auto* statusLayout = new QHBoxLayout(statusBar);
-    statusLayout->setContentsMargins(8, 0, 0, 0);
-    FLblStatus = new TElidedLabel(statusBar);
-    FLblStatus->setObjectName(QStringLiteral("FLblStatus"));
-    statusLayout->addWidget(FLblStatus);
-
-    column->addWidget(FPanel);
-    column->addWidget(view.Widget());
-    column->addWidget(FSplitter, 1);
-    column->addWidget(statusBar);
-    setCentralWidget(central);
-
-    const auto guard = [this](auto AAction) { return [this, AAction] { Guarded(AAction); }; };
-    connect(FPanel, &TConnectionPanel::LoadClicked, this, guard([this] { LoadInterfaces(false); }));
-    connect(FPanel, &TConnectionPanel::StartClicked, this, guard([this] { StartPolling(); }));
-    connect(FPanel, &TConnectionPanel::StopClicked, this, guard([this] {
-                if (FLoading) {
-                    CancelLoad();
-                    return;
-                }
-                StopPolling();
-                SetStatus(QStringLiteral("Messung gestoppt."));
-            }));
-    connect(FActCancelLoad, &QAction::triggered, this, guard([this] { CancelLoad(); }));
-    connect(FPanel, &TConnectionPanel::ExportClicked, this, guard([this] { ExportCsv(); }));
-    connect(FPanel, &TConnectionPanel::ReturnPressed, this, guard([this] { ReturnInPanel(); }));
-    connect(FBtnReset, &QPushButton::clicked, this, guard([this] { ResetStatistics(); }));
-    connect(FBtnRename, &QPushButton::clicked, this, guard([this] { RenameSelected(); }));
-    connect(FChkOnlyUp, &QCheckBox::toggled, this, guard([this] { RefreshGrid(); }));
-    connect(FEdtFilter, &QLineEdit::textChanged, this, guard([this] { RefreshGrid(); }));
-    connect(FChkScaleSpeed, &QCheckBox::toggled, this, guard([this] { FChart->SetScaleSpeed(FChkScaleSpeed->isChecked()); }));
-    connect(FGrid->horizontalHeader(), &QHeaderView::sectionClicked, this,
-            [this](int AColumn) { Guarded([this, AColumn] { HeaderClicked(AColumn); }); });
-    connect(FGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& ACurrent) { Guarded([this, ACurrent] { CellSelected(ACurrent); }); });
-    connect(FGrid, &QTableView::doubleClicked, this,
-            [this](const QModelIndex& AIndex) { Guarded([this, AIndex] { GridDoubleClicked(AIndex); }); });
-    connect(FGrid, &TPortGrid::RenameRequested, this, guard([this] { RenameSelected(); }));
-    // Rows sorted by a rate hold still under the pointer; they take their places when it leaves.
-    connect(FGrid, &TPortGrid::PointerOverRows, FFilter, &TPortFilterModel::HoldOrder);
+void TfrmMain::ShowTitle()
+{
+    if (FTabs->count() == 0)
+        return;
+    const QString device = CurrentPage().DeviceTitle();
+    setWindowTitle(device.isEmpty() ? QString::fromLatin1(kProgramTitle)
+                                    : QString::fromLatin1(kProgramTitle) + QStringLiteral(" – ") + device);
 }
 
 void TfrmMain::BuildMenu()
 {
     const auto guard = [this](auto AAction) { return [this, AAction] { Guarded(AAction); }; };
     QMenu* file = menuBar()->addMenu(QStringLiteral("&Datei"));
+    file->addAction(QStringLiteral("&Neues Gerät"), QKeySequence(QStringLiteral("Ctrl+T")), this, guard([this] {
+                        FTabs->setCurrentWidget(&AddPage());
+                        CurrentPage().Panel().FocusField(TPanelField::Host);
+                    }))
+        ->setObjectName(QStringLiteral("ActNewPage"));
+    file->addAction(QStringLiteral("Gerät sc&hließen"), QKeySequence(QStringLiteral("Ctrl+W")), this,
+                    guard([this] { ClosePage(FTabs->currentIndex()); }))
+        ->setObjectName(QStringLiteral("ActClosePage"));
+    file->addSeparator();
     file->addAction(QStringLiteral("&CSV-Export..."), QKeySequence(QStringLiteral("Ctrl+S")), this,
-                    guard([this] { ExportCsv(); }));
+                    guard([this] { CurrentPage().ExportCsv(); }));
     QAction* report = file->addAction(QStringLiteral("&Auswertung..."), QKeySequence(QStringLiteral("Ctrl+R")), this,
-                                      guard([this] { ShowReport(); }));
+                                      guard([this] { CurrentPage().ShowReport(); }));
     report->setObjectName(QStringLiteral("ActReport"));
-    file->addAction(QStringLiteral("&Diagramm speichern..."), this, guard([this] { SaveChart(); }))
+    file->addAction(QStringLiteral("&Diagramm speichern..."), this, guard([this] { CurrentPage().SaveChart(); }))
         ->setObjectName(QStringLiteral("ActSaveChart"));
     file->addSeparator();
     file->addAction(QStringLiteral("&Beenden"), QKeySequence(QStringLiteral("Alt+F4")), this, [this] { close(); });
@@ -252,172 +258,94 @@ void TfrmMain::BuildMenu()
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Hilfe"));
     help->addAction(QStringLiteral("&Info..."), QKeySequence(QStringLiteral("F1")), this, guard([this] {
-                        FDialogs->ShowAbout(this, Q(FIniPath.string()), Q(InfoText()));
+                        FShared.Dialogs->ShowAbout(this, Q(FIniPath.string()), Q(InfoText()));
                     }));
     FMiSkin[static_cast<size_t>(App::CurrentSkin())]->setChecked(true);
 }
 
 void TfrmMain::Guarded(const std::function<void()>& AAction)
 {
-    // Nothing may leave a handler into the event loop: a failure becomes a message box.
-    try {
-        AAction();
-    } catch (const std::exception& e) {
-        ShowMessage(Q(e.what()), TMessageKind::Critical);
-    } catch (...) {
-        ShowMessage(QStringLiteral("Unbekannter Fehler"), TMessageKind::Critical);
-    }
-}
-
-void TfrmMain::ShowMessage(const QString& AText, TMessageKind AKind)
-{
-    FDialogs->ShowMessage(this, AText, AKind);
+    CurrentPage().Guarded(AAction);
 }
 
 void TfrmMain::closeEvent(QCloseEvent* AEvent)
 {
     // A short look at a device is not worth a question.
     constexpr double kAskFromSeconds = 5 * 60;
-    bool mayClose = false;
-    Guarded([&] { mayClose = MayDropHistory(kAskFromSeconds); });
-    if (mayClose)
-        QMainWindow::closeEvent(AEvent);
-    else
-        AEvent->ignore();
-}
-
-void TfrmMain::SetStatus(const QString& AText, qsizetype AFailureFrom)
-{
-    FLblStatus->setText(AText);
-    FLblStatus->SetMarked(AFailureFrom, QColor::fromRgba(App::AlarmTextColor()));
-    FMessageShown.invalidate();
-}
-
-void TfrmMain::SetMessage(const QString& AText, qsizetype AFailureFrom)
-{
-    SetStatus(AText, AFailureFrom);
-    FMessageShown.start();
-}
-
-void TfrmMain::NameDeviceInTitle(const std::string& ASysName, const std::string& AHost)
-{
-    const QString sysName = Q(ASysName).simplified();
-    const QString device = sysName.isEmpty() ? Q(AHost) : QStringLiteral("%1 (%2)").arg(sysName, Q(AHost));
-    setWindowTitle(QString::fromLatin1(kProgramTitle) + QStringLiteral(" – ") + device);
-}
-
-void TfrmMain::ReturnInPanel()
-{
-    Snmp::TSnmpSettings settings;
-    if (!ReadSettings(settings))
-        return;
-    if (!FPorts.empty() && ConnectionKey(settings) == FLoadedKey)
-        StartPolling();
-    else
-        LoadInterfaces(false);
-}
-
-void TfrmMain::AutoStart()
-{
-    // Nobody is there yet to answer a message box about SNMPv3 passwords that were not saved.
-    Snmp::TSnmpSettings settings;
-    const TPanelField missing = Ui::ReadSettings(FPanel->Input(), FOptions, settings).Field;
-    if (missing == TPanelField::AuthPassword || missing == TPanelField::PrivPassword) {
-        SetStatus(QStringLiteral("Automatischer Start: Für SNMPv3 werden die Passwörter benötigt. Bitte eingeben, "
-                                 "dann \"Start\"."));
-        FPanel->FocusField(missing);
-        return;
+    for (TDevicePage* page : Pages()) {
+        bool mayClose = false;
+        page->Guarded([&] { mayClose = page->MayDropHistory(kAskFromSeconds); });
+        if (!mayClose) {
+            FTabs->setCurrentWidget(page);
+            AEvent->ignore();
+            return;
+        }
     }
-    StartPolling();
-}
-
-void TfrmMain::ApplyOptions()
-{
-    Snmp::SetHistoryLimit(FPorts, FOptions.HistorySize);
-    FDelegate->SetThresholds(FOptions.WarnPct, FOptions.AlarmPct);
+    QMainWindow::closeEvent(AEvent);
 }
 
 void TfrmMain::ChangeSkin(App::TAppSkin ASkin)
 {
     if (ASkin != App::CurrentSkin())
         App::ApplySkin(ASkin);
-    FOptions.Skin = App::CurrentSkin();
+    FShared.Options.Skin = App::CurrentSkin();
     for (size_t i = 0; i < FMiSkin.size(); ++i)
         FMiSkin[i]->setChecked(i == static_cast<size_t>(App::CurrentSkin()));
-    FLblStatus->SetMarked(FLblStatus->MarkedFrom(), QColor::fromRgba(App::AlarmTextColor()));
-    FGrid->viewport()->update();
-    FChart->update();
+    for (TDevicePage* page : Pages())
+        page->Repaint();
+    for (TDevicePage* page : Pages())
+        PageChanged(*page);
 }
 
 void TfrmMain::EditSettings()
 {
-    App::TAppOptions edited = FOptions;
+    App::TAppOptions edited = FShared.Options;
     edited.Skin = App::CurrentSkin();
-    if (!FDialogs->EditOptions(this, edited, Q(FIniPath.string())))
+    if (!FShared.Dialogs->EditOptions(this, edited, Q(FIniPath.string())))
         return;
-    FOptions = edited;
-    ApplyOptions();
-    ChangeSkin(FOptions.Skin);
+    FShared.Options = edited;
+    for (TDevicePage* page : Pages())
+        page->ApplyOptions();
+    ChangeSkin(FShared.Options.Skin);
     SaveSettings();
-    RefreshGrid();
-    FChart->update();
-    SetMessage(FPollThread ? QStringLiteral("Einstellungen gespeichert. Verbindungswerte gelten ab dem nächsten Start "
-                                           "der Messung.")
-                          : QStringLiteral("Einstellungen gespeichert."));
+    const bool measuring = std::ranges::any_of(Pages(), [](const TDevicePage* APage) { return APage->Measuring(); });
+    CurrentPage().SetMessage(measuring ? QStringLiteral("Einstellungen gespeichert. Verbindungswerte gelten ab dem "
+                                                        "nächsten Start der Messung.")
+                                       : QStringLiteral("Einstellungen gespeichert."));
 }
 
 void TfrmMain::OpenIniFile()
 {
     SaveSettings();
-    if (!FDialogs->OpenFile(Q(FIniPath.string())))
-        ShowMessage(QStringLiteral("Die Einstellungsdatei konnte nicht geöffnet werden: Es ist kein Programm zum "
-                                   "Öffnen eingerichtet. Sie lässt sich mit jedem Texteditor bearbeiten:\r\n\r\n") +
-                        Q(FIniPath.string()),
-                    TMessageKind::Warning);
-}
-
-bool TfrmMain::ReadSettings(Snmp::TSnmpSettings& ASettings)
-{
-    const TSettingsCheck check = Ui::ReadSettings(FPanel->Input(), FOptions, ASettings);
-    if (check.Field == TPanelField::None)
-        return true;
-    ShowMessage(check.Message, TMessageKind::Warning);
-    FPanel->FocusField(check.Field);
-    return false;
-}
-
-void TfrmMain::UpdateControls()
-{
-    const bool ports = !FPorts.empty();
-    FPanel->SetState(FPollThread == nullptr, FLoading, ports);
-    FActCancelLoad->setEnabled(FLoading);
-    FActClearFilter->setEnabled(!FLoading);
-    FBtnReset->setEnabled(ports);
-    FBtnRename->setEnabled(ports && !FLoading && !FRenaming);
-    FGrid->SetRenameEnabled(FBtnRename->isEnabled());
+    if (!FShared.Dialogs->OpenFile(Q(FIniPath.string())))
+        FShared.Dialogs->ShowMessage(
+            this,
+            QStringLiteral("Die Einstellungsdatei konnte nicht geöffnet werden: Es ist kein Programm zum "
+                           "Öffnen eingerichtet. Sie lässt sich mit jedem Texteditor bearbeiten:\r\n\r\n") +
+                Q(FIniPath.string()),
+            TMessageKind::Warning);
 }
 
 void TfrmMain::LoadSettings()
 {
-    if (FIniPath.empty() || !std::filesystem::exists(FIniPath))
-        return;
-    App::TPanelSettings settings;
+    App::TIniFile ini;
     try {
-        settings.Load(App::TIniFile::LoadFromFile(FIniPath));
+        if (!FIniPath.empty() && std::filesystem::exists(FIniPath))
+            ini = App::TIniFile::LoadFromFile(FIniPath);
     } catch (const std::exception&) {
-        return;
     }
-    FPanel->Apply(settings);
-    FChkOnlyUp->setChecked(settings.OnlyUp);
-    FChkScaleSpeed->setChecked(settings.ScaleSpeed);
-    if (settings.ChartHeight > 0)
-        FSplitter->SetChartHeight(settings.ChartHeight);
-    FGrid->RestoreColumns(settings.ColumnWidths, settings.ColumnOrder);
-    if (settings.SortColumn >= 0)
-        FFilter->SetSort(settings.SortColumn, settings.SortDescending);
-    FExportFolder = settings.ExportFolder;
-    FOpenMaximized = settings.Maximized;
-    FIntervalHinted = settings.IntervalHinted;
+    FPagesInFile = App::PageCount(ini);
+    for (int32_t number = 0; number < FPagesInFile; ++number) {
+        App::TPanelSettings settings;
+        settings.Load(ini, number);
+        if (number == 0) {
+            FShared.ExportFolder = settings.ExportFolder;
+            FShared.IntervalHinted = settings.IntervalHinted;
+            FOpenMaximized = settings.Maximized;
+        }
+        AddPage().LoadSettings(settings);
+    }
+    FTabs->setCurrentIndex(std::clamp(ini.ReadInteger("Pages", "Current", 0), 0, FTabs->count() - 1));
 }
 
 void TfrmMain::SaveSettings()
@@ -426,59 +354,40 @@ void TfrmMain::SaveSettings()
         return;
     // A settings file that cannot be written must not stop the program: failures are dropped.
     // Another window may write it too: under the lock beside it, what that window saved is
-    // read first, and the profiles are merged rather than overwritten.
+    // read first, and the profiles are merged rather than overwritten. The pages merge in turn,
+    // each adding its own changes, and all take the result.
     QLockFile lock(QString::fromStdString(FIniPath.string() + ".lock"));
     lock.tryLock(kSettingsLockMs);
     try {
         App::TIniFile ini = App::TIniFile::LoadFromFile(FIniPath);
         App::TPanelSettings inFile;
         inFile.Load(ini);
-        FPanel->MergeDevices(inFile.Devices);
-        App::TPanelSettings settings;
-        FPanel->Store(settings);
-        settings.OnlyUp = FChkOnlyUp->isChecked();
-        settings.ScaleSpeed = FChkScaleSpeed->isChecked();
-        settings.ChartHeight = FSplitter->ChartHeight();
-        settings.ColumnWidths = FGrid->ColumnWidths();
-        settings.ColumnOrder = FGrid->ColumnOrder();
-        settings.SortColumn = FFilter->SortColumn();
-        settings.SortDescending = FFilter->SortDescending();
-        settings.ExportFolder = FExportFolder;
-        settings.Maximized = (windowState() & Qt::WindowMaximized) != 0;
         // Another window may have told other devices meanwhile.
-        FIntervalHinted.insert(inFile.IntervalHinted.begin(), inFile.IntervalHinted.end());
-        settings.IntervalHinted = FIntervalHinted;
-        settings.Save(ini);
-        FOptions.Save(ini);
+        FShared.IntervalHinted.insert(inFile.IntervalHinted.begin(), inFile.IntervalHinted.end());
+        App::TSavedDevices devices = inFile.Devices;
+        const std::vector<TDevicePage*> pages = Pages();
+        const bool savePasswords = CurrentPage().Panel().SavePasswords();
+        for (size_t number = 0; number < pages.size(); ++number) {
+            pages[number]->Panel().MergeDevices(devices);
+            pages[number]->Panel().SetSavePasswords(savePasswords);
+            App::TPanelSettings settings;
+            pages[number]->StoreSettings(settings);
+            devices = settings.Devices;
+            settings.ExportFolder = FShared.ExportFolder;
+            settings.Maximized = (windowState() & Qt::WindowMaximized) != 0;
+            settings.IntervalHinted = FShared.IntervalHinted;
+            settings.Save(ini, static_cast<int32_t>(number));
+        }
+        for (TDevicePage* page : pages)
+            page->Panel().MergeDevices(devices);
+        const auto count = static_cast<int32_t>(pages.size());
+        App::SavePageCount(ini, count, std::max(FPagesInFile, App::PageCount(ini)));
+        ini.WriteInteger("Pages", "Current", FTabs->currentIndex());
+        FPagesInFile = count;
+        FShared.Options.Save(ini);
         ini.SaveToFile(FIniPath);
     } catch (const std::exception&) {
     }
-}
-
-std::string TfrmMain::InfoText() const
-{
-    const TConnectionInput input = FPanel->Input();
-    std::string text = "Gerät         : " + Std(input.Host.trimmed()) + ":" + Std(input.Port) + "\r\n";
-    if (input.Version != Snmp::TSnmpVersion::snmpV3) {
-        text += "SNMP          : " + Std(VersionCaption(input.Version)) + ", Community " +
-                std::string(static_cast<size_t>(input.Community.size()), '*') + "\r\n";
-    } else {
-        const QString context = input.Context.trimmed();
-        text += "SNMP          : v3, Benutzer " + Std(input.User) + ", Auth " +
-                Std(AuthProtocolCaption(input.AuthProtocol)) + ", Priv " + Std(PrivProtocolCaption(input.PrivProtocol)) +
-                (context.isEmpty() ? std::string() : ", Kontext " + Std(context)) + "\r\n";
-    }
-    if (!FLblDevice->text().isEmpty())
-        text += "Geräteinfo    : " + Std(FLblDevice->text()) + "\r\n";
-    const auto up = std::count_if(FPorts.begin(), FPorts.end(), [](const Snmp::TPortInfo& p) { return p.IsUp(); });
-    text += "Interfaces    : " + std::to_string(FPorts.size()) + " geladen, " + std::to_string(up) + " up\r\n";
-    text += FPollThread ? "Messung       : läuft, Intervall " +
-                              std::to_string(IntervalMs(FPanel->IntervalIndex()) / 1000) + " s\r\n"
-                        : std::string("Messung       : gestoppt\r\n");
-    text += "Optionen      : Timeout " + std::to_string(FOptions.TimeoutMs) + " ms, " +
-            std::to_string(FOptions.Retries) + " Wiederholung(en), GETBULK " + std::to_string(FOptions.MaxRepetitions) +
-            ", Verlauf " + std::to_string(FOptions.HistorySize) + " Punkte\r\n";
-    return text;
 }
 
 } // namespace Ui

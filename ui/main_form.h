@@ -1,211 +1,68 @@
 #pragma once
 
-#include "app/app_options.h"
 #include "app/app_skin.h"
-#include "monitor/poll_thread.h"
-#include "monitor/port_info.h"
 #include "monitor/records.h"
-#include "ui/connection_panel.h"
+#include "ui/device_page.h"
 #include "ui/dialogs.h"
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 
 #include <array>
-#include <exception>
 #include <filesystem>
-#include <functional>
 #include <memory>
-#include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 class QAction;
-class QCheckBox;
 class QCloseEvent;
-class QLabel;
-class QLineEdit;
-class QModelIndex;
-class QPushButton;
-class QWidget;
-
-namespace History {
-class TBackgroundRecorder;
-}
+class QTableWidget;
+class QTabWidget;
 
 namespace Ui {
 
-class TChartSplitter;
-class TElidedLabel;
-class TPortFilterModel;
-class TPortGrid;
-class TPortTableModel;
-class TTrafficChart;
-class TUtilisationDelegate;
-
-// The main window: connection panel, command buttons, interface grid, history chart, menu and
-// status line. Everything here runs on the UI thread; workers and the poll thread post back.
+// The main window: a page per device in tabs, a summary row per device above them, the menu.
+// The pages share the options and the settings file; each measures on its own.
 class TfrmMain : public QMainWindow {
 public:
-    // How long the answer to something the user did stands against the status of the cycles.
-    static constexpr qint64 MessageHoldMs = 6000;
     // AAutoStart: the command line asked for a measurement right after start-up.
     TfrmMain(std::shared_ptr<IDialogs> ADialogs, bool AAutoStart);
     ~TfrmMain() override;
 
-    std::string InfoText() const;
-    // One poll cycle of the running measurement, delivered on the UI thread.
-    void OnPollData(const std::vector<Snmp::TPollResult>& AResults, const std::string& AError);
+    // The page shown.
+    TDevicePage& CurrentPage() const;
+    std::string InfoText() const { return CurrentPage().InfoText(); }
+    // One poll cycle of the shown page's measurement, delivered on the UI thread.
+    void OnPollData(const std::vector<Snmp::TPollResult>& AResults, const std::string& AError)
+    {
+        CurrentPage().OnPollData(AResults, AError);
+    }
 
 protected:
     // Minutes of measurements that were never exported are not closed away without asking.
     void closeEvent(QCloseEvent* AEvent) override;
 
 private:
-    // Start-up, layout, menu and the settings file (main_form.cpp).
-    void BuildLayout();
     void BuildMenu();
+    TDevicePage& AddPage();
+    // "Gerät schließen": its unexported measurement is asked for, the last page stays.
+    void ClosePage(int AIndex);
+    void PageChanged(TDevicePage& APage);
+    void ShowTitle();
     void LoadSettings();
     void SaveSettings();
-    bool ReadSettings(Snmp::TSnmpSettings& ASettings);
-    void UpdateControls();
-    // AFailureFrom: where the report of a failure starts in the text, drawn in the alarm colour.
-    void SetStatus(const QString& AText, qsizetype AFailureFrom = -1);
-    // The answer to something the user did (an export, a description written): held against
-    // the status of the cycles for MessageHoldMs, unless a cycle fails.
-    void SetMessage(const QString& AText, qsizetype AFailureFrom = -1);
-    // The title names the device loaded last: its sysName, when it has one, and AHost.
-    void NameDeviceInTitle(const std::string& ASysName, const std::string& AHost);
-    // Return in a connection field: loads the interfaces, or starts when they are loaded.
-    void ReturnInPanel();
-    // The measurement the command line or the options ask for at start-up.
-    void AutoStart();
-    void ApplyOptions();
     void ChangeSkin(App::TAppSkin ASkin);
     void EditSettings();
     void OpenIniFile();
-    void ShowMessage(const QString& AText, TMessageKind AKind);
     void Guarded(const std::function<void()>& AAction);
-    // Runs AWork on the shared pool; on the UI thread, guarded and only while this window is
-    // still the main window, ADone(window, result, failure) follows, the failure being
-    // AErrorText of what AWork threw, or empty after success (main_form_worker.h).
-    template <typename TResult, typename TWork, typename TDone>
-    void RunWorker(TWork AWork, std::string (*AErrorText)(const std::exception&), TDone ADone);
+    std::vector<TDevicePage*> Pages() const;
 
-    // Loading interfaces (main_form_load.cpp).
-    void LoadInterfaces(bool AAutoStart);
-    void InterfacesLoaded(std::vector<Snmp::TPortInfo> APorts, bool ASucceeded, const Snmp::TDeviceInfo& ADevice,
-                          const Snmp::TSnmpSettings& ASettings, const std::string& AError, bool AAutoStart);
-    void ShowDevice(const Snmp::TDeviceInfo& ADevice);
-    // Escape or Stop while loading: the window goes on with what it had; the worker's result,
-    // when it comes, is left unread.
-    void CancelLoad();
-
-    // Measurement and grid (main_form_measure.cpp).
-    void StartPolling();
-    void StopPolling();
-    void PurgeOldThreads();
-    void RefreshGrid();
-    // Once per device, when it refreshes its counters slower than the interval polls them:
-    // a message with the interval that suits it. The interval stays as chosen.
-    void SuggestInterval(double ARefreshSeconds);
-    void HeaderClicked(int AColumn);
-    void CellSelected(const QModelIndex& ACurrent);
-    void ResetStatistics();
-    void SelectPort(Snmp::TPortInfo* APort);
-    void ScrollToSelected();
-
-    // Recording and the recorded past (main_form_record.cpp).
-    // A measurement of the device begins: recorded from its first cycle on, where the options
-    // say so.
-    void BeginRecording(const Snmp::TSnmpSettings& ASettings);
-    // After every cycle: what the interfaces gained goes to the recorder.
-    void RecordCycle();
-    void RecordingSaid(const std::string& AMessage, bool AFailure);
-    // The interfaces just loaded get what was recorded of them in the last day, up to the
-    // history size, read in the background.
-    void LoadRecordedPast(const Snmp::TSnmpSettings& ASettings);
-    // The chart's stretch of the past for the selected interface, read in the background.
-    void ReadPast(double AFrom, double ATo);
-    // "Auswertung" of the device in the connection fields, over the last 24 hours at first.
-    void ShowReport();
-
-    // Export (main_form_export.cpp).
-    // True when the file was written.
-    bool ExportCsv();
-    // "Diagramm speichern": the chart as shown, as PNG or SVG, in the export's folder.
-    void SaveChart();
-    // Before the histories are dropped: true when no measurement of at least AMinSeconds would
-    // be lost unexported, or when the user lets it go or has it exported first.
-    bool MayDropHistory(double AMinSeconds = 0);
-
-    // Changing an interface description (main_form_rename.cpp).
-    void RenameSelected();
-    // One confirmation of the description dialog; ADone(true) once the device took it.
-    void WriteAlias(const Snmp::TSnmpSettings& ASettings, int32_t AIfIndex, const std::string& APortName,
-                    const std::string& ANewAlias, std::function<void(bool)> ADone);
-    void GridDoubleClicked(const QModelIndex& AIndex);
-    void RenameDone(const std::string& AKey, int32_t AIfIndex, const std::string& ANew, const std::string& ARead,
-                    const std::string& AError);
-
-    std::shared_ptr<IDialogs> FDialogs;
-    TConnectionPanel* FPanel = nullptr;
-    QLineEdit* FEdtFilter = nullptr;
-    QPushButton* FBtnReset = nullptr;
-    QPushButton* FBtnRename = nullptr;
-    QCheckBox* FChkOnlyUp = nullptr;
-    QCheckBox* FChkScaleSpeed = nullptr;
-    TElidedLabel* FLblDevice = nullptr;
-    TElidedLabel* FLblStatus = nullptr;
-    TPortGrid* FGrid = nullptr;
-    TPortTableModel* FModel = nullptr;
-    TPortFilterModel* FFilter = nullptr;   // the grid's model, over FModel
-    TUtilisationDelegate* FDelegate = nullptr;
-    TTrafficChart* FChart = nullptr;
-    TChartSplitter* FSplitter = nullptr;
+    TPageShared FShared;
+    QTabWidget* FTabs = nullptr;
+    QTableWidget* FSummary = nullptr;   // a row per page, shown from two pages on
     std::array<QAction*, 4> FMiSkin{};
-
-    App::TAppOptions FOptions;
     std::filesystem::path FIniPath;
-    std::vector<Snmp::TPortInfo> FPorts;
-    Snmp::TPortInfo* FSelected = nullptr;
-    std::string FLoadedKey;
-    Snmp::TDeviceInfo FDevice;
-    std::unique_ptr<Snmp::TPollThread> FPollThread;
-    std::unique_ptr<History::TBackgroundRecorder> FRecorder;
-    std::pair<int32_t, int32_t> FRecorderRetention;   // the days its store keeps samples and minutes
-    std::string FRecordHost;         // the device recorded
-    uint16_t FRecordPort = 0;
-    std::vector<std::unique_ptr<Snmp::TPollThread>> FOldThreads;
-    int32_t FPollGen = 0;
-    double FLastAnswer = 0;          // OLE date of the last cycle that read something
-    std::string FHintDevice;         // the device measured, as IntervalHinted names it
-    // The device's refresh period as last reported, and for how many cycles it has held.
-    static constexpr int32_t HintSteadyCycles = 10;
-    double FHintPeriod = 0;
-    int32_t FHintSteadyCycles = 0;
-    std::set<std::string> FIntervalHinted;   // devices told of their refresh period (kept in the settings)
-    bool FLoading = false;
-    int32_t FLoadGen = 0;            // the load whose result is awaited; a cancel moves it on
-    QAction* FActCancelLoad = nullptr;
-    QAction* FActClearFilter = nullptr;
-    bool FUpdatingGrid = false;
-    bool FRenaming = false;
-    std::string FWriteCommunity;
-    // The description a failed write was to set, offered again for that interface.
-    struct TUnwrittenAlias {
-        std::string Key;
-        int32_t IfIndex = 0;
-        std::string Text;
-    };
-    std::optional<TUnwrittenAlias> FUnwrittenAlias;
-    std::string FExportFolder;
+    int32_t FPagesInFile = 1;    // as many pages as the settings file holds sections for
     bool FOpenMaximized = false;   // as the window was when it closed last
-    QElapsedTimer FMessageShown;   // since SetMessage
 };
-
-// The window that posted callbacks report to; empty before start-up and from shut-down on.
-TfrmMain* MainWindow();
 
 } // namespace Ui

@@ -119,7 +119,7 @@ TEST_F(WindowActions, TheExportsAnswerStaysWhileTheMeasurementGoesOn)
     QTest::qWait(2500);   // two cycles and more at 1 s
     EXPECT_EQ(Status(), exported);
     ASSERT_TRUE(WaitFor([&] { return Status().startsWith(QStringLiteral("Letzte Abfrage: ")); },
-                        static_cast<int>(TfrmMain::MessageHoldMs) + 3000))
+                        static_cast<int>(TDevicePage::MessageHoldMs) + 3000))
         << "and then gives way to the cycles";
     Find<QPushButton>("FBtnStop")->click();
 }

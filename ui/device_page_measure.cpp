@@ -1,5 +1,5 @@
 // The running measurement and the interface grid.
-#include "ui/main_form.h"
+#include "ui/device_page.h"
 
 #include "monitor/formatting.h"
 #include "monitor/poll_cycle.h"
@@ -20,6 +20,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTableView>
 
 #include <algorithm>
@@ -28,7 +29,7 @@
 
 namespace Ui {
 
-void TfrmMain::StartPolling()
+void TDevicePage::StartPolling()
 {
     if (FLoading)
         return;
@@ -45,11 +46,12 @@ void TfrmMain::StartPolling()
     for (Snmp::TPortInfo& port : FPorts)
         port.ResetCounters();
     const int32_t generation = ++FPollGen;
-    const auto onData = [generation](const std::vector<Snmp::TPollResult>& AResults, const std::string& AError) {
-        TfrmMain* window = MainWindow();
-        if (window == nullptr || generation != window->FPollGen)
+    const QPointer<TDevicePage> self(this);
+    const auto onData = [self, generation](const std::vector<Snmp::TPollResult>& AResults, const std::string& AError) {
+        TDevicePage* page = self.data();
+        if (page == nullptr || generation != page->FPollGen)
             return;
-        window->Guarded([&] { window->OnPollData(AResults, AError); });
+        page->Guarded([&] { page->OnPollData(AResults, AError); });
     };
     const int32_t interval = IntervalMs(FPanel->IntervalIndex());
     FPollThread = std::make_unique<Snmp::TPollThread>(settings, targets, interval, onData, PostToUiThread);
@@ -58,12 +60,13 @@ void TfrmMain::StartPolling()
     FHintPeriod = 0;
     FHintSteadyCycles = 0;
     FLastAnswer = Util::NowOleDate();
+    FSilent = false;
     BeginRecording(settings);
     UpdateControls();
     SetStatus(Q(Snmp::PollStartText(interval)));
 }
 
-void TfrmMain::StopPolling()
+void TDevicePage::StopPolling()
 {
     if (FPollThread) {
         ++FPollGen;
@@ -78,7 +81,7 @@ void TfrmMain::StopPolling()
         UpdateControls();
 }
 
-void TfrmMain::PurgeOldThreads()
+void TDevicePage::PurgeOldThreads()
 {
     for (size_t i = FOldThreads.size(); i-- > 0;) {
         if (FOldThreads[i]->Finished())
@@ -86,7 +89,7 @@ void TfrmMain::PurgeOldThreads()
     }
 }
 
-void TfrmMain::OnPollData(const std::vector<Snmp::TPollResult>& AResults, const std::string& AError)
+void TDevicePage::OnPollData(const std::vector<Snmp::TPollResult>& AResults, const std::string& AError)
 {
     const int32_t read = Snmp::ApplyPollResults(FPorts, AResults, FPollThread ? FPollThread->IntervalMs() : 0);
     RecordCycle();
@@ -106,6 +109,7 @@ void TfrmMain::OnPollData(const std::vector<Snmp::TPollResult>& AResults, const 
     const double now = Util::NowOleDate();
     // While nothing is read, a time that moves on would pretend the values are current.
     const bool silent = read == 0 && !AError.empty();
+    FSilent = silent;
     if (!silent)
         FLastAnswer = now;
     const QString text = silent ? Q(Snmp::NoAnswerText(FLastAnswer, AError))
@@ -120,9 +124,9 @@ void TfrmMain::OnPollData(const std::vector<Snmp::TPollResult>& AResults, const 
     FChart->update();
 }
 
-void TfrmMain::SuggestInterval(double ARefreshSeconds)
+void TDevicePage::SuggestInterval(double ARefreshSeconds)
 {
-    if (!FPollThread || ARefreshSeconds <= 0 || FIntervalHinted.contains(FHintDevice))
+    if (!FPollThread || ARefreshSeconds <= 0 || FShared.IntervalHinted.contains(FHintDevice))
         return;
     // The first estimates move while the refreshes are being learnt (2.4 s for a 2 s cache
     // would suggest 5 s, which aliases): only one that held for a while is told.
@@ -140,7 +144,7 @@ void TfrmMain::SuggestInterval(double ARefreshSeconds)
     // whole number of the device's periods, so that every cycle sees as many refreshes (none
     // where no choice up to 10 s is one: the rates are right at any interval, only the load
     // differs).
-    FIntervalHinted.insert(FHintDevice);
+    FShared.IntervalHinted.insert(FHintDevice);
     const auto multiple = std::find_if(IntervalSeconds.begin(), IntervalSeconds.end(), [&](int32_t ASeconds) {
         const double periods = ASeconds / ARefreshSeconds;
         return periods >= 0.95 && std::abs(periods - std::round(periods)) <= 0.1;
@@ -153,7 +157,7 @@ void TfrmMain::SuggestInterval(double ARefreshSeconds)
                    .arg(Q(Util::FormatFixed(ARefreshSeconds, 0)), suggested));
 }
 
-void TfrmMain::RefreshGrid()
+void TDevicePage::RefreshGrid()
 {
     std::vector<Snmp::TPortInfo*> rows;
     rows.reserve(FPorts.size());
@@ -177,13 +181,13 @@ void TfrmMain::RefreshGrid()
     FUpdatingGrid = false;
 }
 
-void TfrmMain::HeaderClicked(int AColumn)
+void TDevicePage::HeaderClicked(int AColumn)
 {
     FFilter->SortBy(AColumn);
     ScrollToSelected();
 }
 
-void TfrmMain::ScrollToSelected()
+void TDevicePage::ScrollToSelected()
 {
     // A frozen column's cell: the grid moves up or down only, the columns in view stay.
     const QModelIndex selected = FFilter->IndexOf(FSelected, colIdx);
@@ -191,7 +195,7 @@ void TfrmMain::ScrollToSelected()
         FGrid->scrollTo(selected);
 }
 
-void TfrmMain::CellSelected(const QModelIndex& ACurrent)
+void TDevicePage::CellSelected(const QModelIndex& ACurrent)
 {
     if (FUpdatingGrid)
         return;
@@ -199,7 +203,7 @@ void TfrmMain::CellSelected(const QModelIndex& ACurrent)
         SelectPort(port);
 }
 
-void TfrmMain::SelectPort(Snmp::TPortInfo* APort)
+void TDevicePage::SelectPort(Snmp::TPortInfo* APort)
 {
     FSelected = APort;
     FChart->SetPort(APort);
@@ -208,7 +212,7 @@ void TfrmMain::SelectPort(Snmp::TPortInfo* APort)
         FChart->WantSpanAgain();
 }
 
-void TfrmMain::ResetStatistics()
+void TDevicePage::ResetStatistics()
 {
     // The reset empties the histories too.
     if (!MayDropHistory())

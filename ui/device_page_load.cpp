@@ -1,10 +1,10 @@
 // Loading the interface list on a worker of the shared pool.
-#include "ui/main_form.h"
+#include "ui/device_page.h"
 
 #include "monitor/discovery.h"
 #include "monitor/formatting.h"
 #include "ui/elided_label.h"
-#include "ui/main_form_worker.h"
+#include "ui/device_page_worker.h"
 #include "ui/port_table_model.h"
 #include "ui/qt_text.h"
 #include "ui/traffic_chart.h"
@@ -13,7 +13,7 @@
 
 namespace Ui {
 
-void TfrmMain::LoadInterfaces(bool AAutoStart)
+void TDevicePage::LoadInterfaces(bool AAutoStart)
 {
     if (FLoading)
         return;
@@ -36,7 +36,7 @@ void TfrmMain::LoadInterfaces(bool AAutoStart)
             return loaded;
         },
         [](const std::exception& AError) { return std::string(AError.what()); },
-        [settings, AAutoStart, generation](TfrmMain& AWindow, TLoaded ALoaded, const std::optional<std::string>& AError) {
+        [settings, AAutoStart, generation](TDevicePage& AWindow, TLoaded ALoaded, const std::optional<std::string>& AError) {
             if (generation != AWindow.FLoadGen)
                 return;
             AWindow.InterfacesLoaded(std::move(ALoaded.Ports), !AError, ALoaded.Device, settings,
@@ -44,7 +44,7 @@ void TfrmMain::LoadInterfaces(bool AAutoStart)
         });
 }
 
-void TfrmMain::InterfacesLoaded(std::vector<Snmp::TPortInfo> APorts, bool ASucceeded, const Snmp::TDeviceInfo& ADevice,
+void TDevicePage::InterfacesLoaded(std::vector<Snmp::TPortInfo> APorts, bool ASucceeded, const Snmp::TDeviceInfo& ADevice,
                                 const Snmp::TSnmpSettings& ASettings, const std::string& AError, bool AAutoStart)
 {
     FLoading = false;
@@ -62,7 +62,7 @@ void TfrmMain::InterfacesLoaded(std::vector<Snmp::TPortInfo> APorts, bool ASucce
     FModel->SetRows({});
     FModel->SetStale({});
     FPorts = std::move(APorts);
-    Snmp::SetHistoryLimit(FPorts, FOptions.HistorySize);
+    Snmp::SetHistoryLimit(FPorts, FShared.Options.HistorySize);
     FLoadedKey = key;
     FPanel->RememberDevice(ASettings, ADevice.SysName);
     NameDeviceInTitle(ADevice.SysName, ASettings.Host);
@@ -82,7 +82,7 @@ void TfrmMain::InterfacesLoaded(std::vector<Snmp::TPortInfo> APorts, bool ASucce
         StartPolling();
 }
 
-void TfrmMain::CancelLoad()
+void TDevicePage::CancelLoad()
 {
     if (!FLoading)
         return;
@@ -92,7 +92,7 @@ void TfrmMain::CancelLoad()
     SetStatus(QStringLiteral("Laden abgebrochen."));
 }
 
-void TfrmMain::ShowDevice(const Snmp::TDeviceInfo& ADevice)
+void TDevicePage::ShowDevice(const Snmp::TDeviceInfo& ADevice)
 {
     FLblDevice->setText(Q(Snmp::DeviceLine(ADevice)));
     // Name and uptime stay readable; the device's long description may be cut.

@@ -1,5 +1,5 @@
 // Writing the recorded history of all interfaces to a CSV file, and the chart to a picture.
-#include "ui/main_form.h"
+#include "ui/device_page.h"
 
 #include "monitor/csv_export.h"
 #include "ui/chart_image.h"
@@ -12,7 +12,7 @@
 
 namespace Ui {
 
-bool TfrmMain::ExportCsv()
+bool TDevicePage::ExportCsv()
 {
     if (FPorts.empty())
         return false;
@@ -24,37 +24,37 @@ bool TfrmMain::ExportCsv()
         QStringLiteral("snmp_traffic_") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")) +
         QStringLiteral(".csv");
     const std::optional<QString> fileName =
-        FDialogs->AskSaveFileName(this, QStringLiteral("CSV-Dateien (*.csv);;Alle Dateien (*.*)"),
-                                  QStringLiteral("csv"), Q(FExportFolder), proposed);
+        FShared.Dialogs->AskSaveFileName(this, QStringLiteral("CSV-Dateien (*.csv);;Alle Dateien (*.*)"),
+                                  QStringLiteral("csv"), Q(FShared.ExportFolder), proposed);
     if (!fileName)
         return false;
     // The writer names the file and the reason when it fails; the status line then stays as it was.
-    Snmp::WriteCsvFile(Std(*fileName), FPorts, FOptions.CsvSeparatorChar());
+    Snmp::WriteCsvFile(Std(*fileName), FPorts, FShared.Options.CsvSeparatorChar());
     Snmp::MarkExported(FPorts);
     SetMessage(QStringLiteral("Exportiert: ") + *fileName);
-    FExportFolder = Std(QFileInfo(*fileName).absolutePath());
-    SaveSettings();
+    FShared.ExportFolder = Std(QFileInfo(*fileName).absolutePath());
+    FShared.SaveSettings();
     return true;
 }
 
-void TfrmMain::SaveChart()
+void TDevicePage::SaveChart()
 {
     const QString proposed =
         QStringLiteral("diagramm_") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")) +
         QStringLiteral(".png");
     const std::optional<QString> fileName =
-        FDialogs->AskSaveFileName(this, QStringLiteral("PNG-Bilder (*.png);;SVG-Grafiken (*.svg)"), QStringLiteral("png"),
-                                  Q(FExportFolder), proposed);
+        FShared.Dialogs->AskSaveFileName(this, QStringLiteral("PNG-Bilder (*.png);;SVG-Grafiken (*.svg)"), QStringLiteral("png"),
+                                  Q(FShared.ExportFolder), proposed);
     if (!fileName)
         return;
     // The writer names the file and the reason when it fails; the status line then stays as it was.
     SaveChartImage(*FChart, *fileName);
     SetMessage(QStringLiteral("Diagramm gespeichert: ") + *fileName);
-    FExportFolder = Std(QFileInfo(*fileName).absolutePath());
-    SaveSettings();
+    FShared.ExportFolder = Std(QFileInfo(*fileName).absolutePath());
+    FShared.SaveSettings();
 }
 
-bool TfrmMain::MayDropHistory(double AMinSeconds)
+bool TDevicePage::MayDropHistory(double AMinSeconds)
 {
     const Snmp::TUnexportedHistory unexported = Snmp::UnexportedHistory(FPorts);
     if (unexported.Samples == 0 || unexported.Seconds < AMinSeconds)
@@ -63,7 +63,7 @@ bool TfrmMain::MayDropHistory(double AMinSeconds)
         unexported.Samples == 1
             ? QStringLiteral("Verlauf von 1 Messpunkt verwerfen?")
             : QStringLiteral("Verlauf von %1 Messpunkten verwerfen?").arg(unexported.Samples);
-    switch (FDialogs->AskDiscard(this, question + QStringLiteral("\n\nDie Messwerte seit dem letzten CSV-Export "
+    switch (FShared.Dialogs->AskDiscard(this, question + QStringLiteral("\n\nDie Messwerte seit dem letzten CSV-Export "
                                                                  "sind noch nicht gespeichert."))) {
     case TDiscardAnswer::Discard:
         return true;

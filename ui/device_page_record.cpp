@@ -1,10 +1,10 @@
 // Recording the measurement, the recorded past of a device loaded, and its evaluation.
-#include "ui/main_form.h"
+#include "ui/device_page.h"
 
 #include "history/background_recorder.h"
 #include "history/recorded_past.h"
 #include "history/recorder.h"
-#include "ui/main_form_worker.h"
+#include "ui/device_page_worker.h"
 #include "ui/qt_text.h"
 #include "ui/report_dialog.h"
 #include "ui/traffic_chart.h"
@@ -31,48 +31,49 @@ std::string PastErrorText(const std::exception& AError)
 
 } // namespace
 
-void TfrmMain::BeginRecording(const Snmp::TSnmpSettings& ASettings)
+void TDevicePage::BeginRecording(const Snmp::TSnmpSettings& ASettings)
 {
     FRecordHost = ASettings.Host;
     FRecordPort = ASettings.Port;
-    if (!FOptions.Record) {
+    if (!FShared.Options.Record) {
         for (Snmp::TPortInfo& port : FPorts) {
             port.Recording = false;
             port.Recorded.clear();
         }
         return;
     }
-    if (!FRecorder || FRecorderRetention != std::pair(FOptions.RecordRawDays, FOptions.RecordMinuteDays)) {
+    if (!FRecorder || FRecorderRetention != std::pair(FShared.Options.RecordRawDays, FShared.Options.RecordMinuteDays)) {
         // Said on the recorder's thread; shown on the window's.
         FRecorder = std::make_unique<History::TBackgroundRecorder>(
-            History::THistoryStore::DefaultPath(), Retention(FOptions), [](const std::string& AMessage, bool AFailure) {
-                PostToUiThread([AMessage, AFailure] {
-                    if (TfrmMain* window = MainWindow(); window != nullptr)
-                        window->Guarded([&] { window->RecordingSaid(AMessage, AFailure); });
+            History::THistoryStore::DefaultPath(), Retention(FShared.Options),
+            [self = QPointer<TDevicePage>(this)](const std::string& AMessage, bool AFailure) {
+                PostToUiThread([self, AMessage, AFailure] {
+                    if (TDevicePage* page = self.data())
+                        page->Guarded([&] { page->RecordingSaid(AMessage, AFailure); });
                 });
             });
-        FRecorderRetention = {FOptions.RecordRawDays, FOptions.RecordMinuteDays};
+        FRecorderRetention = {FShared.Options.RecordRawDays, FShared.Options.RecordMinuteDays};
     }
     FRecorder->Begin(FRecordHost, FRecordPort, History::TakeSamples(FPorts));
 }
 
-void TfrmMain::RecordCycle()
+void TDevicePage::RecordCycle()
 {
     if (FRecordHost.empty())
         return;   // no measurement began
     // Switched on or off in the settings while measuring: from the next cycle on.
-    if (FOptions.Record != (FRecorder && !FPorts.empty() && FPorts.front().Recording)) {
+    if (FShared.Options.Record != (FRecorder && !FPorts.empty() && FPorts.front().Recording)) {
         Snmp::TSnmpSettings settings;
         settings.Host = FRecordHost;
         settings.Port = FRecordPort;
         BeginRecording(settings);
         return;
     }
-    if (FOptions.Record && FRecorder)
+    if (FShared.Options.Record && FRecorder)
         FRecorder->Record(History::TakeSamples(FPorts));
 }
 
-void TfrmMain::RecordingSaid(const std::string& AMessage, bool AFailure)
+void TDevicePage::RecordingSaid(const std::string& AMessage, bool AFailure)
 {
     if (AFailure)
         SetMessage(QStringLiteral("Aufzeichnung unterbrochen: ") + Q(AMessage), 0);
@@ -80,7 +81,7 @@ void TfrmMain::RecordingSaid(const std::string& AMessage, bool AFailure)
         SetMessage(AMessage.empty() ? QStringLiteral("Aufzeichnung läuft wieder.") : Q(AMessage));
 }
 
-void TfrmMain::LoadRecordedPast(const Snmp::TSnmpSettings& ASettings)
+void TDevicePage::LoadRecordedPast(const Snmp::TSnmpSettings& ASettings)
 {
     if (FPorts.empty())
         return;
@@ -88,7 +89,7 @@ void TfrmMain::LoadRecordedPast(const Snmp::TSnmpSettings& ASettings)
     for (const Snmp::TPortInfo& port : FPorts)
         names.push_back(port.DisplayName());
     const std::string key = FLoadedKey;
-    const auto most = static_cast<size_t>(std::max(FOptions.HistorySize, 0));
+    const auto most = static_cast<size_t>(std::max(FShared.Options.HistorySize, 0));
     using TPast = std::vector<std::vector<History::TSample>>;
     RunWorker<TPast>(
         [host = ASettings.Host, port = ASettings.Port, names = std::move(names), most] {
@@ -100,7 +101,7 @@ void TfrmMain::LoadRecordedPast(const Snmp::TSnmpSettings& ASettings)
             return History::RecordedSamples(*store, host, port, names, now - kPastMs, now, most);
         },
         PastErrorText,
-        [key](TfrmMain& AWindow, TPast APast, const std::optional<std::string>& AError) {
+        [key](TDevicePage& AWindow, TPast APast, const std::optional<std::string>& AError) {
             // Another device loaded meanwhile, or nothing to show: the window goes on as it is.
             if (AError || key != AWindow.FLoadedKey || APast.size() != AWindow.FPorts.size())
                 return;
@@ -110,12 +111,12 @@ void TfrmMain::LoadRecordedPast(const Snmp::TSnmpSettings& ASettings)
         });
 }
 
-void TfrmMain::ReadPast(double AFrom, double ATo)
+void TDevicePage::ReadPast(double AFrom, double ATo)
 {
     Snmp::TSnmpSettings settings;
     if (FSelected == nullptr || !ReadSettings(settings))
         return;
-    const int64_t rawKeptMs = FOptions.RecordRawDays * 86'400'000LL;
+    const int64_t rawKeptMs = FShared.Options.RecordRawDays * 86'400'000LL;
     RunWorker<TChartPast>(
         [host = settings.Host, port = settings.Port, name = FSelected->DisplayName(), AFrom, ATo, rawKeptMs] {
             TChartPast past;
@@ -146,7 +147,7 @@ void TfrmMain::ReadPast(double AFrom, double ATo)
             return past;
         },
         PastErrorText,
-        [](TfrmMain& AWindow, TChartPast APast, const std::optional<std::string>& AError) {
+        [](TDevicePage& AWindow, TChartPast APast, const std::optional<std::string>& AError) {
             if (AError)
                 AWindow.SetMessage(QStringLiteral("Die Aufzeichnung kann nicht gelesen werden: ") + Q(*AError), 0);
             else
@@ -154,14 +155,14 @@ void TfrmMain::ReadPast(double AFrom, double ATo)
         });
 }
 
-void TfrmMain::ShowReport()
+void TDevicePage::ShowReport()
 {
     Snmp::TSnmpSettings settings;
     if (!ReadSettings(settings))
         return;
     // One per window; it closes away (Qt deletes it), the window goes on.
-    auto* report = new TReportForm(this, FDialogs, settings.Host, settings.Port, FOptions.AlarmPct,
-                                   FOptions.CsvSeparatorChar());
+    auto* report = new TReportForm(this, FShared.Dialogs, settings.Host, settings.Port, FShared.Options.AlarmPct,
+                                   FShared.Options.CsvSeparatorChar());
     report->setAttribute(Qt::WA_DeleteOnClose);
     report->show();
     report->ShowRange(TReportForm::rr24Hours);

@@ -1,7 +1,7 @@
 #pragma once
 
-// The window's background work: included by the parts of the window that start workers.
-#include "ui/main_form.h"
+// A page's background work: included by the parts of the page that start workers.
+#include "ui/device_page.h"
 #include "ui/ui_thread.h"
 
 #include <QPointer>
@@ -15,9 +15,9 @@
 namespace Ui {
 
 template <typename TResult, typename TWork, typename TDone>
-void TfrmMain::RunWorker(TWork AWork, std::string (*AErrorText)(const std::exception&), TDone ADone)
+void TDevicePage::RunWorker(TWork AWork, std::string (*AErrorText)(const std::exception&), TDone ADone)
 {
-    const QPointer<TfrmMain> self(this);
+    const QPointer<TDevicePage> self(this);
     QThreadPool::globalInstance()->start([self, work = std::move(AWork), done = std::move(ADone), AErrorText] {
         TResult result{};
         std::optional<std::string> error;
@@ -29,9 +29,9 @@ void TfrmMain::RunWorker(TWork AWork, std::string (*AErrorText)(const std::excep
             error = "Unbekannter Fehler";
         }
         PostToUiThread([self, done, result = std::move(result), error]() mutable {
-            // Only the window that started the work takes its result.
-            if (TfrmMain* window = MainWindow(); window != nullptr && window == self.data())
-                window->Guarded([&] { done(*window, std::move(result), error); });
+            // Only while the page that started the work is still there.
+            if (TDevicePage* page = self.data())
+                page->Guarded([&] { done(*page, std::move(result), error); });
         });
     });
 }

@@ -1,8 +1,8 @@
 // Changing an interface's description (ifAlias) on the device.
-#include "ui/main_form.h"
+#include "ui/device_page.h"
 
 #include "monitor/if_alias.h"
-#include "ui/main_form_worker.h"
+#include "ui/device_page_worker.h"
 #include "ui/port_filter_model.h"
 #include "ui/qt_text.h"
 #include "ui/traffic_chart.h"
@@ -12,7 +12,7 @@
 
 namespace Ui {
 
-void TfrmMain::GridDoubleClicked(const QModelIndex& AIndex)
+void TDevicePage::GridDoubleClicked(const QModelIndex& AIndex)
 {
     Snmp::TPortInfo* port = FFilter->Port(AIndex);
     if (port == nullptr)
@@ -21,7 +21,7 @@ void TfrmMain::GridDoubleClicked(const QModelIndex& AIndex)
     RenameSelected();
 }
 
-void TfrmMain::RenameSelected()
+void TDevicePage::RenameSelected()
 {
     if (FRenaming || FLoading)
         return;
@@ -45,7 +45,7 @@ void TfrmMain::RenameSelected()
                               .arg(Q(FSelected->DisplayName()), QString::number(FSelected->IfIndex), Q(settings.Host));
     const bool askCommunity = settings.Version != Snmp::TSnmpVersion::snmpV3;
     // The dialog stays open while the device answers, and after a failure, until a write succeeds.
-    FDialogs->AskDescription(
+    FShared.Dialogs->AskDescription(
         this, title, description, community, askCommunity,
         [this, settings, askCommunity, ifIndex = FSelected->IfIndex, alias = FSelected->Alias,
          name = FSelected->DisplayName()](const QString& ADescription, const QString& ACommunity,
@@ -62,7 +62,7 @@ void TfrmMain::RenameSelected()
         });
 }
 
-void TfrmMain::WriteAlias(const Snmp::TSnmpSettings& ASettings, int32_t AIfIndex, const std::string& APortName,
+void TDevicePage::WriteAlias(const Snmp::TSnmpSettings& ASettings, int32_t AIfIndex, const std::string& APortName,
                           const std::string& ANewAlias, std::function<void(bool)> ADone)
 {
     const std::string key = FLoadedKey;
@@ -75,14 +75,14 @@ void TfrmMain::WriteAlias(const Snmp::TSnmpSettings& ASettings, int32_t AIfIndex
             return Snmp::WriteIfAlias(settings, writeCommunity, AIfIndex, ANewAlias);
         },
         WriteErrorText,
-        [key, AIfIndex, ANewAlias, ADone](TfrmMain& AWindow, const std::string& AReadBack,
+        [key, AIfIndex, ANewAlias, ADone](TDevicePage& AWindow, const std::string& AReadBack,
                                           const std::optional<std::string>& AError) {
             AWindow.RenameDone(key, AIfIndex, ANewAlias, AError ? ANewAlias : AReadBack, AError.value_or(""));
             ADone(!AError);
         });
 }
 
-void TfrmMain::RenameDone(const std::string& AKey, int32_t AIfIndex, const std::string& ANew,
+void TDevicePage::RenameDone(const std::string& AKey, int32_t AIfIndex, const std::string& ANew,
                           const std::string& ARead, const std::string& AError)
 {
     FRenaming = false;

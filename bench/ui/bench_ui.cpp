@@ -1,4 +1,4 @@
-// Time the UI thread spends per poll cycle with 1 000 interfaces, one chart paint of a full
+// Time the UI thread spends per poll cycle with one and three devices of 1 000 interfaces, one chart paint of a full
 // day's history, and one of a month of 1-minute rows with their band.
 #include "monitor/port_info.h"
 #include "tests/monitor/fake_mib_agent.h"
@@ -8,6 +8,7 @@
 #include "ui/main_form.h"
 #include "ui/traffic_chart.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -58,6 +59,23 @@ MonitorTest::TFakeMibAgent::TTable DeviceTable()
     return table;
 }
 
+// Loads the device into the page shown; false when its interfaces did not all come.
+bool LoadShownPage(Ui::TfrmMain& AWindow, uint16_t APort)
+{
+    Ui::TDevicePage& page = AWindow.CurrentPage();
+    page.findChild<QLineEdit*>(QStringLiteral("FEdtHost"))->setText(QStringLiteral("127.0.0.1"));
+    page.findChild<QLineEdit*>(QStringLiteral("FEdtPort"))->setText(QString::number(APort));
+    page.findChild<QPushButton*>(QStringLiteral("FBtnLoad"))->click();
+    auto* status = page.findChild<QLabel*>(QStringLiteral("FLblStatus"));
+    QElapsedTimer timer;
+    timer.start();
+    while (!status->text().endsWith(QStringLiteral("Interfaces gefunden.")) && timer.elapsed() < 30000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return status->text() == QStringLiteral("%1 Interfaces gefunden.").arg(kInterfaces);
+}
+
+// One cycle of every device open in the window (Arg: how many, each of 1 000 interfaces), and
+// the grid shown painted.
 void BM_PollCycleOnUiThread(benchmark::State& AState)
 {
     TestSupport::TTempDir home;
@@ -67,19 +85,17 @@ void BM_PollCycleOnUiThread(benchmark::State& AState)
     Ui::TfrmMain window(std::make_shared<TSilentDialogs>(), false);
     window.resize(1320, 760);
     window.show();
-    window.findChild<QLineEdit*>(QStringLiteral("FEdtHost"))->setText(QStringLiteral("127.0.0.1"));
-    window.findChild<QLineEdit*>(QStringLiteral("FEdtPort"))->setText(QString::number(agent.Port()));
-    window.findChild<QPushButton*>(QStringLiteral("FBtnLoad"))->click();
-    auto* status = window.findChild<QLabel*>(QStringLiteral("FLblStatus"));
-    QElapsedTimer timer;
-    timer.start();
-    while (!status->text().endsWith(QStringLiteral("Interfaces gefunden.")) && timer.elapsed() < 30000)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (status->text() != QStringLiteral("%1 Interfaces gefunden.").arg(kInterfaces)) {
-        AState.SkipWithError(status->text().toStdString().c_str());
-        return;
+    std::vector<Ui::TDevicePage*> pages;
+    for (int64_t device = 0; device < AState.range(0); ++device) {
+        if (device > 0)
+            window.findChild<QAction*>(QStringLiteral("ActNewPage"))->trigger();
+        if (!LoadShownPage(window, agent.Port())) {
+            AState.SkipWithError("the interfaces did not load");
+            return;
+        }
+        pages.push_back(&window.CurrentPage());
     }
-    QWidget* grid = window.findChild<QTableView*>(QStringLiteral("FGrid"))->viewport();
+    QWidget* grid = window.CurrentPage().findChild<QTableView*>(QStringLiteral("FGrid"))->viewport();
 
     std::vector<Snmp::TPollResult> results(kInterfaces);
     for (int i = 0; i < kInterfaces; ++i) {
@@ -99,11 +115,12 @@ void BM_PollCycleOnUiThread(benchmark::State& AState)
             r.OutOctets += 500'000;
         }
         AState.ResumeTiming();
-        window.OnPollData(results, {});
+        for (Ui::TDevicePage* page : pages)
+            page->OnPollData(results, {});
         grid->repaint();
     }
 }
-BENCHMARK(BM_PollCycleOnUiThread)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_PollCycleOnUiThread)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 void BM_ChartPaintOfADay(benchmark::State& AState)
 {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <string>
+#include <utility>
 
 namespace App {
 
@@ -14,6 +15,7 @@ namespace {
 
 constexpr const char* SectionOptions = "Optionen";
 constexpr const char* SectionLook = "Darstellung";
+constexpr const char* SectionAlarms = "Alarme";
 
 static_assert(Snmp::CsvSeparators.size() == CsvSeparatorCaptions.size());
 
@@ -21,8 +23,17 @@ static_assert(Snmp::CsvSeparators.size() == CsvSeparatorCaptions.size());
 constexpr std::array<int32_t TAppOptions::*, NumberOptions.size()> NumberFields = {
     &TAppOptions::TimeoutMs, &TAppOptions::Retries, &TAppOptions::MaxRepetitions,
     &TAppOptions::HistorySize, &TAppOptions::WarnPct, &TAppOptions::AlarmPct,
-    &TAppOptions::RecordRawDays, &TAppOptions::RecordMinuteDays,
+    &TAppOptions::RecordRawDays, &TAppOptions::RecordMinuteDays, &TAppOptions::AlarmSeconds,
 };
+
+// The switches of the section "Alarme", by key.
+constexpr std::array<std::pair<const char*, bool TAppOptions::*>, 5> AlarmSwitches = {{
+    {"Auslastung", &TAppOptions::AlarmUtilisation},
+    {"Fehler", &TAppOptions::AlarmErrors},
+    {"InterfaceDown", &TAppOptions::AlarmDown},
+    {"KeineAntwort", &TAppOptions::AlarmSilent},
+    {"InInfobereichSchliessen", &TAppOptions::CloseToTray},
+}};
 
 } // namespace
 
@@ -38,6 +49,8 @@ void TAppOptions::Load(const TIniFile& AIni)
         this->*NumberFields[i] = AIni.ReadInteger(SectionOptions, NumberOptions[i].Key, NumberOptions[i].Default);
     AutoStart = AIni.ReadBool(SectionOptions, "AutoStart", AutoStart);
     Record = AIni.ReadBool(SectionOptions, "Aufzeichnen", Record);
+    for (const auto& [key, field] : AlarmSwitches)
+        this->*field = AIni.ReadBool(SectionAlarms, key, this->*field);
     // Compared without trimming: only the exact keys, in any letter case, count.
     const std::string separator = AIni.ReadString(SectionOptions, "CsvTrennzeichen",
                                                   Snmp::CsvSeparators[static_cast<size_t>(CsvSeparator)].SettingsKey);
@@ -59,6 +72,8 @@ void TAppOptions::Save(TIniFile& AIni) const
     AIni.WriteBool(SectionOptions, "Aufzeichnen", Record);
     AIni.WriteString(SectionOptions, "CsvTrennzeichen",
                      Snmp::CsvSeparators.at(static_cast<size_t>(CsvSeparator)).SettingsKey);
+    for (const auto& [key, field] : AlarmSwitches)
+        AIni.WriteBool(SectionAlarms, key, this->*field);
     AIni.WriteString(SectionLook, "Skin", SkinName(Skin));
 }
 

@@ -26,7 +26,8 @@ enum class TNumberOption : uint8_t {
     noWarnPct,
     noAlarmPct,
     noRecordRawDays,
-    noRecordMinuteDays
+    noRecordMinuteDays,
+    noAlarmSeconds
 };
 
 // A whole-number option: its key in the section "Optionen", its default, the range it is clamped
@@ -40,7 +41,7 @@ struct TNumberOptionEntry {
 };
 
 // Indexed by TNumberOption.
-inline constexpr std::array<TNumberOptionEntry, 8> NumberOptions = {{
+inline constexpr std::array<TNumberOptionEntry, 9> NumberOptions = {{
     {"TimeoutMs", Snmp::DefaultTimeoutMs, 200, 30000, 100},
     {"Wiederholungen", Snmp::DefaultRetries, 0, 5, 1},
     {"BulkMaxEintraege", Snmp::DefaultMaxRepetitions, 5, 100, 1},
@@ -49,6 +50,7 @@ inline constexpr std::array<TNumberOptionEntry, 8> NumberOptions = {{
     {"RotAbProzent", 80, 1, 100, 1},
     {"AufzeichnungMesswerteTage", 7, 1, 366, 1},
     {"AufzeichnungMinutenTage", 400, 1, 3660, 10},
+    {"AlarmAuslastungSekunden", 30, 0, 3600, 5},
 }};
 
 constexpr const TNumberOptionEntry& NumberOption(TNumberOption AOption)
@@ -56,7 +58,8 @@ constexpr const TNumberOptionEntry& NumberOption(TNumberOption AOption)
     return NumberOptions[static_cast<size_t>(AOption)];
 }
 
-// Program-wide options, kept in the sections "Optionen" and "Darstellung" of the settings file.
+// Program-wide options, kept in the sections "Optionen", "Alarme" and "Darstellung" of the
+// settings file.
 struct TAppOptions {
     int32_t TimeoutMs = NumberOption(TNumberOption::noTimeoutMs).Default;
     int32_t Retries = NumberOption(TNumberOption::noRetries).Default;
@@ -67,6 +70,15 @@ struct TAppOptions {
     // How long the recording keeps the samples, and the 1-minute rows they are rolled up into.
     int32_t RecordRawDays = NumberOption(TNumberOption::noRecordRawDays).Default;
     int32_t RecordMinuteDays = NumberOption(TNumberOption::noRecordMinuteDays).Default;
+    // The alarms: utilisation at or above AlarmPct for AlarmSeconds, errors rising, an interface
+    // going down, a device not answering; each can be switched off.
+    int32_t AlarmSeconds = NumberOption(TNumberOption::noAlarmSeconds).Default;
+    bool AlarmUtilisation = true;
+    bool AlarmErrors = true;
+    bool AlarmDown = true;
+    bool AlarmSilent = true;
+    // Closing the window leaves it in the tray while a measurement runs, where there is a tray.
+    bool CloseToTray = false;
     bool AutoStart = false;
     bool Record = true;   // every measurement of the window is recorded
     TCsvSeparator CsvSeparator = TCsvSeparator::csvSemicolon;

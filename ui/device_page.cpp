@@ -3,6 +3,7 @@
 
 #include "app/theme/app_theme.h"
 #include "app/panel_settings.h"
+#include "history/background_recorder.h"
 #include "monitor/port_info.h"
 #include "ui/bar_layout.h"
 #include "ui/chart_splitter.h"
@@ -275,6 +276,7 @@ TPageSummary TDevicePage::Summary() const
     summary.Running = FPollThread != nullptr;
     summary.Silent = summary.Running && FSilent;
     summary.Status = FLblStatus->text();
+    summary.Alarm = FAlarms.AnyRaised();
     for (const Snmp::TPortInfo& port : FPorts) {
         summary.Errors += static_cast<int64_t>(port.InErrDelta + port.OutErrDelta);
         if (!port.IsUp() || !port.HasSpeed())

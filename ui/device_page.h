@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_options.h"
+#include "monitor/alarm_watch.h"
 #include "monitor/poll_thread.h"
 #include "monitor/port_info.h"
 #include "monitor/records.h"
@@ -53,6 +54,8 @@ struct TPageShared {
     std::function<void()> SaveSettings;
     // A page's device, measurement or status changed: its tab, the title and the summary follow.
     std::function<void(TDevicePage&)> Changed;
+    // An alarm of the page's measurement began.
+    std::function<void(TDevicePage&, const Snmp::TAlarm&)> Alarmed;
 };
 
 // What the tab and the summary show of a device.
@@ -62,7 +65,8 @@ struct TPageSummary {
     bool Silent = false;     // measuring, and the last cycle read nothing
     double WorstPct = -1;    // the highest utilisation of an interface that is up; -1: none
     QString WorstPort;
-    int64_t Errors = 0;      // in- and out-errors counted since the start
+    int64_t Errors = 0;      // in- and out-errors of the last cycle
+    bool Alarm = false;      // an alarm of the device stands
     QString Status;          // the status line
 };
 
@@ -147,6 +151,9 @@ private:
     void ResetStatistics();
     void SelectPort(Snmp::TPortInfo* APort);
     void ScrollToSelected();
+    // After a cycle: the alarms that begin are told, the rows with alarms marked. ALive: the
+    // interfaces the cycle read.
+    void CheckAlarms(const std::set<const Snmp::TPortInfo*>& ALive, double ASeconds);
 
     // Recording and the recorded past (device_page_record.cpp).
     // A measurement of the device begins: recorded from its first cycle on, where the options
@@ -200,6 +207,7 @@ private:
     int32_t FPollGen = 0;
     double FLastAnswer = 0;          // OLE date of the last cycle that read something
     bool FSilent = false;            // the last cycle read nothing
+    Snmp::TAlarmWatch FAlarms;
     std::string FHintDevice;         // the device measured, as IntervalHinted names it
     // The device's refresh period as last reported, and for how many cycles it has held.
     static constexpr int32_t HintSteadyCycles = 10;

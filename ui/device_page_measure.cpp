@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <unordered_set>
 
 namespace Ui {
@@ -61,6 +62,8 @@ void TDevicePage::StartPolling()
     FHintSteadyCycles = 0;
     FLastAnswer = Util::NowOleDate();
     FSilent = false;
+    FAlarms.Reset();
+    FModel->SetAlarmed({});
     BeginRecording(settings);
     UpdateControls();
     SetStatus(Q(Snmp::PollStartText(interval)));
@@ -100,16 +103,22 @@ void TDevicePage::OnPollData(const std::vector<Snmp::TPollResult>& AResults, con
         ShowDevice(FDevice);
     }
     std::unordered_set<const Snmp::TPortInfo*> stale;
+    std::set<const Snmp::TPortInfo*> live;
+    double readAt = 0;   // OLE date of the newest reading
     for (size_t i = 0; i < FPorts.size(); ++i) {
-        const bool live = i < AResults.size() && AResults[i].IfIndex == FPorts[i].IfIndex && AResults[i].Valid;
-        if (!live)
+        if (i < AResults.size() && AResults[i].IfIndex == FPorts[i].IfIndex && AResults[i].Valid) {
+            live.insert(&FPorts[i]);
+            readAt = std::max(readAt, AResults[i].Time);
+        } else {
             stale.insert(&FPorts[i]);
+        }
     }
     FModel->SetStale(std::move(stale));
     const double now = Util::NowOleDate();
     // While nothing is read, a time that moves on would pretend the values are current.
     const bool silent = read == 0 && !AError.empty();
     FSilent = silent;
+    CheckAlarms(live, (readAt > 0 ? readAt : now) * 86400.0);
     if (!silent)
         FLastAnswer = now;
     const QString text = silent ? Q(Snmp::NoAnswerText(FLastAnswer, AError))
@@ -122,6 +131,27 @@ void TDevicePage::OnPollData(const std::vector<Snmp::TPollResult>& AResults, con
     SuggestInterval(facts.RefreshSeconds);
     RefreshGrid();
     FChart->update();
+}
+
+void TDevicePage::CheckAlarms(const std::set<const Snmp::TPortInfo*>& ALive, double ASeconds)
+{
+    const App::TAppOptions& options = FShared.Options;
+    Snmp::TAlarmRules rules;
+    rules.Utilisation = options.AlarmUtilisation;
+    rules.AlarmPct = options.AlarmPct;
+    rules.UtilSeconds = options.AlarmSeconds;
+    rules.Errors = options.AlarmErrors;
+    rules.Down = options.AlarmDown;
+    rules.Silent = options.AlarmSilent;
+    const std::vector<Snmp::TAlarm> alarms = FAlarms.Check(rules, FPorts, ALive, FSilent, ASeconds);
+    std::unordered_set<const Snmp::TPortInfo*> alarmed;
+    for (const Snmp::TPortInfo& port : FPorts)
+        if (FAlarms.Raised(port.IfIndex))
+            alarmed.insert(&port);
+    FModel->SetAlarmed(std::move(alarmed));
+    if (FShared.Alarmed)
+        for (const Snmp::TAlarm& alarm : alarms)
+            FShared.Alarmed(*this, alarm);
 }
 
 void TDevicePage::SuggestInterval(double ARefreshSeconds)

@@ -5,6 +5,8 @@
 #include "app/panel_settings.h"
 #include "app/theme/app_theme.h"
 #include "app/user_paths.h"
+#include "ui/alarm_list.h"
+#include "ui/desktop_notifier.h"
 #include "ui/menu_shortcuts.h"
 #include "ui/qt_text.h"
 #include "ui/window_placement.h"
@@ -13,17 +15,23 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLockFile>
+#include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace Ui {
 
@@ -42,6 +50,20 @@ QString StateText(const TPageSummary& ASummary)
     if (ASummary.Running)
         return QStringLiteral("Messung läuft");
     return ASummary.Device.isEmpty() ? QStringLiteral("nicht geladen") : QStringLiteral("gestoppt");
+}
+
+// The tray's icon in the colour of a state: 0 fine, 1 warning, 2 alarm.
+QIcon StateIcon(int ALevel)
+{
+    const App::TAlphaColor colors[] = {App::UtilOkColor(), App::UtilWarnColor(), App::UtilAlarmColor()};
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0, 0, 0, 160), 2));
+    painter.setBrush(QColor::fromRgba(colors[std::clamp(ALevel, 0, 2)]));
+    painter.drawEllipse(QRectF(3, 3, 26, 26));
+    return QIcon(pixmap);
 }
 
 } // namespace
@@ -88,9 +110,19 @@ TfrmMain::TfrmMain(std::shared_ptr<IDialogs> ADialogs, bool AAutoStart)
     column->addWidget(FTabs, 1);
     setCentralWidget(central);
 
+    FAlarmList = new TAlarmList(this);
+    // Without a notification server the tray says it, where there is one.
+    FNotifier = new TDesktopNotifier(
+        [this](const QString& ASummary, const QString& ABody) {
+            if (FTray != nullptr)
+                FTray->showMessage(ASummary, ABody, QSystemTrayIcon::Warning);
+        },
+        this);
+    BuildTray();
     LoadSettings();
-    // From here on a page's news reaches its tab, the title and the summary.
+    // From here on a page's news reaches its tab, the title, the summary and the tray.
     FShared.Changed = [this](TDevicePage& APage) { PageChanged(APage); };
+    FShared.Alarmed = [this](TDevicePage& APage, const Snmp::TAlarm& AAlarm) { OnAlarm(APage, AAlarm); };
     for (TDevicePage* page : Pages())
         PageChanged(*page);
     BuildMenu();
@@ -127,6 +159,7 @@ TfrmMain::~TfrmMain()
 {
     SaveSettings();
     FShared.Changed = nullptr;
+    FShared.Alarmed = nullptr;
     // The pages end their measurements before the shared part they refer to goes.
     for (TDevicePage* page : Pages())
         delete page;
@@ -178,7 +211,7 @@ void TfrmMain::PageChanged(TDevicePage& APage)
     const TPageSummary summary = APage.Summary();
     const QString device = summary.Device.isEmpty() ? QStringLiteral("Neues Gerät") : summary.Device;
     FTabs->setTabText(index, device);
-    const bool alarm = summary.Silent || summary.WorstPct >= FShared.Options.AlarmPct;
+    const bool alarm = summary.Alarm || summary.Silent;
     FTabs->tabBar()->setTabTextColor(index, alarm ? QColor::fromRgba(App::AlarmTextColor()) : QColor());
     const QString worst = summary.WorstPct < 0 ? QString()
                                                : QStringLiteral("%1 % (%2)")
@@ -195,6 +228,65 @@ void TfrmMain::PageChanged(TDevicePage& APage)
     }
     if (&APage == FTabs->currentWidget())
         ShowTitle();
+    UpdateTray();
+}
+
+void TfrmMain::OnAlarm(TDevicePage& APage, const Snmp::TAlarm& AAlarm)
+{
+    const QString device = APage.DeviceTitle();
+    const QString port = Q(AAlarm.Port);
+    const QString text = Q(AAlarm.Text);
+    FAlarmList->Add(QDateTime::currentDateTime(), device, port, text);
+    FNotifier->Notify(QStringLiteral("Tarnwell: ") + device, port.isEmpty() ? text : port + QStringLiteral(": ") + text);
+}
+
+void TfrmMain::BuildTray()
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    FTray = new QSystemTrayIcon(this);
+    auto* menu = new QMenu(this);
+    const auto show = [this] {
+        showNormal();
+        raise();
+        activateWindow();
+    };
+    menu->addAction(QStringLiteral("&Anzeigen"), this, show);
+    menu->addAction(QStringLiteral("&Beenden"), this, [this] {
+        FQuitting = true;
+        close();
+    });
+    FTray->setContextMenu(menu);
+    connect(FTray, &QSystemTrayIcon::activated, this, [show](QSystemTrayIcon::ActivationReason AReason) {
+        if (AReason == QSystemTrayIcon::Trigger || AReason == QSystemTrayIcon::DoubleClick)
+            show();
+    });
+    UpdateTray();
+    FTray->show();
+}
+
+void TfrmMain::UpdateTray()
+{
+    if (FTray == nullptr)
+        return;
+    int level = 0;
+    int alarmed = 0;
+    const std::vector<TDevicePage*> pages = Pages();
+    for (const TDevicePage* page : pages) {
+        const TPageSummary summary = page->Summary();
+        if (summary.Alarm || summary.Silent) {
+            level = 2;
+            ++alarmed;
+        } else if (summary.WorstPct >= FShared.Options.WarnPct) {
+            level = std::max(level, 1);
+        }
+    }
+    if (level != FTrayLevel) {
+        FTrayLevel = level;
+        FTray->setIcon(StateIcon(level));
+    }
+    FTray->setToolTip(alarmed == 0 ? QStringLiteral("Tarnwell – %1 Gerät(e), kein Alarm").arg(pages.size())
+                                   : QStringLiteral("Tarnwell – %1 Gerät(e), %2 mit Alarm").arg(pages.size()).arg(alarmed));
 }
 
 void TfrmMain::ShowTitle()
@@ -226,8 +318,15 @@ void TfrmMain::BuildMenu()
     report->setObjectName(QStringLiteral("ActReport"));
     file->addAction(QStringLiteral("&Diagramm speichern..."), this, guard([this] { CurrentPage().SaveChart(); }))
         ->setObjectName(QStringLiteral("ActSaveChart"));
+    file->addAction(QStringLiteral("A&larme..."), QKeySequence(QStringLiteral("Ctrl+L")), this, [this] {
+            FAlarmList->show();
+            FAlarmList->raise();
+        })->setObjectName(QStringLiteral("ActAlarms"));
     file->addSeparator();
-    file->addAction(QStringLiteral("&Beenden"), QKeySequence(QStringLiteral("Alt+F4")), this, [this] { close(); });
+    file->addAction(QStringLiteral("&Beenden"), QKeySequence(QStringLiteral("Alt+F4")), this, [this] {
+        FQuitting = true;
+        close();
+    });
 
     QMenu* settings = menuBar()->addMenu(QStringLiteral("&Einstellungen"));
     settings->addAction(QStringLiteral("&Einstellungen..."), QKeySequence(QStringLiteral("Ctrl+E")), this,
@@ -270,6 +369,18 @@ void TfrmMain::Guarded(const std::function<void()>& AAction)
 
 void TfrmMain::closeEvent(QCloseEvent* AEvent)
 {
+    // Closed to the tray, the measurements go on and their alarms still reach the desktop.
+    const bool measuring = std::ranges::any_of(Pages(), [](const TDevicePage* APage) { return APage->Measuring(); });
+    if (FShared.Options.CloseToTray && FTray != nullptr && FTray->isVisible() && measuring && !FQuitting) {
+        hide();
+        AEvent->ignore();
+        if (!std::exchange(FToldInTray, true))
+            FTray->showMessage(QStringLiteral("Tarnwell"),
+                               QStringLiteral("Die Messung läuft im Hintergrund weiter. Beenden über das Symbol im "
+                                              "Infobereich."));
+        return;
+    }
+    FQuitting = false;
     // A short look at a device is not worth a question.
     constexpr double kAskFromSeconds = 5 * 60;
     for (TDevicePage* page : Pages()) {
@@ -281,6 +392,7 @@ void TfrmMain::closeEvent(QCloseEvent* AEvent)
             return;
         }
     }
+    FAlarmList->close();
     QMainWindow::closeEvent(AEvent);
 }
 

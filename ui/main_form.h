@@ -15,13 +15,18 @@
 
 class QAction;
 class QCloseEvent;
+class QSystemTrayIcon;
 class QTableWidget;
 class QTabWidget;
 
 namespace Ui {
 
-// The main window: a page per device in tabs, a summary row per device above them, the menu.
-// The pages share the options and the settings file; each measures on its own.
+class TAlarmList;
+class TDesktopNotifier;
+
+// The main window: a page per device in tabs, a summary row per device above them, the menu, the
+// alarms (desktop notifications, the alarm list, the tray icon). The pages share the options and
+// the settings file; each measures on its own.
 class TfrmMain : public QMainWindow {
 public:
     // AAutoStart: the command line asked for a measurement right after start-up.
@@ -55,6 +60,11 @@ private:
     void OpenIniFile();
     void Guarded(const std::function<void()>& AAction);
     std::vector<TDevicePage*> Pages() const;
+    // An alarm of a page began: listed, and told on the desktop.
+    void OnAlarm(TDevicePage& APage, const Snmp::TAlarm& AAlarm);
+    // The tray icon shows the worst state of all devices.
+    void BuildTray();
+    void UpdateTray();
 
     TPageShared FShared;
     QTabWidget* FTabs = nullptr;
@@ -63,6 +73,12 @@ private:
     std::filesystem::path FIniPath;
     int32_t FPagesInFile = 1;    // as many pages as the settings file holds sections for
     bool FOpenMaximized = false;   // as the window was when it closed last
+    TAlarmList* FAlarmList = nullptr;
+    TDesktopNotifier* FNotifier = nullptr;
+    QSystemTrayIcon* FTray = nullptr;   // none where the desktop has no tray
+    int FTrayLevel = -1;                // the state the tray icon shows: 0 fine, 1 warning, 2 alarm
+    bool FQuitting = false;             // "Beenden": closing ends the program, tray or not
+    bool FToldInTray = false;           // the tray said once that measuring goes on there
 };
 
 } // namespace Ui

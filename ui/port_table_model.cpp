@@ -84,6 +84,15 @@ void TPortTableModel::SetStale(std::unordered_set<const Snmp::TPortInfo*> APorts
         emit dataChanged(index(0, 0), index(static_cast<int>(FRows.size()) - 1, ColumnCount - 1), {StaleRole});
 }
 
+void TPortTableModel::SetAlarmed(std::unordered_set<const Snmp::TPortInfo*> APorts)
+{
+    if (APorts == FAlarmed)
+        return;
+    FAlarmed = std::move(APorts);
+    if (!FRows.empty())
+        emit dataChanged(index(0, 0), index(static_cast<int>(FRows.size()) - 1, ColumnCount - 1), {AlarmRole});
+}
+
 int TPortTableModel::rowCount(const QModelIndex& AParent) const
 {
     return AParent.isValid() ? 0 : static_cast<int>(FRows.size());
@@ -103,6 +112,8 @@ QVariant TPortTableModel::data(const QModelIndex& AIndex, int ARole) const
         return CellText(port, AIndex.column());
     if (ARole == StaleRole)
         return FStale.contains(&port);
+    if (ARole == AlarmRole)
+        return FAlarmed.contains(&port);
     const bool rate = AIndex.column() == colIn || AIndex.column() == colOut;
     if (ARole == Qt::ToolTipRole && rate && port.Discontinuities > 0)
         return QStringLiteral("Zählersprünge ohne Wert übergangen: %1").arg(port.Discontinuities);

@@ -21,6 +21,8 @@ inline constexpr int UtilisationRole = Qt::UserRole + 1;
 // True (bool) for the cells of an interface whose values are no longer live: its last poll
 // cycle failed, or the measurement was stopped.
 inline constexpr int StaleRole = Qt::UserRole + 2;
+// True (bool) for the cells of an interface with an alarm that has not cleared.
+inline constexpr int AlarmRole = Qt::UserRole + 3;
 
 // Header texts and widths of the grid columns.
 QString ColumnHeader(int AColumn);
@@ -40,6 +42,8 @@ public:
     const std::vector<Snmp::TPortInfo*>& Rows() const { return FRows; }
     // The interfaces whose values are no longer live; the rows are repainted.
     void SetStale(std::unordered_set<const Snmp::TPortInfo*> APorts);
+    // The interfaces with an alarm standing; the rows are repainted.
+    void SetAlarmed(std::unordered_set<const Snmp::TPortInfo*> APorts);
 
     int rowCount(const QModelIndex& AParent = {}) const override;
     int columnCount(const QModelIndex& AParent = {}) const override;
@@ -52,6 +56,7 @@ public:
 private:
     std::vector<Snmp::TPortInfo*> FRows;
     std::unordered_set<const Snmp::TPortInfo*> FStale;
+    std::unordered_set<const Snmp::TPortInfo*> FAlarmed;
 };
 
 } // namespace Ui

@@ -19,18 +19,53 @@ namespace Ui {
 
 namespace {
 
-constexpr int SettingsDialogWidth = 640;
+constexpr int SettingsDialogWidth = 1000;
+// The left column's groups, the alarms' on the right.
+constexpr int LeftColumnWidth = 608;
+constexpr int RightColumnLeft = 640;
 constexpr int SettingsDialogHeight = 702;
 
 } // namespace
 
 TSettingsForm::TSettingsForm(QWidget* AParent) : QDialog(AParent) {}
 
-QGroupBox* TSettingsForm::AddGroup(const QString& ACaption, int ATop, int AHeight)
+QGroupBox* TSettingsForm::AddGroup(const QString& ACaption, int ATop, int AHeight, bool ARight)
 {
     auto* group = new QGroupBox(ACaption, this);
-    group->setGeometry(16, ATop, width() - 32, AHeight);
+    if (ARight)
+        group->setGeometry(RightColumnLeft, ATop, width() - 16 - RightColumnLeft, AHeight);
+    else
+        group->setGeometry(16, ATop, LeftColumnWidth, AHeight);
     return group;
+}
+
+QCheckBox* TSettingsForm::AddCheck(QGroupBox* AGroup, int ATop, const QString& ACaption, const char* AName)
+{
+    auto* check = new QCheckBox(ACaption, AGroup);
+    check->setGeometry(16, ATop, AGroup->width() - 32, 22);
+    check->setObjectName(QString::fromLatin1(AName));
+    return check;
+}
+
+void TSettingsForm::BuildAlarms()
+{
+    QGroupBox* group = AddGroup(QStringLiteral("Alarme"), 12, 240, true);
+    FChkAlarmUtil = AddCheck(group, 28, QStringLiteral("A&uslastung ab Rot länger als"), "FChkAlarmUtil");
+    FSpAlarmSeconds = new QSpinBox(group);
+    FSpAlarmSeconds->setObjectName(QStringLiteral("FSpAlarmSeconds"));
+    FSpAlarmSeconds->setGeometry(40, 56, 110, 26);
+    const App::TNumberOptionEntry& seconds = App::NumberOption(App::TNumberOption::noAlarmSeconds);
+    FSpAlarmSeconds->setRange(seconds.Min, seconds.Max);
+    FSpAlarmSeconds->setSingleStep(seconds.Step);
+    AddLabel(group, QStringLiteral("Sekunden"), 158, 58, 120);
+    connect(FChkAlarmUtil, &QCheckBox::toggled, FSpAlarmSeconds, &QSpinBox::setEnabled);
+    FChkAlarmErrors = AddCheck(group, 94, QStringLiteral("&Fehler steigen"), "FChkAlarmErrors");
+    FChkAlarmDown = AddCheck(group, 124, QStringLiteral("&Interface geht down"), "FChkAlarmDown");
+    FChkAlarmSilent = AddCheck(group, 154, QStringLiteral("Gerät antwortet ni&cht"), "FChkAlarmSilent");
+    FChkCloseToTray =
+        AddCheck(group, 196, QStringLiteral("Beim Schließen im Infobereich weiter&laufen"), "FChkCloseToTray");
+    FChkCloseToTray->setToolTip(QStringLiteral("Solange eine Messung läuft, bleibt Tarnwell als Symbol im "
+                                               "Infobereich der Taskleiste und meldet Alarme."));
 }
 
 QLabel* TSettingsForm::AddLabel(QWidget* AParent, const QString& AText, int ALeft, int ATop, int AWidth)
@@ -120,6 +155,8 @@ void TSettingsForm::Build(const QString& AIniFileName)
     FCbSkin = AddCombo(AddGroup(QStringLiteral("Darstellung"), 550, 64), 28, QStringLiteral("&Skin"), items);
 
     // A long path stays on its one line, cut at the end.
+    BuildAlarms();
+
     auto* path = new TElidedLabel(QStringLiteral("Gespeichert in: ") + AIniFileName, this);
     path->setObjectName(QStringLiteral("LblPath"));
     path->setGeometry(16, 624, width() - 32, 22);
@@ -172,6 +209,13 @@ void TSettingsForm::SetValues(const App::TAppOptions& O)
     FSpMinuteDays->setEnabled(O.Record);
     FCbCsv->setCurrentIndex(static_cast<int>(O.CsvSeparator));
     FCbSkin->setCurrentIndex(static_cast<int>(O.Skin));
+    FChkAlarmUtil->setChecked(O.AlarmUtilisation);
+    FSpAlarmSeconds->setValue(O.AlarmSeconds);
+    FSpAlarmSeconds->setEnabled(O.AlarmUtilisation);
+    FChkAlarmErrors->setChecked(O.AlarmErrors);
+    FChkAlarmDown->setChecked(O.AlarmDown);
+    FChkAlarmSilent->setChecked(O.AlarmSilent);
+    FChkCloseToTray->setChecked(O.CloseToTray);
 }
 
 App::TAppSkin TSettingsForm::SelectedSkin() const
@@ -193,6 +237,12 @@ void TSettingsForm::GetValues(App::TAppOptions& O) const
     O.RecordMinuteDays = FSpMinuteDays->value();
     O.CsvSeparator = static_cast<App::TCsvSeparator>(std::clamp(FCbCsv->currentIndex(), 0, 2));
     O.Skin = SelectedSkin();
+    O.AlarmUtilisation = FChkAlarmUtil->isChecked();
+    O.AlarmSeconds = FSpAlarmSeconds->value();
+    O.AlarmErrors = FChkAlarmErrors->isChecked();
+    O.AlarmDown = FChkAlarmDown->isChecked();
+    O.AlarmSilent = FChkAlarmSilent->isChecked();
+    O.CloseToTray = FChkCloseToTray->isChecked();
     O.Validate();
 }
 

@@ -26,7 +26,10 @@ public:
     void GetValues(App::TAppOptions& O) const;
 
 private:
-    QGroupBox* AddGroup(const QString& ACaption, int ATop, int AHeight);
+    // A group of the left column, or of the right one (the alarms).
+    QGroupBox* AddGroup(const QString& ACaption, int ATop, int AHeight, bool ARight = false);
+    QCheckBox* AddCheck(QGroupBox* AGroup, int ATop, const QString& ACaption, const char* AName);
+    void BuildAlarms();
     QLabel* AddLabel(QWidget* AParent, const QString& AText, int ALeft, int ATop, int AWidth);
     // A spin box with the range and step of AOption.
     QSpinBox* AddSpin(QGroupBox* AGroup, int ATop, const QString& ACaption, const QString& AUnit,
@@ -48,6 +51,12 @@ private:
     QSpinBox* FSpMinuteDays = nullptr;
     QComboBox* FCbCsv = nullptr;
     QComboBox* FCbSkin = nullptr;
+    QCheckBox* FChkAlarmUtil = nullptr;
+    QSpinBox* FSpAlarmSeconds = nullptr;
+    QCheckBox* FChkAlarmErrors = nullptr;
+    QCheckBox* FChkAlarmDown = nullptr;
+    QCheckBox* FChkAlarmSilent = nullptr;
+    QCheckBox* FChkCloseToTray = nullptr;
 };
 
 // Shows the dialog modally over AParent with AOptions. On "OK" the edited values replace

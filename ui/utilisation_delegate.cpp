@@ -31,8 +31,14 @@ void TUtilisationDelegate::SetThresholds(int32_t AWarnPct, int32_t AAlarmPct)
 void TUtilisationDelegate::initStyleOption(QStyleOptionViewItem* AOption, const QModelIndex& AIndex) const
 {
     QStyledItemDelegate::initStyleOption(AOption, AIndex);
-    if (!AIndex.data(StaleRole).toBool())
+    if (!AIndex.data(StaleRole).toBool()) {
+        // An interface with an alarm standing: bold in the skin's alarm text colour.
+        if (AIndex.data(AlarmRole).toBool()) {
+            AOption->font.setBold(true);
+            AOption->palette.setColor(QPalette::Text, QColor::fromRgba(App::AlarmTextColor()));
+        }
         return;
+    }
     // Its last figures stand apart from live ones in slanted type and the skin's secondary text
     // colour, readable on the grid. The application palette is the skin's; a view's own may
     // carry a style sheet's text colour for every colour group. A stale selected row takes the

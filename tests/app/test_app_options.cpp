@@ -49,6 +49,9 @@ TEST(AppOptions, DefaultsAreTheDocumentedValues)
     EXPECT_EQ(d.RecordMinuteDays, 400);
     EXPECT_EQ(d.CsvSeparator, TCsvSeparator::csvSemicolon);
     EXPECT_EQ(d.Skin, TAppSkin::skDark);
+    EXPECT_EQ(d.AlarmSeconds, 30);
+    EXPECT_TRUE(d.AlarmUtilisation && d.AlarmErrors && d.AlarmDown && d.AlarmSilent);
+    EXPECT_FALSE(d.CloseToTray);
 }
 
 TEST(AppOptions, LoadFallsBackAndClamps)
@@ -89,6 +92,9 @@ TEST(AppOptions, LoadFallsBackAndClamps)
          With([](TAppOptions& o) { o.RecordRawDays = 1; o.RecordMinuteDays = 3660; })},
         {"[Optionen]\nAufzeichnungMesswerteTage=30\nAufzeichnungMinutenTage=10\n",
          With([](TAppOptions& o) { o.RecordRawDays = 30; o.RecordMinuteDays = 30; })},
+        {"[Optionen]\nAlarmAuslastungSekunden=99999\n[Alarme]\nFehler=0\nInInfobereichSchliessen=1\n",
+         With([](TAppOptions& o) { o.AlarmSeconds = 3600; o.AlarmErrors = false; o.CloseToTray = true; })},
+        {"[Optionen]\nAlarmAuslastungSekunden=-5\nKeineAntwort=0\n", With([](TAppOptions& o) { o.AlarmSeconds = 0; })},
     };
     for (const Case& c : cases) {
         TAppOptions loaded;
@@ -114,13 +120,19 @@ TEST(AppOptions, SaveWritesEveryValueInOrderAndLoadReadsItBack)
     options.Record = false;
     options.CsvSeparator = TCsvSeparator::csvTab;
     options.Skin = TAppSkin::skDarkOrange;
+    options.AlarmSeconds = 45;
+    options.AlarmErrors = false;
+    options.AlarmSilent = false;
+    options.CloseToTray = true;
 
     TIniFile ini;
     options.Save(ini);
     EXPECT_EQ(ini.Text(), "[Optionen]\nTimeoutMs=2500\nWiederholungen=3\nBulkMaxEintraege=40\n"
                           "VerlaufMesspunkte=7200\nGelbAbProzent=60\nRotAbProzent=95\n"
-                          "AufzeichnungMesswerteTage=14\nAufzeichnungMinutenTage=730\nAutoStart=1\nAufzeichnen=0\n"
-                          "CsvTrennzeichen=Tabulator\n\n[Darstellung]\nSkin=Dunkel-Orange\n");
+                          "AufzeichnungMesswerteTage=14\nAufzeichnungMinutenTage=730\nAlarmAuslastungSekunden=45\n"
+                          "AutoStart=1\nAufzeichnen=0\nCsvTrennzeichen=Tabulator\n\n"
+                          "[Alarme]\nAuslastung=1\nFehler=0\nInterfaceDown=1\nKeineAntwort=0\nInInfobereichSchliessen=1\n\n"
+                          "[Darstellung]\nSkin=Dunkel-Orange\n");
     TAppOptions back;
     back.Load(ini);
     EXPECT_EQ(back, options);

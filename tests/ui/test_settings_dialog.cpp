@@ -41,6 +41,12 @@ TAppOptions Edited()
     options.RecordMinuteDays = 30;
     options.CsvSeparator = TCsvSeparator::csvTab;
     options.Skin = TAppSkin::skDarkBlue;
+    options.AlarmSeconds = 120;
+    options.AlarmUtilisation = false;
+    options.AlarmErrors = false;
+    options.AlarmDown = false;
+    options.AlarmSilent = false;
+    options.CloseToTray = true;
     return options;
 }
 
@@ -146,7 +152,9 @@ TEST_F(SettingsDialog, SpinRangesAndSteps)
     const TSpinCase cases[] = {
         {"FSpTimeout", 200, 30000, 100}, {"FSpRetries", 0, 5, 1},   {"FSpBulk", 5, 100, 1},
         {"FSpHistory", 60, 86400, 60},   {"FSpWarn", 1, 100, 1},    {"FSpAlarm", 1, 100, 1},
+        {"FSpAlarmSeconds", 0, 3600, 5},
     };
+    Child<QCheckBox>(FForm, "FChkAlarmUtil")->setChecked(true);   // its seconds follow the switch
     for (const TSpinCase& c : cases) {
         SCOPED_TRACE(c.Name);
         QSpinBox* spin = Spin(c.Name);
@@ -169,7 +177,7 @@ TEST_F(SettingsDialog, LongPathStaysOnOneLineAndIsCut)
     auto* label = Child<Ui::TElidedLabel>(form, "LblPath");
     EXPECT_EQ(label->text(), QStringLiteral("Gespeichert in: ") + path);
     EXPECT_FALSE(label->wordWrap());
-    EXPECT_EQ(label->geometry(), QRect(16, 624, 640 - 32, 22));
+    EXPECT_EQ(label->geometry(), QRect(16, 624, 1000 - 32, 22));
     EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor::fromRgba(App::SecondaryTextColor()));
 }
 
@@ -184,6 +192,8 @@ TEST_F(SettingsDialog, EveryFieldHasItsOwnMnemonic)
         {Qt::Key_V, "FSpHistory"}, {Qt::Key_G, "FSpWarn"},    {Qt::Key_R, "FSpAlarm"},
         {Qt::Key_A, "FChkAutoStart"}, {Qt::Key_M, "FChkRecord"}, {Qt::Key_H, "FSpRawDays"},
         {Qt::Key_N, "FSpMinuteDays"}, {Qt::Key_T, "FCbCsv"}, {Qt::Key_S, "FCbSkin"},
+        {Qt::Key_U, "FChkAlarmUtil"}, {Qt::Key_F, "FChkAlarmErrors"}, {Qt::Key_I, "FChkAlarmDown"},
+        {Qt::Key_C, "FChkAlarmSilent"}, {Qt::Key_L, "FChkCloseToTray"},
     };
     for (const auto& [key, field] : fields) {
         QTest::keyClick(&FForm, key, Qt::AltModifier);

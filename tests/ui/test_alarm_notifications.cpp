@@ -1,0 +1,112 @@
+// Alarms reach the desktop: a notification server on a private session bus records what the
+// window tells it while a port runs above the red limit, clears and crosses again.
+#include "tests/ui/main_window_fixture.h"
+
+#include "monitor/tick.h"
+#include "tests/monitor/poll_results.h"
+#include "ui/alarm_list.h"
+#include "util/ole_date.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+
+using namespace UiTest;
+
+namespace {
+
+// What org.freedesktop.Notifications is asked: the summary and the body of each Notify.
+class TNotificationServer : public QDBusVirtualObject {
+public:
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& AMessage, const QDBusConnection& AConnection) override
+    {
+        if (AMessage.member() != QStringLiteral("Notify") || AMessage.arguments().size() != 8)
+            return false;
+        Calls.emplace_back(AMessage.arguments().at(3).toString(), AMessage.arguments().at(4).toString());
+        AConnection.send(AMessage.createReply(QVariantList{static_cast<uint>(Calls.size())}));
+        return true;
+    }
+    std::vector<std::pair<QString, QString>> Calls;
+};
+
+class AlarmNotifications : public MainWindowTest {
+protected:
+    // A private session bus, as dbus-run-session gives one, before the window first asks for it.
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        FBus = std::make_unique<TestSupport::TChildProcess>(
+            std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--print-address=1"});
+        ASSERT_TRUE(FBus->WaitForOutput("\n", std::chrono::seconds(10))) << FBus->Output();
+        const std::string address = FBus->Output().substr(0, FBus->Output().find('\n'));
+        FAddress = std::make_unique<TScopedEnv>("DBUS_SESSION_BUS_ADDRESS", address);
+        FServerBus = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(QString::fromStdString(address), QStringLiteral("notification-server")));
+        ASSERT_TRUE(FServerBus->isConnected());
+        ASSERT_TRUE(FServerBus->registerService(QStringLiteral("org.freedesktop.Notifications")));
+        ASSERT_TRUE(FServerBus->registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), &FServer));
+    }
+    void TearDown() override
+    {
+        MainWindowTest::TearDown();
+        FServerBus->unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("notification-server"));
+    }
+
+    // ASeconds cycles of the loopback interface (10 Mbit/s, the first row) at APct of its speed.
+    void Run(int ASeconds, double APct)
+    {
+        for (int i = 0; i < ASeconds; ++i) {
+            FOctets += static_cast<uint64_t>(10'000'000 / 8 * APct / 100);
+            FTick += Snmp::TickFrequency;
+            FTime += 1.0 / 86400;
+            Snmp::TPollResult result = MonitorTest::WithErrors(MonitorTest::PollResult(1, FTick, FOctets, 0), 0, 0);
+            result.Time = FTime;
+            FWindow->OnPollData({result}, {});
+        }
+    }
+
+    TNotificationServer FServer;
+    std::unique_ptr<TestSupport::TChildProcess> FBus;
+    std::unique_ptr<TScopedEnv> FAddress;
+    std::unique_ptr<QDBusConnection> FServerBus;
+    uint64_t FOctets = 1'000'000;
+    int64_t FTick = Snmp::Tick();
+    double FTime = Util::NowOleDate();
+};
+
+} // namespace
+
+TEST_F(AlarmNotifications, APortAboveTheLimitForItsSecondsIsToldOnceUntilItClears)
+{
+    WriteIni("[Optionen]\nRotAbProzent=80\nAlarmAuslastungSekunden=5\n");
+    OpenWindow();
+    EnterAgent();
+    LoadAndWait();
+    ASSERT_EQ(Cell(0, colName), QStringLiteral("lo"));
+    const std::pair<QString, QString> expected = {QStringLiteral("Tarnwell: tarnwell-test (127.0.0.1)"),
+                                                  QStringLiteral("lo: Auslastung über 80 % seit 5 s")};
+
+    Run(5, 95);
+    Pump(300);
+    EXPECT_TRUE(FServer.Calls.empty()) << "four seconds above the limit are not five";
+    Run(10, 95);
+    ASSERT_TRUE(WaitFor([&] { return !FServer.Calls.empty(); }, 5000));
+    Pump(300);
+    ASSERT_EQ(FServer.Calls.size(), 1u) << "held back while it stands";
+    EXPECT_EQ(FServer.Calls[0], expected);
+    EXPECT_TRUE(Model()->index(0, colName).data(AlarmRole).toBool()) << "the row is marked";
+    auto* list = FWindow->findChild<TAlarmList*>();
+    ASSERT_EQ(list->Count(), 1);
+    EXPECT_EQ(list->Text(0, 1), QStringLiteral("tarnwell-test (127.0.0.1)"));
+    EXPECT_EQ(list->Text(0, 2), QStringLiteral("lo"));
+
+    Run(2, 20);
+    EXPECT_FALSE(Model()->index(0, colName).data(AlarmRole).toBool()) << "cleared";
+    Run(7, 95);
+    ASSERT_TRUE(WaitFor([&] { return FServer.Calls.size() >= 2; }, 5000)) << "crossing again gives another";
+    Pump(300);
+    EXPECT_EQ(FServer.Calls.size(), 2u);
+    EXPECT_EQ(list->Count(), 2);
+}

@@ -1,0 +1,50 @@
+#include "ui/alarm_list.h"
+
+#include <QHeaderView>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace Ui {
+
+TAlarmList::TAlarmList(QWidget* AParent) : QDialog(AParent)
+{
+    setObjectName(QStringLiteral("FAlarmList"));
+    setWindowTitle(QStringLiteral("Alarme"));
+    resize(720, 360);
+    auto* layout = new QVBoxLayout(this);
+    FTable = new QTableWidget(0, 4, this);
+    FTable->setObjectName(QStringLiteral("FAlarmTable"));
+    FTable->setHorizontalHeaderLabels(
+        {QStringLiteral("Zeit"), QStringLiteral("Gerät"), QStringLiteral("Interface"), QStringLiteral("Alarm")});
+    FTable->verticalHeader()->hide();
+    FTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FTable->horizontalHeader()->setStretchLastSection(true);
+    FTable->setColumnWidth(0, 150);
+    FTable->setColumnWidth(1, 200);
+    FTable->setColumnWidth(2, 140);
+    layout->addWidget(FTable);
+}
+
+void TAlarmList::Add(const QDateTime& ATime, const QString& ADevice, const QString& APort, const QString& AText)
+{
+    FTable->insertRow(0);
+    const QString cells[] = {ATime.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")), ADevice, APort, AText};
+    for (int column = 0; column < 4; ++column)
+        FTable->setItem(0, column, new QTableWidgetItem(cells[column]));
+    if (FTable->rowCount() > MaxRows)
+        FTable->removeRow(FTable->rowCount() - 1);
+}
+
+int TAlarmList::Count() const
+{
+    return FTable->rowCount();
+}
+
+QString TAlarmList::Text(int ARow, int AColumn) const
+{
+    const QTableWidgetItem* item = FTable->item(ARow, AColumn);
+    return item != nullptr ? item->text() : QString();
+}
+
+} // namespace Ui

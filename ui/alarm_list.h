@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDateTime>
+#include <QDialog>
+#include <QString>
+
+class QTableWidget;
+
+namespace Ui {
+
+// The alarms of this session, newest first, in a window of their own that stays open beside
+// the main window ("Alarme").
+class TAlarmList : public QDialog {
+public:
+    // Rows kept; the oldest go first.
+    static constexpr int MaxRows = 1000;
+    explicit TAlarmList(QWidget* AParent);
+
+    void Add(const QDateTime& ATime, const QString& ADevice, const QString& APort, const QString& AText);
+    int Count() const;
+    // The cell of a row (0: the newest) and column (time, device, interface, alarm).
+    QString Text(int ARow, int AColumn) const;
+
+private:
+    QTableWidget* FTable = nullptr;
+};
+
+} // namespace Ui

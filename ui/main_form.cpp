@@ -95,8 +95,9 @@ TfrmMain::TfrmMain(std::shared_ptr<IDialogs> ADialogs, bool AAutoStart)
     FSummary->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FSummary->setSelectionBehavior(QAbstractItemView::SelectRows);
     FSummary->setSelectionMode(QAbstractItemView::SingleSelection);
+    FSummary->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     FSummary->horizontalHeader()->setSectionResizeMode(scDevice, QHeaderView::Stretch);
-    FSummary->horizontalHeader()->setSectionResizeMode(scWorst, QHeaderView::Stretch);
+    FSummary->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     FSummary->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     FSummary->hide();
     FTabs = new QTabWidget(central);
@@ -185,7 +186,7 @@ TDevicePage& TfrmMain::AddPage()
     FTabs->addTab(page, QStringLiteral("Neues Gerät"));
     FTabs->tabBar()->setTabsClosable(FTabs->count() > 1);
     FSummary->setRowCount(FTabs->count());
-    FSummary->setVisible(FTabs->count() > 1);
+    FitSummary();
     PageChanged(*page);
     return *page;
 }
@@ -199,8 +200,18 @@ void TfrmMain::ClosePage(int AIndex)
     delete page;
     FTabs->tabBar()->setTabsClosable(FTabs->count() > 1);
     FSummary->removeRow(AIndex);
-    FSummary->setVisible(FTabs->count() > 1);
+    FitSummary();
     SaveSettings();
+}
+
+void TfrmMain::FitSummary()
+{
+    // As high as its rows, up to six; more scroll.
+    constexpr int kMostRowsShown = 6;
+    FSummary->setVisible(FTabs->count() > 1);
+    const int rows = std::min(FSummary->rowCount(), kMostRowsShown);
+    FSummary->setFixedHeight(FSummary->horizontalHeader()->sizeHint().height() +
+                             rows * FSummary->verticalHeader()->defaultSectionSize() + 2 * FSummary->frameWidth());
 }
 
 void TfrmMain::PageChanged(TDevicePage& APage)

@@ -52,6 +52,7 @@ private:
     // "Gerät schließen": its unexported measurement is asked for, the last page stays.
     void ClosePage(int AIndex);
     void PageChanged(TDevicePage& APage);
+    void FitSummary();
     void ShowTitle();
     void LoadSettings();
     void SaveSettings();

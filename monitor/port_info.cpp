@@ -6,6 +6,7 @@
 #include "util/text_util.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 namespace Snmp {
@@ -145,13 +146,17 @@ void TPortInfo::ApplyResult(const TPollResult& AResult, int32_t AIntervalMs, uin
         } else if (dt > minGap) {
             if (OctetDelta(FPrevIn, AResult.InOctets, Use64, dt, limit, inDelta) &&
                 OctetDelta(FPrevOut, AResult.OutOctets, Use64, dt, limit, outDelta)) {
-                TPendingSample sample{true, {AResult.Time, static_cast<double>(inDelta) * 8.0 / dt,
-                                             static_cast<double>(outDelta) * 8.0 / dt}};
+                TPendingSample sample;
+                sample.Valid = true;
+                sample.Sample = {AResult.Time, static_cast<double>(inDelta) * 8.0 / dt,
+                                 static_cast<double>(outDelta) * 8.0 / dt};
                 if (AResult.ErrValid && FPrevErrValid) {
                     sample.ErrValid = true;
                     sample.InErrDelta = CounterDelta(FPrevInErr, AResult.InErrors, false, inDelta) ? inDelta : 0;
                     sample.OutErrDelta = CounterDelta(FPrevOutErr, AResult.OutErrors, false, outDelta) ? outDelta : 0;
                 }
+                if (KeepCounts)
+                    sample.Counts = CountsSince(AResult, dt);
                 if (AResult.Tentative)
                     FPending = sample;
                 else
@@ -166,8 +171,45 @@ void TPortInfo::ApplyResult(const TPollResult& AResult, int32_t AIntervalMs, uin
     FPrevInErr = AResult.InErrors;
     FPrevOutErr = AResult.OutErrors;
     FPrevErrValid = AResult.ErrValid;
+    if (KeepCounts)
+        FPrevCounts = AResult;
     FPrevTick = tick;
     FHasPrev = true;
+}
+
+TCountSample TPortInfo::CountsSince(const TPollResult& AResult, double ASeconds) const
+{
+    constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
+    const TPollResult& before = FPrevCounts;
+    // Per second from two readings of a counter; none where either lacks it or it broke off.
+    const auto rate = [&](bool AValid, uint64_t APrevious, uint64_t ACurrent, bool AIs64) {
+        uint64_t delta = 0;
+        return AValid && CounterDelta(APrevious, ACurrent, AIs64, delta) ? static_cast<float>(delta / ASeconds)
+                                                                         : kNone;
+    };
+    TCountSample counts{AResult.Time, kNone, kNone, kNone, kNone, kNone, kNone};
+    const bool errors = AResult.ErrValid && before.ErrValid;
+    counts.InErrors = rate(errors, before.InErrors, AResult.InErrors, false);
+    counts.OutErrors = rate(errors, before.OutErrors, AResult.OutErrors, false);
+    const bool discards = AResult.DiscardsValid && before.DiscardsValid;
+    counts.InDiscards = rate(discards, before.InDiscards, AResult.InDiscards, false);
+    counts.OutDiscards = rate(discards, before.OutDiscards, AResult.OutDiscards, false);
+    // The unicast packets, with multicast and broadcast where both readings carry them.
+    if (AResult.UnicastValid && before.UnicastValid) {
+        counts.InPackets = rate(true, before.InUnicast, AResult.InUnicast, Use64);
+        counts.OutPackets = rate(true, before.OutUnicast, AResult.OutUnicast, Use64);
+        const std::pair<bool, std::array<uint64_t TPollResult::*, 2>> more[] = {
+            {AResult.MulticastValid && before.MulticastValid, {&TPollResult::InMulticast, &TPollResult::OutMulticast}},
+            {AResult.BroadcastValid && before.BroadcastValid, {&TPollResult::InBroadcast, &TPollResult::OutBroadcast}},
+        };
+        for (const auto& [valid, fields] : more) {
+            if (!valid)
+                continue;
+            counts.InPackets += rate(true, before.*fields[0], AResult.*fields[0], Use64);
+            counts.OutPackets += rate(true, before.*fields[1], AResult.*fields[1], Use64);
+        }
+    }
+    return counts;
 }
 
 void TPortInfo::AddSample(const TPendingSample& ASample, bool ALate)
@@ -197,6 +239,17 @@ void TPortInfo::AddSample(const TPendingSample& ASample, bool ALate)
     if (History.size() > limit)
         History.erase(History.begin(), History.begin() + static_cast<std::ptrdiff_t>(History.size() - limit));
     UnexportedSamples = std::min(UnexportedSamples + 1, static_cast<int32_t>(History.size()));
+    if (ASample.Counts) {
+        const TCountSample& counts = *ASample.Counts;
+        if (Counts.empty() || Counts.back().Time <= counts.Time)
+            Counts.push_back(counts);
+        else
+            Counts.insert(std::upper_bound(Counts.begin(), Counts.end(), counts.Time,
+                                           [](double ATime, const TCountSample& AItem) { return ATime < AItem.Time; }),
+                          counts);
+        if (Counts.size() > limit)
+            Counts.erase(Counts.begin(), Counts.begin() + static_cast<std::ptrdiff_t>(Counts.size() - limit));
+    }
     if (Recording)
         Recorded.push_back(ASample.Sample);
 }
@@ -230,6 +283,7 @@ void TPortInfo::ResetStats() noexcept
     SumOut = 0;
     SampleCount = 0;
     History.clear();
+    Counts.clear();
     UnexportedSamples = 0;
 }
 

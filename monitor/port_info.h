@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -49,6 +50,11 @@ public:
     // Samples kept after every append; the window and "watch" set it from their options
     // (60 to 86 400, by default 3600).
     int32_t HistoryLimit = 3600;
+    // Set while packets, errors and discards are to be drawn: each sample then also gives its
+    // counts per second (from the readings that carry those columns), kept in Counts up to the
+    // history limit.
+    bool KeepCounts = false;
+    std::deque<TCountSample> Counts;
     // Set by those who record the samples: each new one (a late one too) is also kept in
     // Recorded until they take it.
     bool Recording = false;
@@ -98,7 +104,10 @@ private:
         bool ErrValid = false;
         uint64_t InErrDelta = 0;
         uint64_t OutErrDelta = 0;
+        std::optional<TCountSample> Counts;
     };
+    // The counts per second since the previous reading, ASeconds ago.
+    TCountSample CountsSince(const TPollResult& AResult, double ASeconds) const;
     void AddSample(const TPendingSample& ASample, bool ALate = false);
 
     TPendingSample FPending;
@@ -109,6 +118,7 @@ private:
     uint64_t FPrevInErr = 0;
     uint64_t FPrevOutErr = 0;
     int64_t FPrevTick = 0;
+    TPollResult FPrevCounts;   // the reference reading's counters, while KeepCounts
 };
 
 // Sets the history limit of every interface of the list.

@@ -114,6 +114,18 @@ struct TTrafficSample {
     double OutBps = 0;
 };
 
+// Packets (unicast, multicast and broadcast together), errors and discards of one interface per
+// second over the time of a sample; NaN where the readings did not give it.
+struct TCountSample {
+    double Time = 0;   // local wall-clock time, OLE date, as the sample's
+    float InPackets = 0;
+    float OutPackets = 0;
+    float InErrors = 0;
+    float OutErrors = 0;
+    float InDiscards = 0;
+    float OutDiscards = 0;
+};
+
 // Delivers one poll cycle: one result per target in target order, and the message of the
 // last failed request (empty when every request succeeded).
 using TPollDataEvent = std::function<void(const std::vector<TPollResult>& AResults, const std::string& AError)>;

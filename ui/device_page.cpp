@@ -77,6 +77,12 @@ void TDevicePage::BuildLayout()
     FActCancelLoad->setShortcut(QKeySequence(Qt::Key_Escape));
     addAction(FActCancelLoad);
     FChkScaleSpeed = view.Check(QStringLiteral("Dia&gramm-Skala = Portgeschwindigkeit"), 300, "FChkScaleSpeed");
+    QStringList series;
+    for (const char* caption : ChartSeriesCaptions)
+        series << Q(caption);
+    FCbSeries = view.Combo(series, 0, 110, "FCbSeries");
+    FCbSeries->setToolTip(QStringLiteral("Was das Diagramm zeigt: Bits, Pakete, Fehler oder Discards je Sekunde. "
+                                         "Mit Strg+Klick in der Tabelle mehrere Interfaces in einem Diagramm."));
     FBtnReset = view.Button(QStringLiteral("Statistik &zurücksetzen"), 175, "FBtnReset");
     FBtnRename = view.Button(QStringLiteral("&Beschreibung ändern ..."), 185, "FBtnRename");
     FBtnRename->setToolTip(
@@ -132,6 +138,8 @@ void TDevicePage::BuildLayout()
     connect(FBtnRename, &QPushButton::clicked, this, guard([this] { RenameSelected(); }));
     connect(FChkOnlyUp, &QCheckBox::toggled, this, guard([this] { RefreshGrid(); }));
     connect(FEdtFilter, &QLineEdit::textChanged, this, guard([this] { RefreshGrid(); }));
+    connect(FCbSeries, &QComboBox::currentIndexChanged, this, guard([this] { ShowSeries(); }));
+    connect(FGrid->selectionModel(), &QItemSelectionModel::selectionChanged, this, guard([this] { ChartSelected(); }));
     connect(FChkScaleSpeed, &QCheckBox::toggled, this, guard([this] { FChart->SetScaleSpeed(FChkScaleSpeed->isChecked()); }));
     connect(FGrid->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int AColumn) { Guarded([this, AColumn] { HeaderClicked(AColumn); }); });

@@ -21,6 +21,7 @@
 
 class QAction;
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QModelIndex;
 class QPushButton;
@@ -151,6 +152,10 @@ private:
     void ResetStatistics();
     void SelectPort(Snmp::TPortInfo* APort);
     void ScrollToSelected();
+    // The chart's series as chosen: the counts kept and read only while a chart shows them.
+    void ShowSeries();
+    // The chart draws the selected interfaces, the current one first (at most eight).
+    void ChartSelected();
     // After a cycle: the alarms that begin are told, the rows with alarms marked. ALive: the
     // interfaces the cycle read.
     void CheckAlarms(const std::set<const Snmp::TPortInfo*>& ALive, double ASeconds);
@@ -184,6 +189,7 @@ private:
     QPushButton* FBtnRename = nullptr;
     QCheckBox* FChkOnlyUp = nullptr;
     QCheckBox* FChkScaleSpeed = nullptr;
+    QComboBox* FCbSeries = nullptr;
     TElidedLabel* FLblDevice = nullptr;
     TElidedLabel* FLblStatus = nullptr;
     TPortGrid* FGrid = nullptr;

@@ -74,6 +74,7 @@ void TDevicePage::InterfacesLoaded(std::vector<Snmp::TPortInfo> APorts, bool ASu
     if (selected == FPorts.end())
         selected = std::find_if(FPorts.begin(), FPorts.end(), [](const Snmp::TPortInfo& p) { return p.IsUp(); });
     SelectPort(selected != FPorts.end() ? &*selected : FPorts.empty() ? nullptr : &FPorts.front());
+    ShowSeries();
     RefreshGrid();
     SetStatus(QStringLiteral("%1 Interfaces gefunden.").arg(FPorts.size()));
     UpdateControls();

@@ -56,6 +56,7 @@ void TDevicePage::StartPolling()
     };
     const int32_t interval = IntervalMs(FPanel->IntervalIndex());
     FPollThread = std::make_unique<Snmp::TPollThread>(settings, targets, interval, onData, PostToUiThread);
+    ShowSeries();
     FHintDevice = Util::Format("%s:%d:%d", Util::AsciiLower(settings.Host).c_str(), settings.Port,
                                static_cast<int>(settings.Version));
     FHintPeriod = 0;
@@ -233,10 +234,43 @@ void TDevicePage::CellSelected(const QModelIndex& ACurrent)
         SelectPort(port);
 }
 
+void TDevicePage::ShowSeries()
+{
+    const auto series = static_cast<TChartSeries>(std::clamp(FCbSeries->currentIndex(), 0, 3));
+    const bool counts = series != TChartSeries::csBits;
+    for (Snmp::TPortInfo& port : FPorts) {
+        port.KeepCounts = counts;
+        if (!counts)
+            port.Counts.clear();
+    }
+    // Errors are read anyway; packets and discards only for their chart.
+    if (FPollThread)
+        FPollThread->SetReadCounts(series == TChartSeries::csPackets || series == TChartSeries::csDiscards);
+    FChart->SetSeries(series);
+}
+
+void TDevicePage::ChartSelected()
+{
+    constexpr size_t kMostShown = 8;
+    std::vector<const Snmp::TPortInfo*> shown;
+    if (FSelected != nullptr)
+        shown.push_back(FSelected);
+    for (const QModelIndex& row : FGrid->selectionModel()->selectedRows()) {
+        const Snmp::TPortInfo* port = FFilter->Port(row);
+        if (port != nullptr && port != FSelected && shown.size() < kMostShown)
+            shown.push_back(port);
+    }
+    FChart->SetPorts(std::move(shown));
+}
+
 void TDevicePage::SelectPort(Snmp::TPortInfo* APort)
 {
     FSelected = APort;
-    FChart->SetPort(APort);
+    // None: the rows may be about to go, and the chart must not keep them.
+    if (APort == nullptr)
+        FChart->SetPort(nullptr);
+    else
+        ChartSelected();
     // A stretch of the past follows the interface.
     if (APort != nullptr)
         FChart->WantSpanAgain();

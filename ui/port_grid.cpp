@@ -23,7 +23,8 @@ namespace {
 void Configure(QTableView& AView)
 {
     AView.setSelectionBehavior(QAbstractItemView::SelectRows);
-    AView.setSelectionMode(QAbstractItemView::SingleSelection);
+    // Several rows (Ctrl, Shift) for the chart; the current one is the row acted on.
+    AView.setSelectionMode(QAbstractItemView::ExtendedSelection);
     AView.setEditTriggers(QAbstractItemView::NoEditTriggers);
     AView.setTabKeyNavigation(false);
     AView.setAlternatingRowColors(false);

@@ -44,6 +44,19 @@ QColor Color(App::TAlphaColor AArgb)
     return QColor::fromRgba(AArgb);
 }
 
+// The colour of the interface of AIndex among ACount: In's for one alone, else one of a set that
+// reads on the dark skins and on the light one.
+QColor SeriesColor(size_t AIndex, size_t ACount)
+{
+    if (ACount <= 1 || AIndex == 0)
+        return Color(App::ChartInColor());
+    if (AIndex == 1)
+        return Color(App::ChartOutColor());
+    static const QColor more[] = {QColor(0xE0, 0x8A, 0x1E), QColor(0xB0, 0x5C, 0xD6), QColor(0x2A, 0xA1, 0x98),
+                                  QColor(0xD6, 0x4F, 0x5C), QColor(0x7A, 0x9A, 0x2E), QColor(0x8C, 0x6D, 0x46)};
+    return more[(AIndex - 2) % std::size(more)];
+}
+
 QFont SizedFont(QFont AFont, int APixelSize, bool ABold = false)
 {
     AFont.setPixelSize(APixelSize);
@@ -144,7 +157,8 @@ QString ClockText(double ATime, double AStep)
 // line's highest point in that column: a single polygon through a jagged history costs the
 // rasteriser far more than the strips. Columns no run reaches keep no fill.
 void DrawSeries(QPainter& APainter, const THistory& AHistory, const std::vector<TSampleRun>& ARuns,
-                const TTimeAxis& AAxis, bool AInbound, double AMax, const QRectF& APlot, const QColor& AColor)
+                const TTimeAxis& AAxis, bool AInbound, double AMax, const QRectF& APlot, const QColor& AColor,
+                bool AFill = true, Qt::PenStyle AStyle = Qt::SolidLine)
 {
     const auto pointOf = [&](const Snmp::TTrafficSample& ASample) {
         const double value = AInbound ? ASample.InBps : ASample.OutBps;
@@ -210,14 +224,16 @@ void DrawSeries(QPainter& APainter, const THistory& AHistory, const std::vector<
     area << QPointF(APlot.left() + static_cast<double>(columns), APlot.bottom());
     QColor fill = AColor;
     fill.setAlphaF(0.15f);
-    // Whole pixel columns need no antialiasing, which keeps the fill cheap for jagged data.
-    APainter.setRenderHint(QPainter::Antialiasing, false);
-    APainter.setPen(Qt::NoPen);
-    APainter.setBrush(fill);
-    APainter.drawPolygon(area);
+    if (AFill) {
+        // Whole pixel columns need no antialiasing, which keeps the fill cheap for jagged data.
+        APainter.setRenderHint(QPainter::Antialiasing, false);
+        APainter.setPen(Qt::NoPen);
+        APainter.setBrush(fill);
+        APainter.drawPolygon(area);
+    }
     APainter.setBrush(Qt::NoBrush);
     APainter.setRenderHint(QPainter::Antialiasing, true);
-    APainter.setPen(QPen(AColor, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    APainter.setPen(QPen(AColor, 1.5, AStyle, Qt::RoundCap, Qt::RoundJoin));
     APainter.drawLines(strokes);
     APainter.setPen(QPen(AColor, 4, Qt::SolidLine, Qt::RoundCap));
     APainter.drawPoints(dots);
@@ -410,7 +426,7 @@ void TTrafficChart::wheelEvent(QWheelEvent* AEvent)
     const QRectF plot = PlotRect();
     const THistory* series = Series();
     const std::optional<size_t> first = SeriesStart(series, Live(), plot);
-    if (!first && Live()) {
+    if ((!first && Live()) || !Single()) {
         QWidget::wheelEvent(AEvent);
         return;
     }
@@ -451,15 +467,33 @@ void TTrafficChart::mouseReleaseEvent(QMouseEvent* AEvent)
 
 void TTrafficChart::SetPort(const Snmp::TPortInfo* APort)
 {
-    FPort = APort;
+    SetPorts(APort != nullptr ? std::vector<const Snmp::TPortInfo*>{APort} : std::vector<const Snmp::TPortInfo*>{});
+}
+
+void TTrafficChart::SetPorts(std::vector<const Snmp::TPortInfo*> APorts)
+{
+    FPorts = std::move(APorts);
+    FPort = FPorts.empty() ? nullptr : FPorts.front();
+    if (!Single() && !Live())
+        ShowLive();
+    PlaceRange();
+    update();
+}
+
+void TTrafficChart::SetSeries(TChartSeries ASeries)
+{
+    FSeries = ASeries;
+    if (!Single() && !Live())
+        ShowLive();
     PlaceRange();
     update();
 }
 
 void TTrafficChart::PlaceRange()
 {
-    // Only beside a chart that is drawn.
+    // Only beside a chart that is drawn; the recorded past holds only the bits of one interface.
     FCbRange->setVisible(FPort != nullptr && PlotIsDrawn(PlotRect()));
+    FCbRange->setEnabled(Single());
 }
 
 void TTrafficChart::resizeEvent(QResizeEvent* AEvent)
@@ -483,7 +517,49 @@ const THistory* TTrafficChart::Series() const
 {
     if (FSpan)
         return FPast ? &FPast->Mean : nullptr;
-    return FPort != nullptr ? &FPort->History : nullptr;
+    if (FPort == nullptr)
+        return nullptr;
+    FConverted.clear();
+    if (FSeries != TChartSeries::csBits) {
+        // The counts as in and out samples; a sample that has neither value is left out.
+        using TPair = std::pair<float, float>;
+        const auto pick = [this](const Snmp::TCountSample& ACounts) -> TPair {
+            switch (FSeries) {
+            case TChartSeries::csPackets: return {ACounts.InPackets, ACounts.OutPackets};
+            case TChartSeries::csErrors: return {ACounts.InErrors, ACounts.OutErrors};
+            default: return {ACounts.InDiscards, ACounts.OutDiscards};
+            }
+        };
+        for (const Snmp::TPortInfo* port : FPorts) {
+            THistory& values = FConverted.emplace_back();
+            for (const Snmp::TCountSample& counts : port->Counts) {
+                const auto [in, out] = pick(counts);
+                if (!std::isnan(in) || !std::isnan(out))
+                    values.push_back({counts.Time, std::isnan(in) ? 0.0 : in, std::isnan(out) ? 0.0 : out});
+            }
+        }
+    }
+    return &Drawn(0);
+}
+
+const THistory& TTrafficChart::Drawn(size_t AIndex) const
+{
+    return FSeries == TChartSeries::csBits ? FPorts[AIndex]->History : FConverted[AIndex];
+}
+
+QString TTrafficChart::ValueText(double AValue) const
+{
+    if (FSeries == TChartSeries::csBits)
+        return Q(Snmp::FormatRate(AValue));
+    // Counts per second: whole numbers from ten on, else one decimal; thousands as "k", millions as "M".
+    const std::pair<double, const char*> scales[] = {{1e6, " M/s"}, {1e3, " k/s"}, {1, " /s"}};
+    for (const auto& [scale, unit] : scales) {
+        if (AValue >= scale || scale == 1) {
+            const double scaled = AValue / scale;
+            return Q(Util::FormatFixed(scaled, scaled >= 10 || scaled == 0 ? 0 : 1) + unit);
+        }
+    }
+    return {};
 }
 
 QString TTrafficChart::ToolTipAt(const QPointF& APos) const
@@ -495,14 +571,32 @@ QString TTrafficChart::ToolTipAt(const QPointF& APos) const
         return {};
     const THistory& history = *series;
     const double time = TTimeAxis(history, *first, FSpan, plot).Time(APos.x());
-    const auto begin = history.begin() + static_cast<std::ptrdiff_t>(*first);
-    auto nearest = std::ranges::lower_bound(begin, history.end(), time, {}, &Snmp::TTrafficSample::Time);
-    if (nearest == history.end() || (nearest != begin && time - std::prev(nearest)->Time < nearest->Time - time))
-        --nearest;
+    const auto nearestIn = [time](const THistory& AHistory, size_t AFirst) {
+        const auto begin = AHistory.begin() + static_cast<std::ptrdiff_t>(AFirst);
+        auto nearest = std::ranges::lower_bound(begin, AHistory.end(), time, {}, &Snmp::TTrafficSample::Time);
+        if (nearest == AHistory.end() || (nearest != begin && time - std::prev(nearest)->Time < nearest->Time - time))
+            --nearest;
+        return nearest;
+    };
+    const auto nearest = nearestIn(history, *first);
+    if (!Single()) {
+        // Each interface's values nearest to the time, in its colour.
+        QString text = QStringLiteral("<b>%1</b>").arg(Q(Util::FormatTimeText(nearest->Time)));
+        for (size_t k = 0; k < FPorts.size(); ++k) {
+            const THistory& values = Drawn(k);
+            if (values.empty())
+                continue;
+            const auto sample = nearestIn(values, FirstShown(values));
+            text += QStringLiteral("<br><span style=\"color:%1\">%2: In %3, Out %4</span>")
+                        .arg(SeriesColor(k, FPorts.size()).name(), Q(FPorts[k]->DisplayName()).toHtmlEscaped(),
+                             ValueText(sample->InBps), ValueText(sample->OutBps));
+        }
+        return text;
+    }
     return QStringLiteral("<b>%1</b><br><span style=\"color:%2\">In: %3</span><br><span style=\"color:%4\">Out: %5</span>")
         .arg(Q(Live() ? Util::FormatTimeText(nearest->Time) : Util::FormatDateTimeText(nearest->Time)),
-             Color(App::ChartInColor()).name(), Q(Snmp::FormatRate(nearest->InBps)),
-             Color(App::ChartOutColor()).name(), Q(Snmp::FormatRate(nearest->OutBps)));
+             Color(App::ChartInColor()).name(), ValueText(nearest->InBps), Color(App::ChartOutColor()).name(),
+             ValueText(nearest->OutBps));
 }
 
 TTrafficChart::TTitleLine TTrafficChart::TitleLine() const
@@ -625,16 +719,24 @@ void TTrafficChart::PaintChart(QPainter& APainter)
     const size_t first = FirstShown(history);
     const size_t n = history.size() - first;
 
+    const bool bits = FSeries == TChartSeries::csBits;
     double top = 0;
-    if (FScaleSpeed && port.SpeedBps > 0) {
-        top = static_cast<double>(port.SpeedBps);
-    } else {
+    if (FScaleSpeed && bits && port.SpeedBps > 0) {
+        for (const Snmp::TPortInfo* shown : FPorts)
+            top = std::max(top, static_cast<double>(shown->SpeedBps));
+    } else if (Single()) {
         const THistory& highest = minutes ? FPast->High : history;
         for (size_t i = minutes ? 0 : first; i < highest.size(); ++i)
             top = std::max({top, highest[i].InBps, highest[i].OutBps});
         top = NiceCeiling(top * 1.05);
+    } else {
+        for (size_t k = 0; k < FPorts.size(); ++k)
+            for (const Snmp::TTrafficSample& sample : Drawn(k))
+                top = std::max({top, sample.InBps, sample.OutBps});
+        top = NiceCeiling(top * 1.05);
     }
-    top = std::max(top, 1000.0);
+    // Bits from 1 kbit/s, counts from one a second.
+    top = std::max(top, bits ? 1000.0 : 1.0);
 
     SetFont(APainter, kAxisFontSize);
     for (int i = 0; i <= 4; ++i) {
@@ -643,21 +745,41 @@ void TTrafficChart::PaintChart(QPainter& APainter)
         APainter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
         APainter.setPen(Color(App::ChartAxisTextColor()));
         APainter.drawText(QRectF(QPointF(0, y - 9), QPointF(86, y + 9)), Qt::AlignRight | Qt::AlignVCenter,
-                          Q(Snmp::FormatRate(top * i / 4)));
+                          ValueText(top * i / 4));
     }
     APainter.setPen(QPen(Color(App::ChartFrameColor()), 1));
     APainter.setBrush(Qt::NoBrush);
     APainter.drawRect(plot);
 
-    const TTitleLine line = TitleLine();
-    SetFont(APainter, 13, true);
-    APainter.setPen(Color(App::ChartTitleColor()));
-    APainter.drawText(line.TitleBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line.Title);
-    SetFont(APainter, 12);
-    APainter.setPen(Color(App::ChartOutColor()));
-    APainter.drawText(line.OutBox, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, line.Out);
-    APainter.setPen(Color(App::ChartInColor()));
-    APainter.drawText(line.InBox, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, line.In);
+    if (Single()) {
+        const TTitleLine line = TitleLine();
+        SetFont(APainter, 13, true);
+        APainter.setPen(Color(App::ChartTitleColor()));
+        APainter.drawText(line.TitleBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line.Title);
+        SetFont(APainter, 12);
+        APainter.setPen(Color(App::ChartOutColor()));
+        APainter.drawText(line.OutBox, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, line.Out);
+        APainter.setPen(Color(App::ChartInColor()));
+        APainter.drawText(line.InBox, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, line.In);
+    } else {
+        // The series, then the interfaces in their colours as far as they fit.
+        SetFont(APainter, 13, true);
+        const QFontMetricsF metrics(APainter.font());
+        double x = kLeft;
+        const double right = width() - kRightGap;
+        const auto draw = [&](const QString& AText, const QColor& AColor) {
+            const QString text = metrics.elidedText(AText, Qt::ElideRight, std::max(0.0, right - x));
+            APainter.setPen(AColor);
+            APainter.drawText(QRectF(QPointF(x, 4), QPointF(right, 26)), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                              text);
+            x += metrics.horizontalAdvance(text) + 14;
+        };
+        draw(Q(ChartSeriesCaptions[static_cast<size_t>(FSeries)]) +
+                 (FPorts.size() > 1 ? QStringLiteral(" (In durchgezogen, Out gestrichelt):") : QStringLiteral(":")),
+             Color(App::ChartTitleColor()));
+        for (size_t k = 0; k < FPorts.size() && x < right; ++k)
+            draw(Q(FPorts[k]->DisplayName()), SeriesColor(k, FPorts.size()));
+    }
 
     if (n < (Live() ? 2u : 1u)) {
         SetFont(APainter, 13);
@@ -680,13 +802,27 @@ void TTrafficChart::PaintChart(QPainter& APainter)
     const std::vector<TSampleRun> runs = ChartRuns(history);
     const TTimeAxis axis(history, first, FSpan, plot);
     SetFont(APainter, kAxisFontSize);
-    DrawGaps(APainter, history, runs, axis, plot, Live());
+    if (FPorts.size() <= 1)
+        DrawGaps(APainter, history, runs, axis, plot, Live());
     if (minutes) {
         DrawBand(APainter, *FPast, runs, axis, true, top, plot, Color(App::ChartInColor()));
         DrawBand(APainter, *FPast, runs, axis, false, top, plot, Color(App::ChartOutColor()));
     }
-    DrawSeries(APainter, history, runs, axis, true, top, plot, Color(App::ChartInColor()));
-    DrawSeries(APainter, history, runs, axis, false, top, plot, Color(App::ChartOutColor()));
+    if (FPorts.size() <= 1) {
+        DrawSeries(APainter, history, runs, axis, true, top, plot, Color(App::ChartInColor()));
+        DrawSeries(APainter, history, runs, axis, false, top, plot, Color(App::ChartOutColor()));
+    } else {
+        // One colour per interface, lines only: fills over each other would hide the lines.
+        for (size_t k = 0; k < FPorts.size(); ++k) {
+            const THistory& values = Drawn(k);
+            const QColor color = SeriesColor(k, FPorts.size());
+            const std::vector<TSampleRun> own = k == 0 ? runs : ChartRuns(values);
+            if (own.empty())
+                continue;
+            DrawSeries(APainter, values, own, axis, true, top, plot, color, false);
+            DrawSeries(APainter, values, own, axis, false, top, plot, color, false, Qt::DashLine);
+        }
+    }
     APainter.restore();
 
     SetFont(APainter, kAxisFontSize);

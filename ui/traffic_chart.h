@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -48,6 +49,11 @@ struct TChartPast {
     Snmp::TPortInfo::THistory High;
 };
 
+// What the chart draws of its interfaces, in and out each.
+enum class TChartSeries { csBits, csPackets, csErrors, csDiscards };
+// The captions of the series' list, by TChartSeries.
+inline constexpr std::array<const char*, 4> ChartSeriesCaptions = {"Bits/s", "Pakete/s", "Fehler/s", "Discards/s"};
+
 // The rate history of one interface as two filled line graphs over a time axis. Live, it reads
 // the interface at every paint and keeps nothing between paints; the window tells it which
 // interface and scale to use. A range chosen in its corner ("15 min" to "30 Tage"), the mouse
@@ -55,7 +61,8 @@ struct TChartPast {
 // (OnSpanWanted), which it then draws until "Live" is chosen again; minute rows as their average
 // with a band from minimum to maximum. A gap in the history (live an outage, in the past also a
 // time nothing was recorded) is a shaded band with its times. Hovering over the plot shows the
-// time and rates of the nearest sample.
+// time and rates of the nearest sample. Packets, errors or discards per second, and several
+// interfaces at once (a colour each, in solid, out dashed), are drawn live only.
 class TTrafficChart : public QWidget {
 public:
     // The ranges of the corner's list, Live first.
@@ -82,6 +89,10 @@ public:
 
     // The interface to draw, or none; the object must outlive the chart's use of it.
     void SetPort(const Snmp::TPortInfo* APort);
+    // The interfaces to draw; the first is the one of the recorded past.
+    void SetPorts(std::vector<const Snmp::TPortInfo*> APorts);
+    void SetSeries(TChartSeries ASeries);
+    TChartSeries SeriesShown() const noexcept { return FSeries; }
     // Scale the rate axis to the port speed instead of the history's peak.
     void SetScaleSpeed(bool AScaleSpeed);
     // The tooltip (rich text) for a point of the widget: time, In and Out rate of the sample
@@ -122,10 +133,19 @@ private:
     void PlaceRange();
     // The samples drawn: the port's history live, else the past shown.
     const Snmp::TPortInfo::THistory* Series() const;
+    // The bits of one interface: the title line of rates and the recorded past.
+    bool Single() const noexcept { return FSeries == TChartSeries::csBits && FPorts.size() <= 1; }
+    // The values drawn of the interface of AIndex, as in and out samples; Series() makes them.
+    const Snmp::TPortInfo::THistory& Drawn(size_t AIndex) const;
+    // The value of the series as the axis and the tooltip write it.
+    QString ValueText(double AValue) const;
     // Asks for a stretch of the past.
     void WantSpan(double AFrom, double ATo);
 
-    const Snmp::TPortInfo* FPort = nullptr;
+    const Snmp::TPortInfo* FPort = nullptr;   // the first of FPorts
+    std::vector<const Snmp::TPortInfo*> FPorts;
+    TChartSeries FSeries = TChartSeries::csBits;
+    mutable std::vector<Snmp::TPortInfo::THistory> FConverted;   // by interface, other series than bits
     bool FScaleSpeed = false;
     QComboBox* FCbRange = nullptr;
     int FRangeIndex = 0;   // of the list's entry shown

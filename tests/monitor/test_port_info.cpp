@@ -286,3 +286,53 @@ TEST(PortInfo, IpSortKeyOrdersByFirstIpv4Address)
         EXPECT_EQ(port.IpSortKey(), c.Key);
     }
 }
+
+TEST(PortInfo, CountsPerSecondAreKeptOnlyWhileAskedForAndOnlyWhereBothReadingsHaveThem)
+{
+    TPortInfo port;
+    port.IfIndex = 7;
+    port.Use64 = false;
+    // Two seconds apart: unicast 100, multicast 20, broadcast 2 packets in; 50/0/0 out;
+    // errors 4 and 0; discards 6 and 2; the out unicast counter wraps at 32 bits.
+    const auto reading = [](int64_t ASeconds, uint64_t AUnicast, uint64_t AOutUnicast, bool ADiscards, bool AMore) {
+        TPollResult r = Reading(ASeconds * kSecond, 1000 * static_cast<uint64_t>(ASeconds), 0);
+        r.ErrValid = true;
+        r.InErrors = 2 * static_cast<uint64_t>(ASeconds);
+        r.UnicastValid = true;
+        r.InUnicast = AUnicast;
+        r.OutUnicast = AOutUnicast;
+        r.MulticastValid = r.BroadcastValid = AMore;
+        r.InMulticast = 10 * static_cast<uint64_t>(ASeconds);
+        r.InBroadcast = static_cast<uint64_t>(ASeconds);
+        r.DiscardsValid = ADiscards;
+        r.InDiscards = 3 * static_cast<uint64_t>(ASeconds);
+        r.OutDiscards = static_cast<uint64_t>(ASeconds);
+        return r;
+    };
+    port.ApplyResult(reading(10, 1000, 4'294'967'000ULL, true, true));
+    port.ApplyResult(reading(12, 1100, 4'294'967'100ULL, true, true));
+    EXPECT_TRUE(port.Counts.empty()) << "not asked for";
+
+    port.KeepCounts = true;
+    port.ApplyResult(reading(14, 1200, 4'294'967'246ULL, true, true));
+    ASSERT_EQ(port.Counts.size(), 1u);
+    EXPECT_TRUE(std::isnan(port.Counts.back().InPackets)) << "the reference was taken before counts were asked for";
+
+    port.ApplyResult(reading(16, 1400, 50, true, true));
+    port.ApplyResult(reading(18, 1600, 150, false, false));
+    ASSERT_EQ(port.Counts.size(), 3u);
+    const TCountSample& both = port.Counts[1];
+    EXPECT_FLOAT_EQ(both.InPackets, (200 + 20 + 2) / 2.0f);
+    EXPECT_FLOAT_EQ(both.OutPackets, 50) << "the 32-bit counter wrapped";
+    EXPECT_FLOAT_EQ(both.InErrors, 2);
+    EXPECT_FLOAT_EQ(both.OutErrors, 0);
+    EXPECT_FLOAT_EQ(both.InDiscards, 3);
+    EXPECT_FLOAT_EQ(both.OutDiscards, 1);
+    const TCountSample& fewer = port.Counts[2];
+    EXPECT_FLOAT_EQ(fewer.InPackets, 100) << "unicast alone where the others are missing";
+    EXPECT_TRUE(std::isnan(fewer.InDiscards));
+    EXPECT_EQ(fewer.Time, port.History.back().Time);
+
+    port.ResetStats();
+    EXPECT_TRUE(port.Counts.empty());
+}

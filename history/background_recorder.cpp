@@ -24,7 +24,7 @@ void TBackgroundRecorder::Begin(const std::string& AHost, uint16_t APort, std::v
 {
     {
         const std::lock_guard lock(FLock);
-        FJobs.push_back({true, AHost, APort, std::move(APorts)});
+        FJobs.push_back({true, AHost, APort, std::move(APorts), std::nullopt});
     }
     FWake.notify_all();
 }
@@ -33,7 +33,18 @@ void TBackgroundRecorder::Record(std::vector<TPortSamples> APorts)
 {
     {
         const std::lock_guard lock(FLock);
-        FJobs.push_back({false, {}, 0, std::move(APorts)});
+        FJobs.push_back({false, {}, 0, std::move(APorts), std::nullopt});
+    }
+    FWake.notify_all();
+}
+
+void TBackgroundRecorder::RecordAlarm(TRecordedAlarm AAlarm)
+{
+    {
+        const std::lock_guard lock(FLock);
+        TJob job;
+        job.Alarm = std::move(AAlarm);
+        FJobs.push_back(std::move(job));
     }
     FWake.notify_all();
 }
@@ -97,8 +108,18 @@ bool TBackgroundRecorder::Open()
 
 void TBackgroundRecorder::Do(TJob& AJob)
 {
+    if (AJob.Alarm) {
+        if (Open()) {
+            try {
+                FStore->AddAlarm(*AJob.Alarm);
+            } catch (const std::exception& e) {
+                Report(e.what());
+            }
+        }
+        return;
+    }
     if (AJob.Begin) {
-        FDevice = {true, AJob.Host, AJob.Port, {}};
+        FDevice = {true, AJob.Host, AJob.Port, {}, std::nullopt};
         FRecorder.reset();
     }
     if (!FRecorder && !FDevice.Host.empty() && Open()) {

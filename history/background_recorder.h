@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,6 +41,7 @@ public:
     // the order every Record gives them.
     void Begin(const std::string& AHost, uint16_t APort, std::vector<TPortSamples> APorts);
     void Record(std::vector<TPortSamples> APorts);
+    void RecordAlarm(TRecordedAlarm AAlarm);
     // Returns once everything handed over so far is written or refused.
     void Flush();
 
@@ -49,6 +51,7 @@ private:
         std::string Host;
         uint16_t Port = 0;
         std::vector<TPortSamples> Ports;
+        std::optional<TRecordedAlarm> Alarm;
     };
 
     void Run();

@@ -193,6 +193,10 @@ const TMigration kMigrations[] = {
     {"CREATE TABLE minute_block (interface_id INTEGER NOT NULL, hour INTEGER NOT NULL, data BLOB NOT NULL,"
      " PRIMARY KEY (interface_id, hour)) WITHOUT ROWID;",
      &PackMinuteRows},
+    // 3: the alarms.
+    {"CREATE TABLE alarm (time_ms INTEGER NOT NULL, device TEXT NOT NULL, interface TEXT NOT NULL,"
+     " text TEXT NOT NULL);"
+     "CREATE INDEX alarm_time ON alarm (time_ms);"},
 };
 static_assert(std::size(kMigrations) == THistoryStore::SchemaVersion);
 
@@ -512,6 +516,26 @@ void THistoryStore::PruneMinutes(int64_t ANowMs, const TRetention& ARetention)
     // Whole hours past their keeping time.
     TStatement prune(FDb, "DELETE FROM minute_block WHERE hour < ?");
     prune.Bind(1, HourOf((ANowMs - ARetention.MinuteMs) / 60'000)).Step();
+    TStatement alarms(FDb, "DELETE FROM alarm WHERE time_ms < ?");
+    alarms.Bind(1, ANowMs - ARetention.MinuteMs).Step();
+}
+
+void THistoryStore::AddAlarm(const TRecordedAlarm& AAlarm)
+{
+    TStatement insert(FDb, "INSERT INTO alarm (time_ms, device, interface, text) VALUES (?, ?, ?, ?)");
+    insert.Bind(1, AAlarm.TimeMs).Bind(2, AAlarm.Device).Bind(3, AAlarm.Interface).Bind(4, AAlarm.Text).Step();
+}
+
+std::vector<TRecordedAlarm> THistoryStore::Alarms(int64_t AFromMs, size_t ALimit)
+{
+    TStatement select(FDb, "SELECT time_ms, device, interface, text FROM alarm WHERE time_ms >= ?"
+                           " ORDER BY time_ms DESC, rowid DESC LIMIT ?");
+    select.Bind(1, AFromMs).Bind(2, static_cast<int64_t>(ALimit));
+    std::vector<TRecordedAlarm> alarms;
+    while (select.Step())
+        alarms.push_back({select.Int(0), select.Text(1), select.Text(2), select.Text(3)});
+    std::reverse(alarms.begin(), alarms.end());
+    return alarms;
 }
 
 std::vector<TMinute> THistoryStore::Minutes(int64_t AInterface, int64_t AFromMs, int64_t AToMs)

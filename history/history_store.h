@@ -31,6 +31,16 @@ struct TNewSample {
     TSample Sample;
 };
 
+// An alarm as recorded: when (Unix ms), of which device and interface (empty: the device), what.
+struct TRecordedAlarm {
+    int64_t TimeMs = 0;
+    std::string Device;
+    std::string Interface;
+    std::string Text;
+
+    bool operator==(const TRecordedAlarm&) const = default;
+};
+
 // The recording: one SQLite database per user. A device is known by its host (letter case
 // ignored) and port, whatever the SNMP version it was measured with; its interfaces by their
 // names. Samples are kept in blocks of up to a minute per interface (see EncodeBlock); the
@@ -39,7 +49,7 @@ struct TNewSample {
 // BusyTimeoutMs for each other.
 class THistoryStore {
 public:
-    static constexpr int SchemaVersion = 2;
+    static constexpr int SchemaVersion = 3;
     static constexpr int BusyTimeoutMs = 5000;
 
     // Opens the database at APath, making it and its folder (mode 0700) where missing: the
@@ -88,6 +98,11 @@ public:
     // The minutes of an interface that begin within [AFromMs, AToMs), in order: the rolled-up
     // rows, and for the time not rolled up yet, the same figures from the samples.
     std::vector<TMinute> Minutes(int64_t AInterface, int64_t AFromMs, int64_t AToMs);
+
+    // The alarms, kept as long as the 1-minute rows (PruneMinutes).
+    void AddAlarm(const TRecordedAlarm& AAlarm);
+    // Those from AFromMs on, oldest first, at most ALimit of the newest.
+    std::vector<TRecordedAlarm> Alarms(int64_t AFromMs, size_t ALimit);
 
 private:
     // The file is no database, or a damaged one.

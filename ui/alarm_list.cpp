@@ -1,5 +1,8 @@
 #include "ui/alarm_list.h"
 
+#include "history/history_store.h"
+#include "ui/qt_text.h"
+
 #include <QHeaderView>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -28,10 +31,26 @@ TAlarmList::TAlarmList(QWidget* AParent) : QDialog(AParent)
 
 void TAlarmList::Add(const QDateTime& ATime, const QString& ADevice, const QString& APort, const QString& AText)
 {
-    FTable->insertRow(0);
+    Insert(0, ATime, ADevice, APort, AText);
+}
+
+void TAlarmList::AddRecorded(const std::vector<History::TRecordedAlarm>& AAlarms)
+{
+    // Below what this session raised meanwhile, the newest first.
+    const int below = FTable->rowCount();
+    for (const History::TRecordedAlarm& alarm : AAlarms)
+        Insert(below, QDateTime::fromMSecsSinceEpoch(alarm.TimeMs), Q(alarm.Device), Q(alarm.Interface), Q(alarm.Text));
+}
+
+void TAlarmList::Insert(int ARow, const QDateTime& ATime, const QString& ADevice, const QString& APort,
+                        const QString& AText)
+{
+    if (ARow >= MaxRows)
+        return;
+    FTable->insertRow(ARow);
     const QString cells[] = {ATime.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")), ADevice, APort, AText};
     for (int column = 0; column < 4; ++column)
-        FTable->setItem(0, column, new QTableWidgetItem(cells[column]));
+        FTable->setItem(ARow, column, new QTableWidgetItem(cells[column]));
     if (FTable->rowCount() > MaxRows)
         FTable->removeRow(FTable->rowCount() - 1);
 }

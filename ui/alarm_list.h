@@ -4,6 +4,12 @@
 #include <QDialog>
 #include <QString>
 
+#include <vector>
+
+namespace History {
+struct TRecordedAlarm;
+}
+
 class QTableWidget;
 
 namespace Ui {
@@ -17,11 +23,15 @@ public:
     explicit TAlarmList(QWidget* AParent);
 
     void Add(const QDateTime& ATime, const QString& ADevice, const QString& APort, const QString& AText);
+    // Alarms of earlier sessions (oldest first), below those of this one.
+    void AddRecorded(const std::vector<History::TRecordedAlarm>& AAlarms);
     int Count() const;
     // The cell of a row (0: the newest) and column (time, device, interface, alarm).
     QString Text(int ARow, int AColumn) const;
 
 private:
+    void Insert(int ARow, const QDateTime& ATime, const QString& ADevice, const QString& APort, const QString& AText);
+
     QTableWidget* FTable = nullptr;
 };
 

@@ -1,6 +1,8 @@
 // The running measurement and the interface grid.
 #include "ui/device_page.h"
 
+#include "history/background_recorder.h"
+
 #include "monitor/formatting.h"
 #include "monitor/poll_cycle.h"
 #include "ui/port_filter_model.h"
@@ -150,9 +152,13 @@ void TDevicePage::CheckAlarms(const std::set<const Snmp::TPortInfo*>& ALive, dou
         if (FAlarms.Raised(port.IfIndex))
             alarmed.insert(&port);
     FModel->SetAlarmed(std::move(alarmed));
-    if (FShared.Alarmed)
-        for (const Snmp::TAlarm& alarm : alarms)
+    for (const Snmp::TAlarm& alarm : alarms) {
+        // Kept in the recording where the measurement is recorded.
+        if (FRecorder && FShared.Options.Record)
+            FRecorder->RecordAlarm({Util::NowUnixMs(), Std(FDeviceTitle), alarm.Port, alarm.Text});
+        if (FShared.Alarmed)
             FShared.Alarmed(*this, alarm);
+    }
 }
 
 void TDevicePage::SuggestInterval(double ARefreshSeconds)

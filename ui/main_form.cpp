@@ -5,12 +5,15 @@
 #include "app/panel_settings.h"
 #include "app/theme/app_theme.h"
 #include "app/user_paths.h"
+#include "history/history_store.h"
 #include "ui/alarm_list.h"
 #include "ui/desktop_notifier.h"
 #include "ui/menu_shortcuts.h"
 #include "ui/qt_text.h"
+#include "ui/ui_thread.h"
 #include "ui/window_placement.h"
 #include "util/number_format.h"
+#include "util/ole_date.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -23,11 +26,13 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -121,6 +126,8 @@ TfrmMain::TfrmMain(std::shared_ptr<IDialogs> ADialogs, bool AAutoStart)
         this);
     BuildTray();
     LoadSettings();
+    if (FShared.Options.Record)
+        LoadRecordedAlarms();
     // From here on a page's news reaches its tab, the title, the summary and the tray.
     FShared.Changed = [this](TDevicePage& APage) { PageChanged(APage); };
     FShared.Alarmed = [this](TDevicePage& APage, const Snmp::TAlarm& AAlarm) { OnAlarm(APage, AAlarm); };
@@ -249,6 +256,25 @@ void TfrmMain::OnAlarm(TDevicePage& APage, const Snmp::TAlarm& AAlarm)
     const QString text = Q(AAlarm.Text);
     FAlarmList->Add(QDateTime::currentDateTime(), device, port, text);
     FNotifier->Notify(QStringLiteral("Tarnwell: ") + device, port.isEmpty() ? text : port + QStringLiteral(": ") + text);
+}
+
+void TfrmMain::LoadRecordedAlarms()
+{
+    constexpr int64_t kWeekMs = 7 * 86'400'000LL;
+    const QPointer<TfrmMain> self(this);
+    QThreadPool::globalInstance()->start([self] {
+        std::vector<History::TRecordedAlarm> alarms;
+        try {
+            if (const auto store = History::THistoryStore::OpenRecorded())
+                alarms = store->Alarms(Util::NowUnixMs() - kWeekMs, TAlarmList::MaxRows);
+        } catch (const std::exception&) {
+            // An unreadable recording says so when the measurement records; the list starts empty.
+        }
+        PostToUiThread([self, alarms = std::move(alarms)] {
+            if (TfrmMain* window = self.data())
+                window->FAlarmList->AddRecorded(alarms);
+        });
+    });
 }
 
 void TfrmMain::BuildTray()

@@ -63,6 +63,8 @@ private:
     std::vector<TDevicePage*> Pages() const;
     // An alarm of a page began: listed, and told on the desktop.
     void OnAlarm(TDevicePage& APage, const Snmp::TAlarm& AAlarm);
+    // The alarms of the last week from the recording, read in the background.
+    void LoadRecordedAlarms();
     // The tray icon shows the worst state of all devices.
     void BuildTray();
     void UpdateTray();

@@ -185,7 +185,7 @@ TEST(HistoryStore, AFileOfTheFirstSchemaKeepsItsMinutes)
     EXPECT_EQ(store.Minutes(1, from + 3'600'000, from + 3'660'000).size(), 1u) << "the next hour";
     EXPECT_EQ(store.Minutes(2, from, from + 3'600'000).size(), 1u) << "another interface";
     const auto tables = TestSupport::RunProcess({"sqlite3", path, "PRAGMA user_version; SELECT count(*) FROM minute_block;"});
-    EXPECT_EQ(tables.Stdout, "2\n3\n");
+    EXPECT_EQ(tables.Stdout, "3\n3\n");
 }
 
 TEST(HistoryStore, RollUpKeepsTheMinutesExactAndRetentionDeletesOnlyWhatIsDue)
@@ -221,4 +221,29 @@ TEST(HistoryStore, RollUpKeepsTheMinutesExactAndRetentionDeletesOnlyWhatIsDue)
     store.RollUp(kStart + 401 * day, {});
     EXPECT_TRUE(store.Minutes(interface, kStart, kStart + 600'000).empty()) << "minutes beyond 400 days go";
     EXPECT_EQ(store.Minutes(interface, recent, recent + 600'000).size(), 10u) << "393 days old: kept";
+}
+
+TEST(HistoryStore, AlarmsComeBackNewestLastAndGoWithTheMinutes)
+{
+    const TestSupport::TTempDir dir;
+    const std::string path = dir.File("history.sqlite");
+    const std::vector<TRecordedAlarm> alarms = {
+        {kStart, "core-sw1 (10.0.0.1)", "Gi1/0/1", "Interface ist down"},
+        {kStart + 1000, "core-sw1 (10.0.0.1)", "", "Gerät antwortet nicht"},
+        {kStart + 1000, "router", "wan", "Fehler steigen (3 neue)"},
+        {kStart + 86'400'000, "router", "wan", "Auslastung über 80 % seit 30 s"},
+    };
+    {
+        THistoryStore store(path);
+        for (const TRecordedAlarm& alarm : alarms)
+            store.AddAlarm(alarm);
+    }
+    THistoryStore store(path);
+    EXPECT_EQ(store.Alarms(kStart, 10), alarms) << "after a restart, oldest first";
+    EXPECT_EQ(store.Alarms(kStart + 1, 2), (std::vector<TRecordedAlarm>{alarms[2], alarms[3]})) << "the newest of the limit";
+
+    THistoryStore::TRetention retention;
+    retention.MinuteMs = 86'400'000;
+    store.PruneMinutes(kStart + 86'400'000 + 500, retention);
+    EXPECT_EQ(store.Alarms(0, 10), (std::vector<TRecordedAlarm>{alarms[1], alarms[2], alarms[3]}));
 }

@@ -71,7 +71,9 @@ protected:
     std::unique_ptr<TestSupport::TChildProcess> FBus;
     std::unique_ptr<TScopedEnv> FAddress;
     std::unique_ptr<QDBusConnection> FServerBus;
-    uint64_t FOctets = 1'000'000;
+    // Far beyond the loopback's own counter: the first cycle after the real ones is only a new
+    // reference.
+    uint64_t FOctets = 1'000'000'000'000'000;
     int64_t FTick = Snmp::Tick();
     double FTime = Util::NowOleDate();
 };
@@ -85,6 +87,10 @@ TEST_F(AlarmNotifications, APortAboveTheLimitForItsSecondsIsToldOnceUntilItClear
     EnterAgent();
     LoadAndWait();
     ASSERT_EQ(Cell(0, colName), QStringLiteral("lo"));
+    // A measurement that records; the cycles below are the test's own.
+    Find<QPushButton>("FBtnStart")->click();
+    ASSERT_TRUE(WaitFor([&] { return Status().startsWith(QStringLiteral("Letzte Abfrage: ")); })) << Std(Status());
+    Find<QPushButton>("FBtnStop")->click();
     const std::pair<QString, QString> expected = {QStringLiteral("Tarnwell: tarnwell-test (127.0.0.1)"),
                                                   QStringLiteral("lo: Auslastung über 80 % seit 5 s")};
 
@@ -109,4 +115,12 @@ TEST_F(AlarmNotifications, APortAboveTheLimitForItsSecondsIsToldOnceUntilItClear
     Pump(300);
     EXPECT_EQ(FServer.Calls.size(), 2u);
     EXPECT_EQ(list->Count(), 2);
+
+    // Kept in the recording: the next start lists them.
+    CloseWindow();
+    OpenWindow();
+    list = FWindow->findChild<TAlarmList*>();
+    ASSERT_TRUE(WaitFor([&] { return list->Count() == 2; })) << list->Count();
+    EXPECT_EQ(list->Text(0, 3), QStringLiteral("Auslastung über 80 % seit 5 s"));
+    EXPECT_EQ(list->Text(1, 2), QStringLiteral("lo"));
 }

@@ -35,6 +35,9 @@ struct TPanelSettings {
     std::vector<int32_t> ColumnWidths;   // by column
     std::vector<int32_t> ColumnOrder;    // the columns left to right
     int32_t SortColumn = -1;
+    // The page's alarms at all, and the interfaces (by name) that raise none.
+    bool Alarms = true;
+    std::set<std::string> AlarmsMuted;
     bool SortDescending = false;
     TSavedDevices Devices;
     std::string ExportFolder;   // empty: none yet

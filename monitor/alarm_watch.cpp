@@ -37,6 +37,11 @@ std::vector<TAlarm> TAlarmWatch::Check(const TAlarmRules& ARules, std::span<cons
         else if (Raise(ARule, AIfIndex))
             raised.push_back({ARule, AIfIndex, APort, AText});
     };
+    if (!ARules.Enabled) {
+        FRaised.clear();
+        FAboveSince.clear();
+        return raised;
+    }
     raise(ARules.Silent && ASilent, TAlarmRule::arSilent, 0, {}, "Gerät antwortet nicht");
     if (ASilent)
         return raised;
@@ -46,6 +51,11 @@ std::vector<TAlarm> TAlarmWatch::Check(const TAlarmRules& ARules, std::span<cons
             continue;
         const int32_t index = port.IfIndex;
         const std::string name = port.DisplayName();
+        if (ARules.Muted.contains(name)) {
+            std::erase_if(FRaised, [index](const auto& AKey) { return AKey.second == index; });
+            FAboveSince.erase(index);
+            continue;
+        }
         const bool up = port.IsUp();
         // Down from the start is how the interface is, not news.
         if (up)

@@ -16,6 +16,8 @@ enum class TAlarmRule : uint8_t { arUtilisation, arErrors, arDown, arSilent };
 
 // Which rules hold for a device, and their limits.
 struct TAlarmRules {
+    bool Enabled = true;         // the device's alarms at all
+    std::set<std::string> Muted; // the interfaces (by name) that raise none
     bool Utilisation = true;     // in or out at or above AlarmPct for UtilSeconds without a break
     int32_t AlarmPct = 80;
     int32_t UtilSeconds = 30;

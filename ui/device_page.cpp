@@ -81,6 +81,10 @@ void TDevicePage::BuildLayout()
     for (const char* caption : ChartSeriesCaptions)
         series << Q(caption);
     FCbSeries = view.Combo(series, 0, 110, "FCbSeries");
+    FChkAlarms = view.Check(QStringLiteral("Alarme"), 80, "FChkAlarms");
+    FChkAlarms->setChecked(true);
+    FChkAlarms->setToolTip(QStringLiteral("Alarme dieses Geräts melden (Regeln unter Einstellungen); einzelne "
+                                          "Interfaces über das Menü der Zeile stumm schalten."));
     FCbSeries->setToolTip(QStringLiteral("Was das Diagramm zeigt: Bits, Pakete, Fehler oder Discards je Sekunde. "
                                          "Mit Strg+Klick in der Tabelle mehrere Interfaces in einem Diagramm."));
     FBtnReset = view.Button(QStringLiteral("Statistik &zurücksetzen"), 175, "FBtnReset");
@@ -139,6 +143,8 @@ void TDevicePage::BuildLayout()
     connect(FChkOnlyUp, &QCheckBox::toggled, this, guard([this] { RefreshGrid(); }));
     connect(FEdtFilter, &QLineEdit::textChanged, this, guard([this] { RefreshGrid(); }));
     connect(FCbSeries, &QComboBox::currentIndexChanged, this, guard([this] { ShowSeries(); }));
+    connect(FGrid, &TPortGrid::AlarmMuteRequested, this,
+            [this](int ARow, bool AMute) { Guarded([&] { MuteAlarms(ARow, AMute); }); });
     connect(FGrid->selectionModel(), &QItemSelectionModel::selectionChanged, this, guard([this] { ChartSelected(); }));
     connect(FChkScaleSpeed, &QCheckBox::toggled, this, guard([this] { FChart->SetScaleSpeed(FChkScaleSpeed->isChecked()); }));
     connect(FGrid->horizontalHeader(), &QHeaderView::sectionClicked, this,
@@ -263,6 +269,8 @@ void TDevicePage::LoadSettings(const App::TPanelSettings& ASettings)
     FGrid->RestoreColumns(ASettings.ColumnWidths, ASettings.ColumnOrder);
     if (ASettings.SortColumn >= 0)
         FFilter->SetSort(ASettings.SortColumn, ASettings.SortDescending);
+    FChkAlarms->setChecked(ASettings.Alarms);
+    FMuted = ASettings.AlarmsMuted;
 }
 
 void TDevicePage::StoreSettings(App::TPanelSettings& ASettings) const
@@ -275,6 +283,8 @@ void TDevicePage::StoreSettings(App::TPanelSettings& ASettings) const
     ASettings.ColumnOrder = FGrid->ColumnOrder();
     ASettings.SortColumn = FFilter->SortColumn();
     ASettings.SortDescending = FFilter->SortDescending();
+    ASettings.Alarms = FChkAlarms->isChecked();
+    ASettings.AlarmsMuted = FMuted;
 }
 
 TPageSummary TDevicePage::Summary() const

@@ -159,6 +159,10 @@ private:
     // After a cycle: the alarms that begin are told, the rows with alarms marked. ALive: the
     // interfaces the cycle read.
     void CheckAlarms(const std::set<const Snmp::TPortInfo*>& ALive, double ASeconds);
+    // The row's interface raises no alarms (AMute), or raises them again.
+    void MuteAlarms(int ARow, bool AMute);
+    // The grid marks the interfaces whose alarms are muted.
+    void ShowMuted();
 
     // Recording and the recorded past (device_page_record.cpp).
     // A measurement of the device begins: recorded from its first cycle on, where the options
@@ -190,6 +194,8 @@ private:
     QCheckBox* FChkOnlyUp = nullptr;
     QCheckBox* FChkScaleSpeed = nullptr;
     QComboBox* FCbSeries = nullptr;
+    QCheckBox* FChkAlarms = nullptr;
+    std::set<std::string> FMuted;   // the interfaces (by name) whose alarms are muted
     TElidedLabel* FLblDevice = nullptr;
     TElidedLabel* FLblStatus = nullptr;
     TPortGrid* FGrid = nullptr;

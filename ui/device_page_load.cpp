@@ -61,6 +61,8 @@ void TDevicePage::InterfacesLoaded(std::vector<Snmp::TPortInfo> APorts, bool ASu
     SelectPort(nullptr);
     FModel->SetRows({});
     FModel->SetStale({});
+    FModel->SetAlarmed({});
+    FAlarms.Reset();
     FPorts = std::move(APorts);
     Snmp::SetHistoryLimit(FPorts, FShared.Options.HistorySize);
     FLoadedKey = key;
@@ -75,6 +77,7 @@ void TDevicePage::InterfacesLoaded(std::vector<Snmp::TPortInfo> APorts, bool ASu
         selected = std::find_if(FPorts.begin(), FPorts.end(), [](const Snmp::TPortInfo& p) { return p.IsUp(); });
     SelectPort(selected != FPorts.end() ? &*selected : FPorts.empty() ? nullptr : &FPorts.front());
     ShowSeries();
+    ShowMuted();
     RefreshGrid();
     SetStatus(QStringLiteral("%1 Interfaces gefunden.").arg(FPorts.size()));
     UpdateControls();

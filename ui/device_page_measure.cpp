@@ -140,6 +140,8 @@ void TDevicePage::CheckAlarms(const std::set<const Snmp::TPortInfo*>& ALive, dou
 {
     const App::TAppOptions& options = FShared.Options;
     Snmp::TAlarmRules rules;
+    rules.Enabled = FChkAlarms->isChecked();
+    rules.Muted = FMuted;
     rules.Utilisation = options.AlarmUtilisation;
     rules.AlarmPct = options.AlarmPct;
     rules.UtilSeconds = options.AlarmSeconds;
@@ -159,6 +161,28 @@ void TDevicePage::CheckAlarms(const std::set<const Snmp::TPortInfo*>& ALive, dou
         if (FShared.Alarmed)
             FShared.Alarmed(*this, alarm);
     }
+}
+
+void TDevicePage::MuteAlarms(int ARow, bool AMute)
+{
+    const Snmp::TPortInfo* port = FFilter->Port(FFilter->index(ARow, 0));
+    if (port == nullptr)
+        return;
+    if (AMute)
+        FMuted.insert(port->DisplayName());
+    else
+        FMuted.erase(port->DisplayName());
+    ShowMuted();
+    FShared.SaveSettings();
+}
+
+void TDevicePage::ShowMuted()
+{
+    std::unordered_set<const Snmp::TPortInfo*> muted;
+    for (const Snmp::TPortInfo& port : FPorts)
+        if (FMuted.contains(port.DisplayName()))
+            muted.insert(&port);
+    FModel->SetMuted(std::move(muted));
 }
 
 void TDevicePage::SuggestInterval(double ARefreshSeconds)

@@ -185,6 +185,12 @@ std::unique_ptr<QMenu> TPortGrid::RowMenu(int ARow)
     rename->setEnabled(row && FRenameEnabled);
     QAction* chart = menu->addAction(QStringLiteral("Im &Diagramm anzeigen"), this, [this, ARow] { SelectRow(ARow); });
     chart->setEnabled(row);
+    QAction* mute = menu->addAction(QStringLiteral("Alarme für dieses Interface &stumm"));
+    mute->setObjectName(QStringLiteral("ActMuteAlarms"));
+    mute->setCheckable(true);
+    mute->setChecked(row && model()->index(ARow, 0).data(AlarmMutedRole).toBool());
+    mute->setEnabled(row);
+    connect(mute, &QAction::toggled, this, [this, ARow](bool AMute) { emit AlarmMuteRequested(ARow, AMute); });
     return menu;
 }
 

@@ -46,7 +46,7 @@ public:
     // text become blanks.
     QString RowsText(const std::vector<int>& ARows, bool AWithHeader) const;
     // The menu of a row (-1: of no row): "Zeile kopieren", "Alle sichtbaren Zeilen kopieren",
-    // "Beschreibung ändern ...", "Im Diagramm anzeigen".
+    // "Beschreibung ändern ...", "Im Diagramm anzeigen", "Alarme für dieses Interface stumm".
     std::unique_ptr<QMenu> RowMenu(int ARow);
 
     void scrollTo(const QModelIndex& AIndex, ScrollHint AHint = EnsureVisible) override;
@@ -54,6 +54,8 @@ public:
 signals:
     // "Beschreibung ändern ..." of the row menu, with the row selected.
     void RenameRequested();
+    // "Alarme für dieses Interface stumm" of the row menu, switched on or off.
+    void AlarmMuteRequested(int ARow, bool AMute);
     // The pointer came over the rows (of either view), or left them for somewhere else.
     void PointerOverRows(bool AOver);
 

@@ -114,6 +114,8 @@ QVariant TPortTableModel::data(const QModelIndex& AIndex, int ARole) const
         return FStale.contains(&port);
     if (ARole == AlarmRole)
         return FAlarmed.contains(&port);
+    if (ARole == AlarmMutedRole)
+        return FMuted.contains(&port);
     const bool rate = AIndex.column() == colIn || AIndex.column() == colOut;
     if (ARole == Qt::ToolTipRole && rate && port.Discontinuities > 0)
         return QStringLiteral("Zählersprünge ohne Wert übergangen: %1").arg(port.Discontinuities);

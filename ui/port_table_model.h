@@ -23,6 +23,8 @@ inline constexpr int UtilisationRole = Qt::UserRole + 1;
 inline constexpr int StaleRole = Qt::UserRole + 2;
 // True (bool) for the cells of an interface with an alarm that has not cleared.
 inline constexpr int AlarmRole = Qt::UserRole + 3;
+// True (bool) for the cells of an interface whose alarms are muted.
+inline constexpr int AlarmMutedRole = Qt::UserRole + 4;
 
 // Header texts and widths of the grid columns.
 QString ColumnHeader(int AColumn);
@@ -44,6 +46,7 @@ public:
     void SetStale(std::unordered_set<const Snmp::TPortInfo*> APorts);
     // The interfaces with an alarm standing; the rows are repainted.
     void SetAlarmed(std::unordered_set<const Snmp::TPortInfo*> APorts);
+    void SetMuted(std::unordered_set<const Snmp::TPortInfo*> APorts) { FMuted = std::move(APorts); }
 
     int rowCount(const QModelIndex& AParent = {}) const override;
     int columnCount(const QModelIndex& AParent = {}) const override;
@@ -57,6 +60,7 @@ private:
     std::vector<Snmp::TPortInfo*> FRows;
     std::unordered_set<const Snmp::TPortInfo*> FStale;
     std::unordered_set<const Snmp::TPortInfo*> FAlarmed;
+    std::unordered_set<const Snmp::TPortInfo*> FMuted;
 };
 
 } // namespace Ui

@@ -123,3 +123,23 @@ TEST_F(PanelSettings, TheViewAsTheUserLeftItComesBack)
     EXPECT_EQ(loaded.ChartHeight, 0);
     EXPECT_EQ(loaded.SortColumn, -1);
 }
+
+TEST_F(PanelSettings, EachPageKeepsItsAlarmSwitchAndMutedInterfacesWhateverTheirNames)
+{
+    TPanelSettings saved;
+    saved.Alarms = false;
+    // Names are the device's: line breaks, separators and escapes must not break the file.
+    saved.AlarmsMuted = {"Gi1/0/1", "wan,backup", "evil\n[SNMP]\nHost=x", "100%=voll", "Ärger"};
+    TIniFile ini;
+    saved.Save(ini, 1);
+    EXPECT_EQ(ini.ReadString("View 2", "Alarms", ""), "0");
+    EXPECT_EQ(ini.ReadString("SNMP", "Host", "none"), "none") << ini.Text();
+
+    TPanelSettings loaded;
+    loaded.Load(TIniFile::FromText(ini.Text()), 1);
+    EXPECT_FALSE(loaded.Alarms);
+    EXPECT_EQ(loaded.AlarmsMuted, saved.AlarmsMuted);
+    loaded.Load(TIniFile::FromText(ini.Text()), 0);
+    EXPECT_TRUE(loaded.Alarms) << "the first page has its own";
+    EXPECT_TRUE(loaded.AlarmsMuted.empty());
+}

@@ -103,3 +103,30 @@ TEST(AlarmWatch, RulesSwitchedOffAndInterfacesDownFromTheStartStaySilent)
         EXPECT_TRUE(texts.empty());
     EXPECT_EQ(raised, (std::vector<bool>{false, false, false}));
 }
+
+TEST(AlarmWatch, AMutedInterfaceOrADeviceWithoutAlarmsRaisesNoneAndLetsStandingOnesGo)
+{
+    std::vector<TPortInfo> ports(1);
+    TPortInfo& port = ports.front();
+    port.IfIndex = 7;
+    port.Name = "Gi1/0/7";
+    port.OperStatus = 1;
+    const std::set<const TPortInfo*> live = {&port};
+    TAlarmRules rules;
+    for (const bool device : {true, false}) {
+        SCOPED_TRACE(device ? "the device switched off" : "the interface muted");
+        TAlarmWatch watch;
+        port.InErrDelta = 3;
+        ASSERT_EQ(watch.Check(rules, ports, live, false, 0).size(), 1u);
+        EXPECT_TRUE(watch.Raised(7));
+        TAlarmRules quiet = rules;
+        if (device)
+            quiet.Enabled = false;
+        else
+            quiet.Muted = {"Gi1/0/7"};
+        port.OperStatus = 2;
+        EXPECT_TRUE(watch.Check(quiet, ports, live, device, 1).empty()) << "not even that it went down";
+        EXPECT_FALSE(watch.Raised(7));
+        port.OperStatus = 1;
+    }
+}

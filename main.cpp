@@ -3,6 +3,7 @@
 #include "ui/dialogs.h"
 #include "ui/main_form.h"
 #include "ui/qt_text.h"
+#include "ui/quit_on_signal.h"
 #include "util/number_format.h"
 
 #include <QApplication>
@@ -48,6 +49,7 @@ int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     Ui::SetUpApplication();
+    Ui::QuitOnTermination();
     Util::SetNumberFormat(SystemNumberFormat());
 
     int result = 0;

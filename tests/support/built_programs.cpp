@@ -26,6 +26,11 @@ std::string CliProgram()
     return (BuildTree() / "cli" / "tarnwell-cli").string();
 }
 
+std::string WindowProgram()
+{
+    return (BuildTree() / "tarnwell").string();
+}
+
 std::string ExporterProgram()
 {
     return (BuildTree() / "exporter" / "tarnwell-exporter").string();

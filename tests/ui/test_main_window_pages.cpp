@@ -2,9 +2,14 @@
 // kept in the settings file.
 #include "tests/ui/main_window_fixture.h"
 
+#include "tests/support/built_programs.h"
+
 #include <QAction>
 #include <QTabWidget>
 #include <QTableWidget>
+
+#include <csignal>
+#include <fstream>
 
 using namespace UiTest;
 
@@ -41,6 +46,16 @@ protected:
         InPage<QComboBox>(page, "FCbInterval")->setCurrentIndex(0);
     }
 };
+
+// The signals the process catches (SigCgt of its status).
+uint64_t CaughtSignals(pid_t APid)
+{
+    std::ifstream status("/proc/" + std::to_string(APid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigCgt:", 0) == 0)
+            return std::stoull(line.substr(7), nullptr, 16);
+    return 0;
+}
 
 } // namespace
 
@@ -96,4 +111,23 @@ TEST_F(DevicePages, DevicesMeasureSideBySideAndComeBackAfterARestart)
     EXPECT_EQ(ini.ReadString("SNMP 3", "Host", ""), "") << "the third page's section is gone";
     OpenWindow();
     EXPECT_EQ(Tabs()->count(), 2);
+}
+
+TEST_F(DevicePages, TheProgramEndedByASignalKeepsItsPages)
+{
+    // A session that ends, or a service manager, sends SIGTERM: the pages are saved as on closing.
+    WriteIni("[Pages]\nCount=3\nCurrent=2\n[SNMP 2]\nHost=192.0.2.7\n[SNMP 3]\nHost=192.0.2.8\n");
+    const TScopedEnv noLeakReport("ASAN_OPTIONS", "detect_leaks=0");
+    TestSupport::TChildProcess program({TestSupport::WindowProgram()});
+    ASSERT_TRUE(WaitFor([&] { return (CaughtSignals(program.Pid()) & (1ULL << (SIGTERM - 1))) != 0; }))
+        << program.Output();
+    program.Signal(SIGTERM);
+    ASSERT_EQ(program.Wait(std::chrono::seconds(20)), 0) << program.Output();
+    const App::TIniFile ini = App::TIniFile::LoadFromFile(IniPath());
+    EXPECT_FALSE(ini.ReadString("Optionen", "TimeoutMs", "").empty()) << "saved on the way out";
+    EXPECT_EQ(ini.ReadString("SNMP 3", "Host", ""), "192.0.2.8");
+
+    OpenWindow();
+    EXPECT_EQ(Tabs()->count(), 3);
+    EXPECT_EQ(Tabs()->currentIndex(), 2);
 }

@@ -2,10 +2,10 @@
 
 #include "app/ini_file.h"
 #include "app/secure_store.h"
+#include "util/percent_encoding.h"
 #include "util/text_util.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <optional>
 #include <string_view>
@@ -38,43 +38,7 @@ constexpr const char* kAlarmsMuted = "AlarmsMuted";
 
 // Interface names are the device's text: kept as %XX where they could break the file's lines or
 // the list, letters, digits and "/._:-" as they are.
-std::string EncodeName(const std::string& AName)
-{
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string encoded;
-    for (const char c : AName) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (std::isalnum(byte) != 0 || std::string_view("/._:-").find(c) != std::string_view::npos) {
-            encoded += c;
-        } else {
-            encoded += '%';
-            encoded += kHex[byte >> 4];
-            encoded += kHex[byte & 15];
-        }
-    }
-    return encoded;
-}
-
-std::string DecodeName(std::string_view AText)
-{
-    const auto digit = [](char AChar) -> int {
-        if (AChar >= '0' && AChar <= '9')
-            return AChar - '0';
-        if (AChar >= 'A' && AChar <= 'F')
-            return AChar - 'A' + 10;
-        return -1;
-    };
-    std::string name;
-    for (size_t i = 0; i < AText.size(); ++i) {
-        if (AText[i] == '%' && i + 2 < AText.size() && digit(AText[i + 1]) >= 0 && digit(AText[i + 2]) >= 0) {
-            name += static_cast<char>(digit(AText[i + 1]) * 16 + digit(AText[i + 2]));
-            i += 2;
-        } else {
-            name += AText[i];
-        }
-    }
-    return name;
-}
+constexpr std::string_view kNameKept = "/._:-";
 
 // The first page keeps its connection and view in the sections of a window of one device; the
 // next ones in "SNMP 2", "SNMPv3 2", "View 2" and so on.
@@ -136,7 +100,7 @@ void TPanelSettings::Load(const TIniFile& AIni, int32_t APage)
     const std::string muted = AIni.ReadString(view, kAlarmsMuted, "");
     for (const std::string_view name : Util::SplitText(muted, ","))
         if (!name.empty())
-            AlarmsMuted.insert(DecodeName(name));
+            AlarmsMuted.insert(Util::PercentDecode(name, false).value_or(std::string(name)));
     Devices.Load(AIni, SavePasswords);
     ExportFolder = AIni.ReadString(kExport, kFolder, defaults.ExportFolder);
 }
@@ -177,7 +141,7 @@ void TPanelSettings::Save(TIniFile& AIni, int32_t APage) const
         AIni.WriteBool(view, kAlarms, false);
     std::string muted;
     for (const std::string& name : AlarmsMuted)
-        muted += (muted.empty() ? "" : ",") + EncodeName(name);
+        muted += (muted.empty() ? "" : ",") + Util::PercentEncode(name, kNameKept);
     if (muted.empty())
         AIni.DeleteKey(view, kAlarmsMuted);
     else

@@ -1,10 +1,10 @@
 #include "tests/exporter/http_get.h"
 
+#include "util/percent_encoding.h"
 #include "util/text_util.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <latch>
@@ -223,19 +223,7 @@ std::vector<THttpResult> ConcurrentGets(uint16_t APort, const std::vector<std::s
 
 std::string UrlEncode(const std::string& AText)
 {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string encoded;
-    for (const char c : AText) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (std::isalnum(byte) != 0 || c == '-' || c == '.' || c == '_' || c == '~') {
-            encoded += c;
-        } else {
-            encoded += '%';
-            encoded += kHex[byte >> 4];
-            encoded += kHex[byte & 15];
-        }
-    }
-    return encoded;
+    return Util::PercentEncode(AText, "-._~");
 }
 
 } // namespace ExporterTest

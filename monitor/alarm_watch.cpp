@@ -63,8 +63,13 @@ std::vector<TAlarm> TAlarmWatch::Check(const TAlarmRules& ARules, std::span<cons
         raise(ARules.Down && !up && FWasUp.contains(index), TAlarmRule::arDown, index, name, "Interface ist down");
 
         const uint64_t errors = port.InErrDelta + port.OutErrDelta;
-        raise(ARules.Errors && errors > 0, TAlarmRule::arErrors, index, name,
-              "Fehler steigen (" + std::to_string(errors) + " neue)");
+        const uint64_t discards = port.DiscardDelta;
+        const std::string count = errors > 0 && discards > 0
+                                      ? "Fehler und Discards steigen (" + std::to_string(errors) + " + " +
+                                            std::to_string(discards) + " neue)"
+                                  : errors > 0 ? "Fehler steigen (" + std::to_string(errors) + " neue)"
+                                               : "Discards steigen (" + std::to_string(discards) + " neue)";
+        raise(ARules.Errors && errors + discards > 0, TAlarmRule::arErrors, index, name, count);
 
         const bool above = up && port.HasSpeed() && port.SampleCount > 0 &&
                            std::max(port.InPct(), port.OutPct()) >= ARules.AlarmPct;

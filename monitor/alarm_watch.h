@@ -21,7 +21,7 @@ struct TAlarmRules {
     bool Utilisation = true;     // in or out at or above AlarmPct for UtilSeconds without a break
     int32_t AlarmPct = 80;
     int32_t UtilSeconds = 30;
-    bool Errors = true;          // error counters rising
+    bool Errors = true;          // error or discard counters rising (the discards where read)
     bool Down = true;            // an interface that was up is no longer
     bool Silent = true;          // a cycle of the measurement read nothing
 };

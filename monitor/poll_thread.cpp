@@ -109,7 +109,7 @@ void TPollThread::RunCycles()
     TCounterDiscontinuity discontinuity;
     while (!FTerminated.load()) {
         const auto started = std::chrono::steady_clock::now();
-        options.Columns = CycleOctets | CycleErrors | CycleOper | (FReadCounts.load() ? CyclePackets | CycleDiscards : 0);
+        options.Columns = CycleOctets | CycleErrors | CycleOper | FExtraColumns.load();
         TCycleExchange cycle(*plan, options, FTerminated);
         std::string error;
         try {

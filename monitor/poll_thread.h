@@ -63,9 +63,9 @@ public:
     // The thread body has returned.
     bool Finished() const noexcept { return FFinished.load(); }
     int32_t IntervalMs() const noexcept { return FIntervalMs; }
-    // Also reads the packet and discard counters from the next cycle on (for a chart of them),
-    // or no longer.
-    void SetReadCounts(bool ARead) noexcept { FReadCounts.store(ARead); }
+    // Also reads these columns (CyclePackets, CycleDiscards) from the next cycle on, besides the
+    // octets, errors and state: for a chart of them, or an alarm.
+    void SetExtraColumns(uint32_t AColumns) noexcept { FExtraColumns.store(AColumns); }
 
 private:
     void Execute();
@@ -95,7 +95,7 @@ private:
     // Every post checks it before running; cleared on destruction.
     const std::shared_ptr<std::atomic<bool>> FAlive;
     std::mutex FPostLock;   // orders a post against Terminate
-    std::atomic<bool> FReadCounts{false};
+    std::atomic<uint32_t> FExtraColumns{0};
     std::atomic<bool> FTerminated{false};
     std::atomic<bool> FFinished{false};
     std::thread FThread;   // last: starts once everything above is built

@@ -155,6 +155,14 @@ void TPortInfo::ApplyResult(const TPollResult& AResult, int32_t AIntervalMs, uin
                     sample.InErrDelta = CounterDelta(FPrevInErr, AResult.InErrors, false, inDelta) ? inDelta : 0;
                     sample.OutErrDelta = CounterDelta(FPrevOutErr, AResult.OutErrors, false, outDelta) ? outDelta : 0;
                 }
+                if (AResult.DiscardsValid && FPrevDiscardsValid) {
+                    sample.DiscardsValid = true;
+                    uint64_t delta = 0;
+                    if (CounterDelta(FPrevInDiscards, AResult.InDiscards, false, delta))
+                        sample.DiscardDelta += delta;
+                    if (CounterDelta(FPrevOutDiscards, AResult.OutDiscards, false, delta))
+                        sample.DiscardDelta += delta;
+                }
                 if (KeepCounts)
                     sample.Counts = CountsSince(AResult, dt);
                 if (AResult.Tentative)
@@ -171,6 +179,9 @@ void TPortInfo::ApplyResult(const TPollResult& AResult, int32_t AIntervalMs, uin
     FPrevInErr = AResult.InErrors;
     FPrevOutErr = AResult.OutErrors;
     FPrevErrValid = AResult.ErrValid;
+    FPrevInDiscards = AResult.InDiscards;
+    FPrevOutDiscards = AResult.OutDiscards;
+    FPrevDiscardsValid = AResult.DiscardsValid;
     if (KeepCounts)
         FPrevCounts = AResult;
     FPrevTick = tick;
@@ -222,6 +233,7 @@ void TPortInfo::AddSample(const TPendingSample& ASample, bool ALate)
             InErrDelta = ASample.InErrDelta;
             OutErrDelta = ASample.OutErrDelta;
         }
+        DiscardDelta = ASample.DiscardsValid ? ASample.DiscardDelta : 0;
     }
     PeakIn = std::max(PeakIn, ASample.Sample.InBps);
     PeakOut = std::max(PeakOut, ASample.Sample.OutBps);
@@ -277,6 +289,7 @@ void TPortInfo::ResetStats() noexcept
     OutBps = 0;
     InErrDelta = 0;
     OutErrDelta = 0;
+    DiscardDelta = 0;
     PeakIn = 0;
     PeakOut = 0;
     SumIn = 0;

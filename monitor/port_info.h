@@ -36,6 +36,8 @@ public:
     double OutBps = 0;
     uint64_t InErrDelta = 0;
     uint64_t OutErrDelta = 0;
+    // The discards of the last sample, where the cycles read them (TCycleOptions::Columns).
+    uint64_t DiscardDelta = 0;
     double PeakIn = 0;
     double PeakOut = 0;
     double SumIn = 0;
@@ -104,6 +106,8 @@ private:
         bool ErrValid = false;
         uint64_t InErrDelta = 0;
         uint64_t OutErrDelta = 0;
+        bool DiscardsValid = false;
+        uint64_t DiscardDelta = 0;   // in and out
         std::optional<TCountSample> Counts;
     };
     // The counts per second since the previous reading, ASeconds ago.
@@ -118,6 +122,9 @@ private:
     uint64_t FPrevInErr = 0;
     uint64_t FPrevOutErr = 0;
     int64_t FPrevTick = 0;
+    bool FPrevDiscardsValid = false;
+    uint64_t FPrevInDiscards = 0;
+    uint64_t FPrevOutDiscards = 0;
     TPollResult FPrevCounts;   // the reference reading's counters, while KeepCounts
 };
 

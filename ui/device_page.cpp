@@ -83,6 +83,7 @@ void TDevicePage::BuildLayout()
     FCbSeries = view.Combo(series, 0, 110, "FCbSeries");
     FChkAlarms = view.Check(QStringLiteral("Alarme"), 80, "FChkAlarms");
     FChkAlarms->setChecked(true);
+    connect(FChkAlarms, &QCheckBox::toggled, this, [this] { Guarded([this] { ReadColumns(); }); });
     FChkAlarms->setToolTip(QStringLiteral("Alarme dieses Geräts melden (Regeln unter Einstellungen); einzelne "
                                           "Interfaces über das Menü der Zeile stumm schalten."));
     FCbSeries->setToolTip(QStringLiteral("Was das Diagramm zeigt: Bits, Pakete, Fehler oder Discards je Sekunde. "
@@ -225,6 +226,7 @@ void TDevicePage::AutoStart()
 
 void TDevicePage::ApplyOptions()
 {
+    ReadColumns();
     Snmp::SetHistoryLimit(FPorts, FShared.Options.HistorySize);
     FDelegate->SetThresholds(FShared.Options.WarnPct, FShared.Options.AlarmPct);
 }

@@ -154,6 +154,9 @@ private:
     void ScrollToSelected();
     // The chart's series as chosen: the counts kept and read only while a chart shows them.
     void ShowSeries();
+    // The columns the measurement reads besides the octets, errors and state: as the chart and
+    // the alarms need them.
+    void ReadColumns();
     // The chart draws the selected interfaces, the current one first (at most eight).
     void ChartSelected();
     // After a cycle: the alarms that begin are told, the rows with alarms marked. ALive: the

@@ -3,6 +3,7 @@
 
 #include "history/background_recorder.h"
 
+#include "monitor/cycle_exchange.h"
 #include "monitor/formatting.h"
 #include "monitor/poll_cycle.h"
 #include "ui/port_filter_model.h"
@@ -273,10 +274,19 @@ void TDevicePage::ShowSeries()
         if (!counts)
             port.Counts.clear();
     }
-    // Errors are read anyway; packets and discards only for their chart.
-    if (FPollThread)
-        FPollThread->SetReadCounts(series == TChartSeries::csPackets || series == TChartSeries::csDiscards);
+    ReadColumns();
     FChart->SetSeries(series);
+}
+
+void TDevicePage::ReadColumns()
+{
+    // Errors are read anyway; packets only for their chart, discards for theirs and the alarm.
+    if (!FPollThread)
+        return;
+    const auto series = static_cast<TChartSeries>(FCbSeries->currentIndex());
+    const bool discards = series == TChartSeries::csDiscards || (FShared.Options.AlarmErrors && FChkAlarms->isChecked());
+    FPollThread->SetExtraColumns((series == TChartSeries::csPackets ? Snmp::CyclePackets : 0u) |
+                                 (discards ? Snmp::CycleDiscards : 0u));
 }
 
 void TDevicePage::ChartSelected()

@@ -59,7 +59,7 @@ void TSettingsForm::BuildAlarms()
     FSpAlarmSeconds->setSingleStep(seconds.Step);
     AddLabel(group, QStringLiteral("Sekunden"), 158, 58, 120);
     connect(FChkAlarmUtil, &QCheckBox::toggled, FSpAlarmSeconds, &QSpinBox::setEnabled);
-    FChkAlarmErrors = AddCheck(group, 94, QStringLiteral("&Fehler steigen"), "FChkAlarmErrors");
+    FChkAlarmErrors = AddCheck(group, 94, QStringLiteral("&Fehler oder Discards steigen"), "FChkAlarmErrors");
     FChkAlarmDown = AddCheck(group, 124, QStringLiteral("&Interface geht down"), "FChkAlarmDown");
     FChkAlarmSilent = AddCheck(group, 154, QStringLiteral("Gerät antwortet ni&cht"), "FChkAlarmSilent");
     FChkCloseToTray =

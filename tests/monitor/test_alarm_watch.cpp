@@ -130,3 +130,26 @@ TEST(AlarmWatch, AMutedInterfaceOrADeviceWithoutAlarmsRaisesNoneAndLetsStandingO
         port.OperStatus = 1;
     }
 }
+
+TEST(AlarmWatch, DiscardsRiseLikeErrors)
+{
+    std::vector<TPortInfo> ports(1);
+    TPortInfo& port = ports.front();
+    port.IfIndex = 3;
+    port.Name = "wan";
+    port.OperStatus = 1;
+    const std::set<const TPortInfo*> live = {&port};
+    struct TCase {
+        uint64_t Errors;
+        uint64_t Discards;
+        const char* Text;
+    };
+    for (const TCase& c : {TCase{0, 2, "Discards steigen (2 neue)"}, TCase{1, 2, "Fehler und Discards steigen (1 + 2 neue)"}}) {
+        TAlarmWatch watch;
+        port.InErrDelta = c.Errors;
+        port.DiscardDelta = c.Discards;
+        const std::vector<TAlarm> alarms = watch.Check({}, ports, live, false, 0);
+        ASSERT_EQ(alarms.size(), 1u) << c.Text;
+        EXPECT_EQ(alarms[0].Text, c.Text);
+    }
+}

@@ -319,6 +319,7 @@ TEST(PortInfo, CountsPerSecondAreKeptOnlyWhileAskedForAndOnlyWhereBothReadingsHa
     EXPECT_TRUE(std::isnan(port.Counts.back().InPackets)) << "the reference was taken before counts were asked for";
 
     port.ApplyResult(reading(16, 1400, 50, true, true));
+    EXPECT_EQ(port.DiscardDelta, 8u) << "in and out, for the alarm";
     port.ApplyResult(reading(18, 1600, 150, false, false));
     ASSERT_EQ(port.Counts.size(), 3u);
     const TCountSample& both = port.Counts[1];
@@ -328,6 +329,7 @@ TEST(PortInfo, CountsPerSecondAreKeptOnlyWhileAskedForAndOnlyWhereBothReadingsHa
     EXPECT_FLOAT_EQ(both.OutErrors, 0);
     EXPECT_FLOAT_EQ(both.InDiscards, 3);
     EXPECT_FLOAT_EQ(both.OutDiscards, 1);
+    EXPECT_EQ(port.DiscardDelta, 0u) << "the last reading lacked them";
     const TCountSample& fewer = port.Counts[2];
     EXPECT_FLOAT_EQ(fewer.InPackets, 100) << "unicast alone where the others are missing";
     EXPECT_TRUE(std::isnan(fewer.InDiscards));

@@ -20,6 +20,7 @@ constexpr const char* kView = "View";
 constexpr const char* kExport = "Export";
 constexpr const char* kPages = "Pages";
 constexpr const char* kCount = "Count";
+constexpr const char* kCurrent = "Current";
 
 constexpr const char* kInterval = "Interval";
 constexpr const char* kSavePasswords = "SavePasswords";
@@ -151,16 +152,20 @@ void TPanelSettings::Save(TIniFile& AIni, int32_t APage) const
         AIni.WriteString(kExport, kFolder, ExportFolder);
 }
 
-int32_t PageCount(const TIniFile& AIni)
+TPages ReadPages(const TIniFile& AIni)
 {
-    return std::clamp(AIni.ReadInteger(kPages, kCount, 1), 1, MaxPages);
+    TPages pages;
+    pages.Count = std::clamp(AIni.ReadInteger(kPages, kCount, 1), 1, MaxPages);
+    pages.Current = std::clamp(AIni.ReadInteger(kPages, kCurrent, 0), 0, pages.Count - 1);
+    return pages;
 }
 
-void SavePageCount(TIniFile& AIni, int32_t ACount, int32_t AFormerCount)
+void SavePages(TIniFile& AIni, const TPages& APages, int32_t AFormerCount)
 {
-    AIni.WriteInteger(kPages, kCount, ACount);
+    AIni.WriteInteger(kPages, kCount, APages.Count);
+    AIni.WriteInteger(kPages, kCurrent, APages.Current);
     // A page closed leaves nothing behind, its sealed passwords least of all.
-    for (int32_t page = std::max(ACount, 1); page < AFormerCount; ++page)
+    for (int32_t page = std::max(APages.Count, 1); page < AFormerCount; ++page)
         for (const char* section : {kSnmp, kSnmpV3, kView})
             AIni.EraseSection(PageSection(section, page));
 }

@@ -50,10 +50,14 @@ struct TPanelSettings {
     void Save(TIniFile& AIni, int32_t APage = 0) const;
 };
 
-// The pages the window had open ("Pages", "Count"): 1 to MaxPages.
+// The pages the window had open and the one shown ("Pages": "Count" 1 to MaxPages, "Current").
 constexpr int32_t MaxPages = 32;
-int32_t PageCount(const TIniFile& AIni);
-// Keeps ACount pages and removes the sections of those beyond it, up to AFormerCount.
-void SavePageCount(TIniFile& AIni, int32_t ACount, int32_t AFormerCount);
+struct TPages {
+    int32_t Count = 1;
+    int32_t Current = 0;   // within Count
+};
+TPages ReadPages(const TIniFile& AIni);
+// Keeps APages and removes the sections of the pages beyond them, up to AFormerCount.
+void SavePages(TIniFile& AIni, const TPages& APages, int32_t AFormerCount);
 
 } // namespace App

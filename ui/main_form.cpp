@@ -191,7 +191,6 @@ TDevicePage& TfrmMain::AddPage()
     auto* page = new TDevicePage(FShared, FTabs);
     page->ApplyOptions();
     FTabs->addTab(page, QStringLiteral("Neues Gerät"));
-    FTabs->tabBar()->setTabsClosable(FTabs->count() > 1);
     FSummary->setRowCount(FTabs->count());
     FitSummary();
     PageChanged(*page);
@@ -205,7 +204,6 @@ void TfrmMain::ClosePage(int AIndex)
         return;
     FTabs->removeTab(AIndex);
     delete page;
-    FTabs->tabBar()->setTabsClosable(FTabs->count() > 1);
     FSummary->removeRow(AIndex);
     FitSummary();
     SaveSettings();
@@ -213,9 +211,13 @@ void TfrmMain::ClosePage(int AIndex)
 
 void TfrmMain::FitSummary()
 {
-    // As high as its rows, up to six; more scroll.
+    // As high as its rows, up to six; more scroll. The last page is not closed.
     constexpr int kMostRowsShown = 6;
-    FSummary->setVisible(FTabs->count() > 1);
+    const bool several = FTabs->count() > 1;
+    FSummary->setVisible(several);
+    FTabs->tabBar()->setTabsClosable(several);
+    if (FActClosePage != nullptr)
+        FActClosePage->setEnabled(several);
     const int rows = std::min(FSummary->rowCount(), kMostRowsShown);
     FSummary->setFixedHeight(FSummary->horizontalHeader()->sizeHint().height() +
                              rows * FSummary->verticalHeader()->defaultSectionSize() + 2 * FSummary->frameWidth());
@@ -344,9 +346,10 @@ void TfrmMain::BuildMenu()
                         CurrentPage().Panel().FocusField(TPanelField::Host);
                     }))
         ->setObjectName(QStringLiteral("ActNewPage"));
-    file->addAction(QStringLiteral("Gerät sc&hließen"), QKeySequence(QStringLiteral("Ctrl+W")), this,
-                    guard([this] { ClosePage(FTabs->currentIndex()); }))
-        ->setObjectName(QStringLiteral("ActClosePage"));
+    FActClosePage = file->addAction(QStringLiteral("Gerät sc&hließen"), QKeySequence(QStringLiteral("Ctrl+W")), this,
+                                    guard([this] { ClosePage(FTabs->currentIndex()); }));
+    FActClosePage->setObjectName(QStringLiteral("ActClosePage"));
+    FActClosePage->setEnabled(FTabs->count() > 1);
     file->addSeparator();
     file->addAction(QStringLiteral("&CSV-Export..."), QKeySequence(QStringLiteral("Ctrl+S")), this,
                     guard([this] { CurrentPage().ExportCsv(); }));
@@ -483,8 +486,9 @@ void TfrmMain::LoadSettings()
             ini = App::TIniFile::LoadFromFile(FIniPath);
     } catch (const std::exception&) {
     }
-    FPagesInFile = App::PageCount(ini);
-    for (int32_t number = 0; number < FPagesInFile; ++number) {
+    const App::TPages pages = App::ReadPages(ini);
+    FPagesInFile = pages.Count;
+    for (int32_t number = 0; number < pages.Count; ++number) {
         App::TPanelSettings settings;
         settings.Load(ini, number);
         if (number == 0) {
@@ -494,7 +498,7 @@ void TfrmMain::LoadSettings()
         }
         AddPage().LoadSettings(settings);
     }
-    FTabs->setCurrentIndex(std::clamp(ini.ReadInteger("Pages", "Current", 0), 0, FTabs->count() - 1));
+    FTabs->setCurrentIndex(pages.Current);
 }
 
 void TfrmMain::SaveSettings()
@@ -530,8 +534,7 @@ void TfrmMain::SaveSettings()
         for (TDevicePage* page : pages)
             page->Panel().MergeDevices(devices);
         const auto count = static_cast<int32_t>(pages.size());
-        App::SavePageCount(ini, count, std::max(FPagesInFile, App::PageCount(ini)));
-        ini.WriteInteger("Pages", "Current", FTabs->currentIndex());
+        App::SavePages(ini, {count, FTabs->currentIndex()}, std::max(FPagesInFile, App::ReadPages(ini).Count));
         FPagesInFile = count;
         FShared.Options.Save(ini);
         ini.SaveToFile(FIniPath);

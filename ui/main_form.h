@@ -73,6 +73,7 @@ private:
     QTabWidget* FTabs = nullptr;
     QTableWidget* FSummary = nullptr;   // a row per page, shown from two pages on
     std::array<QAction*, 4> FMiSkin{};
+    QAction* FActClosePage = nullptr;
     std::filesystem::path FIniPath;
     int32_t FPagesInFile = 1;    // as many pages as the settings file holds sections for
     bool FOpenMaximized = false;   // as the window was when it closed last

@@ -71,8 +71,9 @@ void TDevicePage::BuildLayout()
     FActClearFilter->setShortcutContext(Qt::WidgetShortcut);
     FEdtFilter->addAction(FActClearFilter);
     connect(FActClearFilter, &QAction::triggered, FEdtFilter, &QLineEdit::clear);
-    // While loading, Escape anywhere in the window calls the load off; the filter's Escape
-    // yields to it then, as two shortcuts of one key would both stay silent.
+    // While loading, Escape anywhere in the window calls the load of the page shown off (a
+    // hidden page's shortcut does not count); the filter's Escape yields to it then, as two
+    // shortcuts of one key would both stay silent.
     FActCancelLoad = new QAction(this);
     FActCancelLoad->setShortcut(QKeySequence(Qt::Key_Escape));
     addAction(FActCancelLoad);

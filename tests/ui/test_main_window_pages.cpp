@@ -3,10 +3,12 @@
 #include "tests/ui/main_window_fixture.h"
 
 #include "tests/support/built_programs.h"
+#include "tests/support/loopback_socket.h"
 
 #include <QAction>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 
 #include <csignal>
 #include <fstream>
@@ -130,4 +132,24 @@ TEST_F(DevicePages, TheProgramEndedByASignalKeepsItsPages)
     OpenWindow();
     EXPECT_EQ(Tabs()->count(), 3);
     EXPECT_EQ(Tabs()->currentIndex(), 2);
+}
+
+TEST_F(DevicePages, EscapeCallsOffTheLoadOfThePageShownOnly)
+{
+    WriteIni("[Optionen]\nTimeoutMs=2000\nWiederholungen=0\n");
+    OpenWindow();
+    FWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(FWindow.get()));
+    const QString silent = QString::number(TestSupport::FreeUdpPort());
+    for (int page = 0; page < 2; ++page) {
+        if (page > 0)
+            Trigger("ActNewPage");
+        InPage<QLineEdit>(page, "FEdtHost")->setText(QString::fromLatin1(TSnmpdAgent::Host));
+        InPage<QLineEdit>(page, "FEdtPort")->setText(silent);
+        InPage<QPushButton>(page, "FBtnLoad")->click();
+        ASSERT_TRUE(PageStatus(page).startsWith(QStringLiteral("Lese Interfaces"))) << page;
+    }
+    QTest::keyClick(FWindow.get(), Qt::Key_Escape);
+    EXPECT_EQ(PageStatus(1), QStringLiteral("Laden abgebrochen."));
+    EXPECT_TRUE(PageStatus(0).startsWith(QStringLiteral("Lese Interfaces"))) << "the hidden page loads on";
 }

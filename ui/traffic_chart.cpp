@@ -158,7 +158,7 @@ QString ClockText(double ATime, double AStep)
 // rasteriser far more than the strips. Columns no run reaches keep no fill.
 void DrawSeries(QPainter& APainter, const THistory& AHistory, const std::vector<TSampleRun>& ARuns,
                 const TTimeAxis& AAxis, bool AInbound, double AMax, const QRectF& APlot, const QColor& AColor,
-                bool AFill = true, Qt::PenStyle AStyle = Qt::SolidLine)
+                bool AFill = true)
 {
     const auto pointOf = [&](const Snmp::TTrafficSample& ASample) {
         const double value = AInbound ? ASample.InBps : ASample.OutBps;
@@ -233,7 +233,7 @@ void DrawSeries(QPainter& APainter, const THistory& AHistory, const std::vector<
     }
     APainter.setBrush(Qt::NoBrush);
     APainter.setRenderHint(QPainter::Antialiasing, true);
-    APainter.setPen(QPen(AColor, 1.5, AStyle, Qt::RoundCap, Qt::RoundJoin));
+    APainter.setPen(QPen(AColor, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     APainter.drawLines(strokes);
     APainter.setPen(QPen(AColor, 4, Qt::SolidLine, Qt::RoundCap));
     APainter.drawPoints(dots);
@@ -775,9 +775,14 @@ void TTrafficChart::PaintChart(QPainter& APainter)
             x += metrics.horizontalAdvance(text) + 14;
         };
         draw(Q(ChartSeriesCaptions[static_cast<size_t>(FSeries)]) +
-                 (FPorts.size() > 1 ? QStringLiteral(" (In durchgezogen, Out gestrichelt):") : QStringLiteral(":")),
+                 (FPorts.size() > 1 ? QStringLiteral(" (In kräftig, Out blass):") : QStringLiteral(":")),
              Color(App::ChartTitleColor()));
-        for (size_t k = 0; k < FPorts.size() && x < right; ++k)
+        if (FPorts.size() == 1) {
+            draw(Q(port.DisplayName()), Color(App::ChartTitleColor()));
+            draw(QStringLiteral("In"), Color(App::ChartInColor()));
+            draw(QStringLiteral("Out"), Color(App::ChartOutColor()));
+        }
+        for (size_t k = 0; FPorts.size() > 1 && k < FPorts.size() && x < right; ++k)
             draw(Q(FPorts[k]->DisplayName()), SeriesColor(k, FPorts.size()));
     }
 
@@ -812,15 +817,18 @@ void TTrafficChart::PaintChart(QPainter& APainter)
         DrawSeries(APainter, history, runs, axis, true, top, plot, Color(App::ChartInColor()));
         DrawSeries(APainter, history, runs, axis, false, top, plot, Color(App::ChartOutColor()));
     } else {
-        // One colour per interface, lines only: fills over each other would hide the lines.
+        // One colour per interface, Out paler than In, lines only: fills over each other would
+        // hide the lines.
         for (size_t k = 0; k < FPorts.size(); ++k) {
             const THistory& values = Drawn(k);
             const QColor color = SeriesColor(k, FPorts.size());
             const std::vector<TSampleRun> own = k == 0 ? runs : ChartRuns(values);
             if (own.empty())
                 continue;
+            QColor faded = color;
+            faded.setAlphaF(0.45f);
             DrawSeries(APainter, values, own, axis, true, top, plot, color, false);
-            DrawSeries(APainter, values, own, axis, false, top, plot, color, false, Qt::DashLine);
+            DrawSeries(APainter, values, own, axis, false, top, plot, faded, false);
         }
     }
     APainter.restore();

@@ -62,7 +62,7 @@ inline constexpr std::array<const char*, 4> ChartSeriesCaptions = {"Bits/s", "Pa
 // with a band from minimum to maximum. A gap in the history (live an outage, in the past also a
 // time nothing was recorded) is a shaded band with its times. Hovering over the plot shows the
 // time and rates of the nearest sample. Packets, errors or discards per second, and several
-// interfaces at once (a colour each, in solid, out dashed), are drawn live only.
+// interfaces at once (a colour each, Out paler than In), are drawn live only.
 class TTrafficChart : public QWidget {
 public:
     // The ranges of the corner's list, Live first.

@@ -53,7 +53,7 @@ QString StateText(const TPageSummary& ASummary)
     if (ASummary.Silent)
         return QStringLiteral("keine Antwort");
     if (ASummary.Running)
-        return QStringLiteral("Messung läuft");
+        return ASummary.Alarm ? QStringLiteral("Messung läuft, Alarm") : QStringLiteral("Messung läuft");
     return ASummary.Device.isEmpty() ? QStringLiteral("nicht geladen") : QStringLiteral("gestoppt");
 }
 
@@ -245,6 +245,7 @@ void TfrmMain::PageChanged(TDevicePage& APage)
         }
         item->setText(cells[column]);
         item->setToolTip(summary.Status);
+        item->setForeground(alarm ? QBrush(QColor::fromRgba(App::AlarmTextColor())) : QBrush());
     }
     if (&APage == FTabs->currentWidget())
         ShowTitle();

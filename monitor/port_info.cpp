@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <utility>
 
 namespace Snmp {
 
@@ -235,6 +236,8 @@ void TPortInfo::AddSample(const TPendingSample& ASample, bool ALate)
         }
         DiscardDelta = ASample.DiscardsValid ? ASample.DiscardDelta : 0;
     }
+    if (!ALate && std::exchange(FFreshStart, false))
+        MeasurementStarts.push_back(ASample.Sample.Time);
     PeakIn = std::max(PeakIn, ASample.Sample.InBps);
     PeakOut = std::max(PeakOut, ASample.Sample.OutBps);
     SumIn += ASample.Sample.InBps;
@@ -251,6 +254,7 @@ void TPortInfo::AddSample(const TPendingSample& ASample, bool ALate)
     if (History.size() > limit)
         History.erase(History.begin(), History.begin() + static_cast<std::ptrdiff_t>(History.size() - limit));
     UnexportedSamples = std::min(UnexportedSamples + 1, static_cast<int32_t>(History.size()));
+    std::erase_if(MeasurementStarts, [&](double ATime) { return ATime < History.front().Time; });
     if (ASample.Counts) {
         const TCountSample& counts = *ASample.Counts;
         if (Counts.empty() || Counts.back().Time <= counts.Time)
@@ -280,6 +284,7 @@ void TPortInfo::PrependHistory(std::span<const TTrafficSample> APast)
 void TPortInfo::ResetCounters() noexcept
 {
     FHasPrev = false;
+    FFreshStart = true;
     FPending = {};
 }
 
@@ -297,6 +302,7 @@ void TPortInfo::ResetStats() noexcept
     SampleCount = 0;
     History.clear();
     Counts.clear();
+    MeasurementStarts.clear();
     UnexportedSamples = 0;
 }
 

@@ -52,6 +52,10 @@ public:
     // Samples kept after every append; the window and "watch" set it from their options
     // (60 to 86 400, by default 3600).
     int32_t HistoryLimit = 3600;
+    // The times of the first sample of each measurement (after ResetCounters) that the history
+    // still holds, oldest first: a gap in the history that ends at one is time nothing was
+    // measured, not an outage.
+    std::vector<double> MeasurementStarts;
     // Set while packets, errors and discards are to be drawn: each sample then also gives its
     // counts per second (from the readings that carry those columns), kept in Counts up to the
     // history limit.
@@ -116,6 +120,7 @@ private:
 
     TPendingSample FPending;
     bool FHasPrev = false;
+    bool FFreshStart = true;   // the next sample is the first of a measurement
     bool FPrevErrValid = false;
     uint64_t FPrevIn = 0;
     uint64_t FPrevOut = 0;

@@ -239,26 +239,38 @@ void DrawSeries(QPainter& APainter, const THistory& AHistory, const std::vector<
     APainter.drawPoints(dots);
 }
 
-// The stretches between runs as shaded bands over the plot's height, each with its times at its
-// top where they fit: live, where the device did not answer ("Ausfall"); in the past, where
-// nothing was recorded either ("Keine Werte").
-void DrawGaps(QPainter& APainter, const THistory& AHistory, const std::vector<TSampleRun>& ARuns,
-              const TTimeAxis& AAxis, const QRectF& APlot, bool ALive)
+// The stretches between runs: live, where the device did not answer ("Ausfall"); in the past, and
+// before a measurement began (the stretch ends at one of AStarts, the first samples of the
+// measurements), where nothing was measured or recorded ("Keine Werte").
+std::vector<TChartGap> GapsOf(const THistory& AHistory, const std::vector<TSampleRun>& ARuns, bool ALive,
+                              const std::vector<double>& AStarts)
+{
+    std::vector<TChartGap> gaps;
+    for (size_t i = 1; i < ARuns.size(); ++i) {
+        const double from = AHistory[ARuns[i - 1].Last].Time;
+        const double to = AHistory[ARuns[i].First].Time;
+        const bool outage = ALive && !std::ranges::binary_search(AStarts, to);
+        gaps.push_back({from, to,
+                        (outage ? QStringLiteral("Ausfall ") : QStringLiteral("Keine Werte ")) + ClockText(from, 1) +
+                            QStringLiteral("–") + ClockText(to, 1)});
+    }
+    return gaps;
+}
+
+// The stretches between runs as shaded bands over the plot's height, each with its text at its
+// top where it fits.
+void DrawGaps(QPainter& APainter, const std::vector<TChartGap>& AGaps, const TTimeAxis& AAxis, const QRectF& APlot)
 {
     QColor band = Color(App::AlarmTextColor());
     band.setAlpha(40);
     const QFontMetricsF metrics(APainter.font());
-    for (size_t i = 1; i < ARuns.size(); ++i) {
-        const double from = AHistory[ARuns[i - 1].Last].Time;
-        const double to = AHistory[ARuns[i].First].Time;
-        const QRectF gap(QPointF(AAxis.X(from), APlot.top()), QPointF(AAxis.X(to), APlot.bottom()));
-        APainter.fillRect(gap, band);
-        const QString text = (ALive ? QStringLiteral("Ausfall ") : QStringLiteral("Keine Werte ")) +
-                             ClockText(from, 1) + QStringLiteral("–") + ClockText(to, 1);
-        if (metrics.horizontalAdvance(text) + 6 > gap.width())
+    for (const TChartGap& gap : AGaps) {
+        const QRectF area(QPointF(AAxis.X(gap.From), APlot.top()), QPointF(AAxis.X(gap.To), APlot.bottom()));
+        APainter.fillRect(area, band);
+        if (metrics.horizontalAdvance(gap.Text) + 6 > area.width())
             continue;
         APainter.setPen(Color(App::AlarmTextColor()));
-        APainter.drawText(gap.adjusted(3, 2, -3, 0), Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, text);
+        APainter.drawText(area.adjusted(3, 2, -3, 0), Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, gap.Text);
     }
 }
 
@@ -668,6 +680,14 @@ std::vector<TTimeLabel> TTrafficChart::TimeLabels() const
     return labels;
 }
 
+std::vector<TChartGap> TTrafficChart::Gaps() const
+{
+    const THistory* series = Series();
+    if (series == nullptr || FPorts.size() > 1)
+        return {};
+    return GapsOf(*series, ChartRuns(*series), Live(), FPort->MeasurementStarts);
+}
+
 void TTrafficChart::ShowToolTip(const QPoint& APos)
 {
     const QString text = ToolTipAt(APos);
@@ -808,7 +828,7 @@ void TTrafficChart::PaintChart(QPainter& APainter)
     const TTimeAxis axis(history, first, FSpan, plot);
     SetFont(APainter, kAxisFontSize);
     if (FPorts.size() <= 1)
-        DrawGaps(APainter, history, runs, axis, plot, Live());
+        DrawGaps(APainter, GapsOf(history, runs, Live(), port.MeasurementStarts), axis, plot);
     if (minutes) {
         DrawBand(APainter, *FPast, runs, axis, true, top, plot, Color(App::ChartInColor()));
         DrawBand(APainter, *FPast, runs, axis, false, top, plot, Color(App::ChartOutColor()));

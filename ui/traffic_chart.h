@@ -39,6 +39,13 @@ struct TTimeLabel {
     QString Text;
 };
 
+// A stretch without samples between two drawn ones, with the text drawn over it.
+struct TChartGap {
+    double From = 0;   // local OLE dates
+    double To = 0;
+    QString Text;      // "Ausfall 10:00:05–10:00:40" or "Keine Werte ..."
+};
+
 // A stretch of the recorded past: the samples, or the averages of 1-minute rows with their
 // minima and maxima (Low and High, one per average; empty for samples), over From to To.
 struct TChartPast {
@@ -101,6 +108,10 @@ public:
     // The labels of the time axis for the current interface and size, left to right: round
     // clock times, as many as fit side by side; none while no series is drawn.
     std::vector<TTimeLabel> TimeLabels() const;
+    // The gaps drawn for one interface, oldest first: live where the device did not answer
+    // ("Ausfall"), in the past and before a measurement began where nothing was measured
+    // ("Keine Werte"); none for several interfaces.
+    std::vector<TChartGap> Gaps() const;
     // The title line as drawn at the current width, cut with "…" short of the rate texts;
     // empty without an interface.
     QString TitleText() const;

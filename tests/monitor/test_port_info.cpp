@@ -338,3 +338,20 @@ TEST(PortInfo, CountsPerSecondAreKeptOnlyWhileAskedForAndOnlyWhereBothReadingsHa
     port.ResetStats();
     EXPECT_TRUE(port.Counts.empty());
 }
+
+TEST(PortInfo, EachMeasurementNotesItsFirstSampleWhileTheHistoryHoldsIt)
+{
+    TPortInfo port;
+    port.IfIndex = 7;
+    port.HistoryLimit = 3;
+    for (const int64_t second : {0, 1, 2})
+        port.ApplyResult(Reading(second * kSecond, 1000 * static_cast<uint64_t>(second), 0));
+    ASSERT_EQ(port.MeasurementStarts.size(), 1u);
+    EXPECT_EQ(port.MeasurementStarts[0], port.History.front().Time) << "the first sample, not the reference";
+    port.ResetCounters();   // stopped and started again
+    for (const int64_t second : {10, 11, 12, 13})
+        port.ApplyResult(Reading(second * kSecond, 1000 * static_cast<uint64_t>(second), 0));
+    ASSERT_EQ(port.History.size(), 3u);
+    EXPECT_EQ(port.MeasurementStarts, (std::vector<double>{port.History.front().Time}))
+        << "the first start left the history with its sample";
+}

@@ -358,6 +358,28 @@ TEST_F(ChartPaint, AWideOutageNamesItsTimes)
     EXPECT_EQ(CountColour(image, App::AlarmTextColor(), middle - 80, middle + 80, kTop + 30, kBottom - 1), 0);
 }
 
+// An outage within a measurement is one; the time before a measurement began (the program
+// closed, the measurement stopped) is time nothing was measured.
+TEST_F(ChartPaint, OnlyAGapWithinAMeasurementIsAnOutage)
+{
+    const Util::TNumberFormat old = Util::NumberFormat();
+    Util::SetNumberFormat({.DecimalSeparator = ".", .TimeSeparator = ":"});
+    Snmp::TPortInfo port = Port(1000000, {});
+    for (int second = 0; second <= 300; ++second)
+        if (second <= 60 || (second >= 120 && second <= 180) || second >= 240)
+            port.History.push_back({At(second), 5e5, 0});
+    port.MeasurementStarts = {At(0), At(240)};
+    TTrafficChart chart;
+    chart.resize(kWidth, kHeight);
+    chart.SetPort(&port);
+    std::vector<QString> texts;
+    for (const TChartGap& gap : chart.Gaps())
+        texts.push_back(gap.Text);
+    EXPECT_EQ(texts, (std::vector<QString>{QStringLiteral("Ausfall 12:01:00–12:02:00"),
+                                           QStringLiteral("Keine Werte 12:03:00–12:04:00")}));
+    Util::SetNumberFormat(old);
+}
+
 TEST_F(ChartPaint, TheTimeAxisIsLabelledWithRoundClockTimes)
 {
     const Util::TNumberFormat old = Util::NumberFormat();

@@ -104,13 +104,24 @@ TEST(AlarmWatch, RulesSwitchedOffAndInterfacesDownFromTheStartStaySilent)
     EXPECT_EQ(raised, (std::vector<bool>{false, false, false}));
 }
 
-TEST(AlarmWatch, AMutedInterfaceOrADeviceWithoutAlarmsRaisesNoneAndLetsStandingOnesGo)
+namespace {
+
+// Interface 7, "Gi1/0/7", up, alone on its device.
+std::vector<TPortInfo> OnePortUp()
 {
     std::vector<TPortInfo> ports(1);
+    ports.front().IfIndex = 7;
+    ports.front().Name = "Gi1/0/7";
+    ports.front().OperStatus = 1;
+    return ports;
+}
+
+} // namespace
+
+TEST(AlarmWatch, AMutedInterfaceOrADeviceWithoutAlarmsRaisesNoneAndLetsStandingOnesGo)
+{
+    std::vector<TPortInfo> ports = OnePortUp();
     TPortInfo& port = ports.front();
-    port.IfIndex = 7;
-    port.Name = "Gi1/0/7";
-    port.OperStatus = 1;
     const std::set<const TPortInfo*> live = {&port};
     TAlarmRules rules;
     for (const bool device : {true, false}) {
@@ -133,11 +144,8 @@ TEST(AlarmWatch, AMutedInterfaceOrADeviceWithoutAlarmsRaisesNoneAndLetsStandingO
 
 TEST(AlarmWatch, DiscardsRiseLikeErrors)
 {
-    std::vector<TPortInfo> ports(1);
+    std::vector<TPortInfo> ports = OnePortUp();
     TPortInfo& port = ports.front();
-    port.IfIndex = 3;
-    port.Name = "wan";
-    port.OperStatus = 1;
     const std::set<const TPortInfo*> live = {&port};
     struct TCase {
         uint64_t Errors;

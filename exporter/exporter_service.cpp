@@ -260,7 +260,12 @@ void TExporterService::AnswerLater(TScrapeRequest ARequest, std::string ADevice,
                                    std::shared_ptr<const void> AHeld)
 {
     FAnswers.Post([this, request = std::move(ARequest), device = std::move(ADevice), outcome = std::move(AOutcome),
-                   held = std::move(AHeld)]() mutable { Answer(request, device, std::move(outcome)); });
+                   held = std::move(AHeld)]() mutable {
+        // Let go before the answer: a client that has it and asks /metrics at once must not find
+        // its scrape still in progress.
+        held.reset();
+        Answer(request, device, std::move(outcome));
+    });
 }
 
 void TExporterService::Answer(const TScrapeRequest& ARequest, const std::string& ADevice, TScrapeOutcome AOutcome)

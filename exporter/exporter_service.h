@@ -85,7 +85,7 @@ private:
     void Forbidden(const TScrapeRequest& ARequest);
     void Submit(TScrapeRequest ARequest, const std::string& AHost, const Snmp::TEndpoint& AEndpoint);
     void Answer(const TScrapeRequest& ARequest, const std::string& ADevice, TScrapeOutcome AOutcome);
-    // Answer on a thread of the answers' queue; AHeld lives until the answer is given.
+    // Answer on a thread of the answers' queue; AHeld lives until the answer is about to be given.
     void AnswerLater(TScrapeRequest ARequest, std::string ADevice, TScrapeOutcome AOutcome,
                      std::shared_ptr<const void> AHeld = {});
     THttpResponse ReloadAnswer();

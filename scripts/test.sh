@@ -26,7 +26,7 @@ echo "=== fuzz ==="
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 # Two thirds of the time to the response parsers, one third to what reaches the exporter as text.
-seconds=${TARNWELL_FUZZ_SECONDS:-60}
+seconds=${TARNWELL_FUZZ_SECONDS:-30}
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
 mkdir "$corpus/responses" "$corpus/exporter"

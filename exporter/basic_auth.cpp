@@ -1,5 +1,7 @@
 #include "exporter/basic_auth.h"
 
+#include "util/text_util.h"
+
 #include <crypt.h>
 #include <memory>
 #include <openssl/crypto.h>
@@ -15,7 +17,61 @@ namespace {
 // passwords often; then the memory starts afresh.
 constexpr size_t kMaxRemembered = 64;
 
+// The value of one base64 character, or -1.
+int Base64Value(char AChar)
+{
+    if (AChar >= 'A' && AChar <= 'Z')
+        return AChar - 'A';
+    if (AChar >= 'a' && AChar <= 'z')
+        return AChar - 'a' + 26;
+    if (AChar >= '0' && AChar <= '9')
+        return AChar - '0' + 52;
+    return AChar == '+' ? 62 : AChar == '/' ? 63 : -1;
+}
+
+// Base64 with its padding; nothing when broken.
+std::optional<std::string> Base64Decode(std::string_view AText)
+{
+    if (AText.size() % 4 != 0)
+        return std::nullopt;
+    const size_t padding = AText.ends_with("==") ? 2 : AText.ends_with('=') ? 1 : 0;
+    AText.remove_suffix(padding);
+    std::string bytes;
+    uint32_t bits = 0;
+    int count = 0;
+    for (const char c : AText) {
+        const int value = Base64Value(c);
+        if (value < 0)
+            return std::nullopt;
+        bits = (bits << 6) | static_cast<uint32_t>(value);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            bytes.push_back(static_cast<char>((bits >> count) & 0xFF));
+        }
+    }
+    // Bits left over by the padding must be zero, or two texts would decode alike.
+    if ((bits & ((1U << count) - 1)) != 0)
+        return std::nullopt;
+    return bytes;
+}
+
 } // namespace
+
+std::optional<std::pair<std::string, std::string>> ReadBasicAuthorization(std::string_view AHeader)
+{
+    const size_t blank = AHeader.find(' ');
+    if (blank == std::string_view::npos || !Util::SameTextAscii(AHeader.substr(0, blank), "Basic"))
+        return std::nullopt;
+    std::string_view encoded = AHeader.substr(blank + 1);
+    while (encoded.starts_with(' '))
+        encoded.remove_prefix(1);
+    const std::optional<std::string> pair = Base64Decode(encoded);
+    const size_t colon = pair ? pair->find(':') : std::string::npos;
+    if (colon == std::string::npos)
+        return std::nullopt;
+    return std::make_pair(pair->substr(0, colon), pair->substr(colon + 1));
+}
 
 TBasicAuth::TBasicAuth(std::map<std::string, std::string> AUsers) : FUsers(std::move(AUsers))
 {

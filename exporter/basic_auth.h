@@ -4,8 +4,11 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace Exporter {
 
@@ -32,5 +35,10 @@ private:
     mutable std::mutex FLock;
     std::set<TDigest> FPassed;
 };
+
+// The user and the password of an Authorization header of basic authentication: "Basic" and
+// the base64 of user:password. Nothing when the header is not one (another scheme, broken
+// base64, no ':').
+std::optional<std::pair<std::string, std::string>> ReadBasicAuthorization(std::string_view AHeader);
 
 } // namespace Exporter

@@ -2,75 +2,226 @@
 
 #include "exporter/basic_auth.h"
 #include "exporter/http_gzip.h"
+#include "exporter/http_request_head.h"
 #include "exporter/query_string.h"
+#include "exporter/tls_server.h"
 #include "exporter/work_queue.h"
-#include "util/text_util.h"
+#include "util/percent_encoding.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
-#include <cstdarg>
-#include <cstdio>
-#include <gnutls/gnutls.h>
-#include <gnutls/x509.h>
-#include <map>
-#include <microhttpd.h>
+#include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <netinet/in.h>
-#include <optional>
-#include <poll.h>
-#include <set>
+#include <pthread.h>
 #include <stdexcept>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace Exporter {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr unsigned kMinConnections = 64;
-// How often connections are looked at for requests that take too long to arrive.
-constexpr int kSlowRequestCheckMs = 1000;
-// What a connection may hold of its request (line, headers) and the answer's headers: a scrape
-// needs well under 2 KiB, and thousands of scrapes waiting for silent devices at once should
-// not cost 32 KiB each, libmicrohttpd's default.
-constexpr size_t kConnectionMemory = 4 * 1024;
+// How often connections are looked at for requests and answers that take too long.
+constexpr int kCheckMs = 1000;
+// A scrape's request needs well under 2 KiB; Prometheus sends no body.
+constexpr size_t kMaxHead = 8 * 1024;
+constexpr size_t kMaxBody = 4 * 1024;
+constexpr size_t kReadStep = 16 * 1024;
+// How long a connection being closed after its answer waits for the client's end.
+constexpr std::chrono::seconds kLinger{2};
 constexpr const char* kPlainText = "text/plain; charset=utf-8";
 constexpr size_t kGzipFrom = 1024;
 constexpr const char* kChallenge = "Basic realm=\"tarnwell-exporter\"";
+// epoll's tags of the listening socket and the wake-up; a connection's is its address.
+constexpr uint64_t kListenTag = 0;
+constexpr uint64_t kWakeTag = 1;
 
-// One request, from its request line to its answer.
+struct TConnection;
+
+// One request, from its head to its answer.
 struct TExchange {
-    MHD_Connection* Connection = nullptr;
-    int Socket = -1;
     THttpRequest Request;
-    std::shared_ptr<TCancelSignal> Gone = std::make_shared<TCancelSignal>();
-    std::optional<THttpResponse> Response;
-    bool Challenge = false;     // the answer asks for a password
-    bool Gzip = false;          // the client takes a gzipped answer
-    bool HeadersRead = false;   // the access handler has seen the headers
-    bool Started = false;       // handed to the password check or the handler
-    bool Suspended = false;     // set aside by MHD until the answer comes
-    bool Finished = false;      // MHD is done with it: an answer that comes now is dropped
+    TConnection* Connection = nullptr;   // the loop's thread only; null once the connection is gone
+    std::atomic<bool> Answered{false};
+    bool Gzip = false;                    // the client takes a gzipped answer
+    bool HeadOnly = false;                // HEAD: the answer goes without its body
+    bool KeepAlive = true;
 };
-
 using TExchangePtr = std::shared_ptr<TExchange>;
 
-std::string TlsPriorities(const TTlsConfig& ATls)
+// One client connection; the loop's thread only.
+struct TConnection {
+    int Socket = -1;
+    std::string Address;                  // the client's address as bytes (IPv4 4, IPv6 16)
+    gnutls_session_t Tls = nullptr;
+    bool Handshaken = false;
+    std::string In;                       // received, not yet taken up
+    std::string Out;                      // the answer going out
+    size_t Sent = 0;
+    bool Counted = false;                 // Out is an answer the server counts as unsent
+    TExchangePtr Exchange;                // taken up, its answer not yet under way
+    // Since when it waits for a request (Exchange and Out empty), or since the answer last
+    // went on.
+    Clock::time_point Since = Clock::now();
+    bool CloseAfter = false;              // closed once Out has gone
+    bool Lingering = false;               // Out has gone, waiting for the client's end
+    bool PeerGone = false;                // the client's end was read
+    bool HungUp = false;                  // epoll told of the client's end (read or not)
+    bool Closed = false;
+};
+
+enum class TIo { Done, Again, Ended, Failed };
+
+const char* Reason(int AStatus)
 {
-    static constexpr const char* kNames[] = {"+VERS-TLS1.0", "+VERS-TLS1.1", "+VERS-TLS1.2", "+VERS-TLS1.3"};
-    std::string priorities = "NORMAL:-VERS-ALL";
-    const auto last = static_cast<size_t>(ATls.MaxVersion);
-    for (auto version = static_cast<size_t>(ATls.MinVersion); version <= last; ++version)
-        priorities += std::string(":") + kNames[version];
-    return priorities;
+    switch (AStatus) {
+    case 200: return "OK";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 413: return "Content Too Large";
+    case 431: return "Request Header Fields Too Large";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
+    case 503: return "Service Unavailable";
+    case 505: return "HTTP Version Not Supported";
+    default: return "Status";
+    }
+}
+
+// The answer as it goes on the wire. Made by whoever answers, so that gzip does not hold up
+// the server's thread.
+std::string Wire(const THttpResponse& AAnswer, bool AGzip, bool AHeadOnly, bool AKeepAlive, bool AChallenge)
+{
+    // Short texts gain nothing from gzip.
+    const std::optional<std::string> gzipped =
+        AGzip && AAnswer.Body.size() >= kGzipFrom ? Gzip(AAnswer.Body) : std::nullopt;
+    const std::string& body = gzipped ? *gzipped : AAnswer.Body;
+    std::string wire = "HTTP/1.1 " + std::to_string(AAnswer.Status) + " " + Reason(AAnswer.Status) +
+                       "\r\nContent-Type: " + AAnswer.ContentType + "\r\nContent-Length: " + std::to_string(body.size()) +
+                       "\r\nVary: Accept-Encoding\r\nX-Content-Type-Options: nosniff\r\n";
+    if (gzipped)
+        wire += "Content-Encoding: gzip\r\n";
+    if (AChallenge)
+        wire += std::string("WWW-Authenticate: ") + kChallenge + "\r\n";
+    if (!AKeepAlive)
+        wire += "Connection: close\r\n";
+    wire += "\r\n";
+    if (!AHeadOnly)
+        wire += body;
+    return wire;
+}
+
+std::string AddressKey(const sockaddr_storage& AAddress)
+{
+    if (AAddress.ss_family == AF_INET6) {
+        const auto& v6 = reinterpret_cast<const sockaddr_in6&>(AAddress).sin6_addr;
+        // IPv4 clients of a dual-stack socket come as ::ffff:a.b.c.d.
+        if (IN6_IS_ADDR_V4MAPPED(&v6))
+            return std::string(reinterpret_cast<const char*>(v6.s6_addr + 12), 4);
+        return std::string(reinterpret_cast<const char*>(v6.s6_addr), 16);
+    }
+    if (AAddress.ss_family == AF_INET)
+        return std::string(reinterpret_cast<const char*>(&reinterpret_cast<const sockaddr_in&>(AAddress).sin_addr), 4);
+    return {};
+}
+
+TIo Receive(TConnection& AConnection, char* ABuffer, size_t ASize, size_t& AGot)
+{
+    if (AConnection.Tls != nullptr) {
+        const ssize_t got = gnutls_record_recv(AConnection.Tls, ABuffer, ASize);
+        AGot = got > 0 ? static_cast<size_t>(got) : 0;
+        if (got > 0)
+            return TIo::Done;
+        if (got == 0 || got == GNUTLS_E_PREMATURE_TERMINATION)
+            return TIo::Ended;
+        return got == GNUTLS_E_AGAIN || got == GNUTLS_E_INTERRUPTED ? TIo::Again : TIo::Failed;
+    }
+    for (;;) {
+        const ssize_t got = ::recv(AConnection.Socket, ABuffer, ASize, 0);
+        AGot = got > 0 ? static_cast<size_t>(got) : 0;
+        if (got > 0)
+            return TIo::Done;
+        if (got == 0)
+            return TIo::Ended;
+        if (errno != EINTR)
+            return errno == EAGAIN || errno == EWOULDBLOCK ? TIo::Again : TIo::Failed;
+    }
+}
+
+TIo Send(TConnection& AConnection, const char* AData, size_t ASize, size_t& ASent)
+{
+    if (AConnection.Tls != nullptr) {
+        const ssize_t sent = gnutls_record_send(AConnection.Tls, AData, ASize);
+        ASent = sent > 0 ? static_cast<size_t>(sent) : 0;
+        if (sent >= 0)
+            return TIo::Done;
+        return sent == GNUTLS_E_AGAIN || sent == GNUTLS_E_INTERRUPTED ? TIo::Again : TIo::Failed;
+    }
+    for (;;) {
+        const ssize_t sent = ::send(AConnection.Socket, AData, ASize, MSG_NOSIGNAL);
+        ASent = sent > 0 ? static_cast<size_t>(sent) : 0;
+        if (sent >= 0)
+            return TIo::Done;
+        if (errno != EINTR)
+            return errno == EAGAIN || errno == EWOULDBLOCK ? TIo::Again : TIo::Failed;
+    }
+}
+
+int ListenOn(const Snmp::THostPort& AListen)
+{
+    const auto refused = [&AListen](const std::string& AWhy) {
+        return std::runtime_error("Kann nicht auf " + Snmp::HostPortText(AListen) + " lauschen: " + AWhy);
+    };
+    sockaddr_storage address{};
+    socklen_t size = 0;
+    bool dualStack = false;
+    if (Snmp::IsIpv6Literal(AListen.Host)) {
+        auto& v6 = reinterpret_cast<sockaddr_in6&>(address);
+        v6.sin6_family = AF_INET6;
+        v6.sin6_port = htons(AListen.Port);
+        ::inet_pton(AF_INET6, AListen.Host.c_str(), &v6.sin6_addr);
+        // "::" takes IPv4 as well; any other IPv6 address only itself.
+        dualStack = IN6_IS_ADDR_UNSPECIFIED(&v6.sin6_addr);
+        size = sizeof(v6);
+    } else {
+        auto& v4 = reinterpret_cast<sockaddr_in&>(address);
+        v4.sin_family = AF_INET;
+        v4.sin_port = htons(AListen.Port);
+        if (::inet_pton(AF_INET, AListen.Host.c_str(), &v4.sin_addr) != 1)
+            throw refused("keine IP-Adresse");
+        size = sizeof(v4);
+    }
+    const int fd = ::socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        throw refused(std::strerror(errno));
+    const int on = 1;
+    const int v6Only = dualStack ? 0 : 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+    if (address.ss_family == AF_INET6)
+        ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &v6Only, sizeof(v6Only));
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), size) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw refused(std::strerror(error));
+    }
+    return fd;
 }
 
 } // namespace
@@ -78,432 +229,481 @@ std::string TlsPriorities(const TTlsConfig& ATls)
 struct THttpServerState : std::enable_shared_from_this<THttpServerState> {
     THttpHandler Handler;
     THttpLimits Limits;
-    // Connections by client address; only the server's thread touches these.
-    std::map<std::string, unsigned> ByAddress;
-    unsigned Connections = 0;
-    std::optional<TTlsConfig> Tls;        // kept: MHD reads the PEM texts by pointer
+    std::unique_ptr<TTlsServer> Tls;      // null for plain HTTP
     std::unique_ptr<TBasicAuth> Auth;     // null when no password is needed
     TWorkQueue* PasswordChecks = nullptr;
+    int Epoll = -1;
+    int Listen = -1;
+    int WakeUp = -1;                      // eventfd
+    int Spare = -1;                       // given up to turn a connection away when descriptors run out
+
+    // Shared with the threads that answer.
     std::mutex Lock;
-    std::condition_variable Wake;
+    std::condition_variable Changed;
     bool Stopping = false;
-    std::set<TExchangePtr> Waiting;       // suspended until their answer comes
-    // MHD does not watch a suspended connection: their sockets are watched here for a client
-    // that leaves (EPOLLRDHUP), by socket, until their answer comes.
-    int GoneWatch = -1;                   // epoll
-    int GoneWake = -1;                    // eventfd: the server ends
-    std::map<int, TExchangePtr> Watched;
-    // Open connections: their socket, and since when one waits for a request's headers.
-    struct TOpen {
-        int Socket = -1;
-        std::optional<std::chrono::steady_clock::time_point> ReadingSince;
-    };
-    std::unordered_map<MHD_Connection*, TOpen> Open;
+    bool DrainAsked = false;
+    bool Drained = false;                 // every request taken up by then has its answer
+    std::vector<std::pair<TExchangePtr, std::string>> Ready;   // answers for the loop to send
     size_t Unsent = 0;                    // answers given but not yet sent
-    std::string LastError;                // MHD's last message, for a start that failed
+
+    // The loop's thread only.
+    std::unordered_map<TConnection*, std::unique_ptr<TConnection>> Connections;
+    std::unordered_map<std::string, unsigned> ByAddress;
+    std::vector<std::unique_ptr<TConnection>> Closing;   // freed once the events at hand are handled
+
+    // Closes every connection and socket, once the loop has ended.
+    void Shut();
+    void Wake() const;
+    void Deliver(const TExchangePtr& AExchange, const THttpResponse& AResponse, bool AChallenge = false);
+    void Handle(const TExchangePtr& AExchange);
+    void Admit(const TExchangePtr& AExchange, std::string_view AAuthorization);
+
+    void Run();
+    void Accept();
+    bool Admits(const std::string& AAddress) const;
+    void Event(TConnection& AConnection, uint32_t AEvents);
+    bool Handshake(TConnection& AConnection);
+    void Serve(TConnection& AConnection);
+    void Linger(TConnection& AConnection);
+    void Start(TConnection& AConnection, const THttpRequestHead& AHead);
+    void Refuse(TConnection& AConnection, int AStatus, const std::string& AText);
+    void Flush(TConnection& AConnection);
+    void TakeReady();
+    void Sent(bool ACounted);
+    void AnswerWaiting();
+    void CutSlow();
+    void Close(TConnection& AConnection);
 };
 
-namespace {
-
-// Under the state's lock.
-void Watch(THttpServerState& AState, const TExchangePtr& AExchange)
+void THttpServerState::Shut()
 {
-    if (AExchange->Socket < 0 || AExchange->Gone->Cancelled())
-        return;
-    epoll_event event{};
-    event.events = EPOLLRDHUP;
-    event.data.fd = AExchange->Socket;
-    if (::epoll_ctl(AState.GoneWatch, EPOLL_CTL_ADD, AExchange->Socket, &event) == 0)
-        AState.Watched[AExchange->Socket] = AExchange;
-}
-
-void Unwatch(THttpServerState& AState, const TExchange& AExchange)
-{
-    const auto found = AState.Watched.find(AExchange.Socket);
-    if (found == AState.Watched.end() || found->second.get() != &AExchange)
-        return;
-    ::epoll_ctl(AState.GoneWatch, EPOLL_CTL_DEL, AExchange.Socket, nullptr);
-    AState.Watched.erase(found);
-}
-
-void Deliver(THttpServerState& AState, const TExchangePtr& AExchange, THttpResponse AResponse, bool AChallenge = false)
-{
-    const std::lock_guard guard(AState.Lock);
-    if (AState.Stopping || AExchange->Finished || AExchange->Response)
-        return;
-    AExchange->Response = std::move(AResponse);
-    AExchange->Challenge = AChallenge;
-    ++AState.Unsent;
-    if (AExchange->Suspended) {
-        AExchange->Suspended = false;
-        AState.Waiting.erase(AExchange);
-        Unwatch(AState, *AExchange);
-        MHD_resume_connection(AExchange->Connection);
+    while (!Connections.empty())
+        Close(*Connections.begin()->first);
+    Closing.clear();
+    for (int* fd : {&Epoll, &Listen, &WakeUp, &Spare}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
     }
 }
 
-void Handle(const std::shared_ptr<THttpServerState>& AState, const TExchangePtr& AExchange)
+void THttpServerState::Wake() const
+{
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(WakeUp, &one, sizeof(one));
+}
+
+// Any thread, once per exchange (later answers are dropped).
+void THttpServerState::Deliver(const TExchangePtr& AExchange, const THttpResponse& AResponse, bool AChallenge)
+{
+    if (AExchange->Answered.exchange(true))
+        return;
+    std::string wire = Wire(AResponse, AExchange->Gzip, AExchange->HeadOnly, AExchange->KeepAlive, AChallenge);
+    {
+        const std::lock_guard guard(Lock);
+        if (Stopping)
+            return;
+        Ready.emplace_back(AExchange, std::move(wire));
+        ++Unsent;
+    }
+    Wake();
+}
+
+void THttpServerState::Handle(const TExchangePtr& AExchange)
 {
     try {
-        AState->Handler(AExchange->Request, [AState, AExchange](THttpResponse AResponse) {
-            Deliver(*AState, AExchange, std::move(AResponse));
+        Handler(AExchange->Request, [state = shared_from_this(), AExchange](THttpResponse AResponse) {
+            state->Deliver(AExchange, AResponse);
         });
         // The handler has taken what it needs; a scrape may wait long for its answer.
         AExchange->Request.Query.clear();
     } catch (const std::exception&) {
-        Deliver(*AState, AExchange, {500, kPlainText, "Interner Fehler des Exporters.\n"});
+        Deliver(AExchange, {500, kPlainText, "Interner Fehler des Exporters.\n"});
     }
 }
 
 // The password first when one is needed. A bcrypt takes tens of milliseconds: a pair not
 // seen before is checked on a thread of its own, so that guessing does not stall the server.
-void Admit(THttpServerState& AState, const TExchangePtr& AExchange)
+void THttpServerState::Admit(const TExchangePtr& AExchange, std::string_view AAuthorization)
 {
-    const std::shared_ptr<THttpServerState> state = AState.shared_from_this();
-    if (!AState.Auth) {
-        Handle(state, AExchange);
-        return;
-    }
+    if (!Auth)
+        return Handle(AExchange);
     const THttpResponse refused{401, kPlainText, "Anmeldung erforderlich.\n"};
-    char* givenPassword = nullptr;
-    char* givenUser = MHD_basic_auth_get_username_password(AExchange->Connection, &givenPassword);
-    if (givenUser == nullptr) {
-        Deliver(AState, AExchange, refused, true);
-        return;
-    }
-    std::string user = givenUser;
-    std::string password = givenPassword != nullptr ? givenPassword : "";
-    MHD_free(givenUser);
-    if (givenPassword != nullptr)
-        MHD_free(givenPassword);
-    if (AState.Auth->Remembered(user, password)) {
-        Handle(state, AExchange);
-        return;
-    }
-    AState.PasswordChecks->Post([state, AExchange, refused, user = std::move(user), password = std::move(password)] {
+    std::optional<std::pair<std::string, std::string>> given = ReadBasicAuthorization(AAuthorization);
+    if (!given)
+        return Deliver(AExchange, refused, true);
+    if (Auth->Remembered(given->first, given->second))
+        return Handle(AExchange);
+    PasswordChecks->Post([state = shared_from_this(), AExchange, refused, given = std::move(*given)] {
         // Nobody waits for this answer: the bcrypt would only hold up the checks of others.
-        if (AExchange->Gone->Cancelled()) {
-            Deliver(*state, AExchange, refused, true);
-            return;
-        }
-        if (state->Auth->Check(user, password))
-            Handle(state, AExchange);
+        if (AExchange->Request.ClientGone->Cancelled() || AExchange->Answered.load())
+            return state->Deliver(AExchange, refused, true);
+        if (state->Auth->Check(given.first, given.second))
+            state->Handle(AExchange);
         else
-            Deliver(*state, AExchange, refused, true);
+            state->Deliver(AExchange, refused, true);
     });
 }
 
-MHD_Result Queue(MHD_Connection* AConnection, const TExchange& AExchange)
+void THttpServerState::Run()
 {
-    const THttpResponse& answer = *AExchange.Response;
-    // Short texts gain nothing from gzip.
-    const std::optional<std::string> gzipped =
-        AExchange.Gzip && answer.Body.size() >= kGzipFrom ? Gzip(answer.Body) : std::nullopt;
-    const std::string& body = gzipped ? *gzipped : answer.Body;
-    MHD_Response* response =
-        MHD_create_response_from_buffer(body.size(), const_cast<char*>(body.data()), MHD_RESPMEM_MUST_COPY);
-    if (response == nullptr)
-        return MHD_NO;
-    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, answer.ContentType.c_str());
-    MHD_add_response_header(response, MHD_HTTP_HEADER_VARY, MHD_HTTP_HEADER_ACCEPT_ENCODING);
-    if (gzipped)
-        MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_ENCODING, "gzip");
-    MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
-    if (AExchange.Challenge)
-        MHD_add_response_header(response, MHD_HTTP_HEADER_WWW_AUTHENTICATE, kChallenge);
-    const MHD_Result queued = MHD_queue_response(AConnection, static_cast<unsigned>(answer.Status), response);
-    MHD_destroy_response(response);
-    return queued;
-}
-
-// Headers that two servers in a chain could read differently: the body's length given twice,
-// control characters (a tab aside) in a name or a value. What is wrong, or empty.
-std::string HeaderFault(MHD_Connection* AConnection)
-{
-    struct TCheck {
-        int Lengths = 0;
-        bool Control = false;
-    } check;
-    const auto iterate = [](void* ACheck, MHD_ValueKind, const char* AKey, size_t AKeySize, const char* AValue,
-                            size_t AValueSize) {
-        auto& found = *static_cast<TCheck*>(ACheck);
-        const auto control = [](std::string_view AText) {
-            return std::any_of(AText.begin(), AText.end(), [](char C) {
-                const auto c = static_cast<unsigned char>(C);
-                return (c < 0x20 && c != '\t') || c == 0x7F;
-            });
-        };
-        const std::string_view key(AKey, AKeySize);
-        found.Lengths += Util::SameTextAscii(key, MHD_HTTP_HEADER_CONTENT_LENGTH) ? 1 : 0;
-        found.Control = found.Control || control(key) || (AValue != nullptr && control({AValue, AValueSize}));
-        return MHD_YES;
-    };
-    MHD_get_connection_values_n(AConnection, MHD_HEADER_KIND, iterate, &check);
-    if (check.Lengths > 1)
-        return "Ungültige Anfrage: Content-Length mehrfach angegeben.\n";
-    if (check.Control)
-        return "Ungültige Anfrage: Steuerzeichen in einer Kopfzeile.\n";
-    return {};
-}
-
-// The first call of the request: the raw URI, so that the query is read by our own rules, and
-// the moment the request arrived.
-void* StartExchange(void*, const char* AUri, MHD_Connection* AConnection)
-{
-    auto exchange = std::make_shared<TExchange>();
-    exchange->Connection = AConnection;
-    if (const MHD_ConnectionInfo* info = MHD_get_connection_info(AConnection, MHD_CONNECTION_INFO_CONNECTION_FD))
-        exchange->Socket = info->connect_fd;
-    exchange->Request.ClientGone = exchange->Gone;
-    const std::string_view uri(AUri);
-    if (const size_t question = uri.find('?'); question != std::string_view::npos) {
-        TQueryString query = ParseQueryString(uri.substr(question + 1));
-        exchange->Request.Query = std::move(query.Values);
-        exchange->Request.QueryError = std::move(query.Error);
-    }
-    return new TExchangePtr(std::move(exchange));
-}
-
-MHD_Result Access(void* AState, MHD_Connection* AConnection, const char* AUrl, const char* AMethod, const char*,
-                  const char*, size_t* AUploadSize, void** AContext)
-{
-    auto& state = *static_cast<THttpServerState*>(AState);
-    const auto* holder = static_cast<const TExchangePtr*>(*AContext);
-    if (holder == nullptr)
-        return MHD_NO;
-    const TExchangePtr exchange = *holder;
-    // The first call comes with the headers, before any body: an answer queued this early would
-    // make MHD close the connection afterwards, so the request is taken up at the last call.
-    if (!exchange->HeadersRead) {
-        exchange->HeadersRead = true;
-        {
-            const std::lock_guard guard(state.Lock);
-            if (const auto open = state.Open.find(AConnection); open != state.Open.end())
-                open->second.ReadingSince.reset();
-        }
-        // Refused at once; MHD closes the connection after this answer.
-        if (std::string fault = HeaderFault(AConnection); !fault.empty()) {
-            exchange->Response = THttpResponse{400, kPlainText, std::move(fault)};
-            return Queue(AConnection, *exchange);
-        }
-        return MHD_YES;
-    }
-    if (*AUploadSize != 0) {
-        *AUploadSize = 0;   // no endpoint reads a body
-        return MHD_YES;
-    }
-    std::unique_lock lock(state.Lock);
-    if (state.Stopping)
-        return MHD_NO;
-    if (!exchange->Started) {
-        exchange->Started = true;
-        lock.unlock();
-        exchange->Request.Method = AMethod;
-        exchange->Request.Path = AUrl;
-        if (const char* accepted = MHD_lookup_connection_value(AConnection, MHD_HEADER_KIND, MHD_HTTP_HEADER_ACCEPT_ENCODING))
-            exchange->Gzip = AcceptsGzip(accepted);
-        if (const char* timeout =
-                MHD_lookup_connection_value(AConnection, MHD_HEADER_KIND, "X-Prometheus-Scrape-Timeout-Seconds"))
-            exchange->Request.ScrapeTimeout = timeout;
-        Admit(state, exchange);
-        lock.lock();
-        if (state.Stopping)
-            return MHD_NO;
-    }
-    if (exchange->Response)
-        return Queue(AConnection, *exchange);
-    MHD_suspend_connection(AConnection);
-    exchange->Suspended = true;
-    state.Waiting.insert(exchange);
-    Watch(state, exchange);
-    return MHD_YES;
-}
-
-void FinishExchange(void* AState, MHD_Connection* AConnection, void** AContext, MHD_RequestTerminationCode ACode)
-{
-    auto& state = *static_cast<THttpServerState*>(AState);
-    const auto* holder = static_cast<const TExchangePtr*>(*AContext);
-    if (holder == nullptr)
-        return;
-    {
-        const std::lock_guard guard(state.Lock);
-        // A kept-open connection waits for its next request from now.
-        if (const auto open = state.Open.find(AConnection); open != state.Open.end())
-            open->second.ReadingSince = std::chrono::steady_clock::now();
-        (*holder)->Finished = true;
-        if (ACode != MHD_REQUEST_TERMINATED_COMPLETED_OK)
-            (*holder)->Gone->Cancel();
-        if ((*holder)->Response) {
-            --state.Unsent;
-            state.Wake.notify_all();
-        }
-    }
-    delete holder;
-    *AContext = nullptr;
-}
-
-// Checks a client certificate against the authorities of client_ca_file, and that it (and the
-// chain) may serve a TLS client: one whose extended key usage names only other purposes, such
-// as a server's certificate, is refused; one without that extension serves any purpose. A
-// client that sent none passes here (whether one is needed is the session's certificate
-// request).
-int VerifyClientCertificate(gnutls_session_t ASession)
-{
-    unsigned count = 0;
-    if (gnutls_certificate_get_peers(ASession, &count) == nullptr || count == 0)
-        return 0;
-    gnutls_typed_vdata_st purpose{};
-    purpose.type = GNUTLS_DT_KEY_PURPOSE_OID;
-    purpose.data = reinterpret_cast<unsigned char*>(const_cast<char*>(GNUTLS_KP_TLS_WWW_CLIENT));
-    unsigned status = 0;
-    return gnutls_certificate_verify_peers(ASession, &purpose, 1, &status) == GNUTLS_E_SUCCESS && status == 0 ? 0 : -1;
-}
-
-std::string AddressKey(const sockaddr* AAddress)
-{
-    if (AAddress == nullptr)
-        return {};
-    if (AAddress->sa_family == AF_INET6) {
-        const auto& v6 = reinterpret_cast<const sockaddr_in6*>(AAddress)->sin6_addr;
-        // IPv4 clients of a dual-stack socket come as ::ffff:a.b.c.d.
-        if (IN6_IS_ADDR_V4MAPPED(&v6))
-            return std::string(reinterpret_cast<const char*>(v6.s6_addr + 12), 4);
-        return std::string(reinterpret_cast<const char*>(v6.s6_addr), 16);
-    }
-    if (AAddress->sa_family == AF_INET)
-        return std::string(reinterpret_cast<const char*>(&reinterpret_cast<const sockaddr_in*>(AAddress)->sin_addr), 4);
-    return {};
-}
-
-// Whether a new connection from this address is taken (the server's thread, before MHD takes
-// it up).
-MHD_Result Admits(void* AState, const sockaddr* AAddress, socklen_t)
-{
-    const auto& state = *static_cast<const THttpServerState*>(AState);
-    const auto found = state.ByAddress.find(AddressKey(AAddress));
-    const unsigned held = found != state.ByAddress.end() ? found->second : 0;
-    const THttpLimits& limits = state.Limits;
-    const bool admitted = state.Connections < limits.Connections &&
-                          (state.Connections < limits.Connections - limits.Reserve || held < THttpLimits::Few);
-    return admitted ? MHD_YES : MHD_NO;
-}
-
-const sockaddr* ClientAddress(MHD_Connection* AConnection)
-{
-    const MHD_ConnectionInfo* info = MHD_get_connection_info(AConnection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-    return info != nullptr ? info->client_addr : nullptr;
-}
-
-// MHD asks for client certificates only when it has authorities for them, and never checks
-// them: both are set on each session before its handshake.
-void StartTls(const THttpServerState& AState, MHD_Connection* AConnection)
-{
-    const MHD_ConnectionInfo* info = MHD_get_connection_info(AConnection, MHD_CONNECTION_INFO_GNUTLS_SESSION);
-    if (info == nullptr || info->tls_session == nullptr)
-        return;
-    auto* session = static_cast<gnutls_session_t>(info->tls_session);
-    const TClientAuth mode = AState.Tls->ClientAuth;
-    const bool required = mode == TClientAuth::RequireAnyClientCert || mode == TClientAuth::RequireAndVerifyClientCert;
-    gnutls_certificate_server_set_request(session, mode == TClientAuth::NoClientCert ? GNUTLS_CERT_IGNORE
-                                                   : required                        ? GNUTLS_CERT_REQUIRE
-                                                                                     : GNUTLS_CERT_REQUEST);
-    if (mode == TClientAuth::VerifyClientCertIfGiven || mode == TClientAuth::RequireAndVerifyClientCert)
-        gnutls_session_set_verify_function(session, VerifyClientCertificate);
-}
-
-// Counts the connections of each address; a TLS session gets its client certificate request.
-void NotifyConnection(void* AState, MHD_Connection* AConnection, void**, MHD_ConnectionNotificationCode ACode)
-{
-    auto& state = *static_cast<THttpServerState*>(AState);
-    const std::string address = AddressKey(ClientAddress(AConnection));
-    if (ACode == MHD_CONNECTION_NOTIFY_STARTED) {
-        ++state.Connections;
-        ++state.ByAddress[address];
-        if (state.Tls)
-            StartTls(state, AConnection);
-        if (const MHD_ConnectionInfo* info = MHD_get_connection_info(AConnection, MHD_CONNECTION_INFO_CONNECTION_FD)) {
-            const std::lock_guard guard(state.Lock);
-            state.Open[AConnection] = {info->connect_fd, std::chrono::steady_clock::now()};
-        }
-        return;
-    }
-    {
-        // MHD closes the socket after this: until then, the watcher may still cut it.
-        const std::lock_guard guard(state.Lock);
-        state.Open.erase(AConnection);
-    }
-    --state.Connections;
-    if (const auto found = state.ByAddress.find(address); found != state.ByAddress.end() && --found->second == 0)
-        state.ByAddress.erase(found);
-}
-
-void KeepMessage(void* AState, const char* AFormat, va_list AArguments)
-{
-    auto& state = *static_cast<THttpServerState*>(AState);
-    char text[512];
-    std::vsnprintf(text, sizeof(text), AFormat, AArguments);
-    std::string message = text;
-    while (!message.empty() && (message.back() == '\n' || message.back() == '.'))
-        message.pop_back();
-    const std::lock_guard guard(state.Lock);
-    state.LastError = std::move(message);
-}
-
-// Connections whose request has not come whole within the request time are cut: the socket
-// is shut down, and MHD closes the connection as one the client ended. Under the state's lock.
-void CutSlowRequests(THttpServerState& AState)
-{
-    const auto cutBefore = std::chrono::steady_clock::now() - AState.Limits.RequestTime;
-    for (auto& [connection, open] : AState.Open) {
-        if (open.ReadingSince && *open.ReadingSince < cutBefore) {
-            ::shutdown(open.Socket, SHUT_RDWR);
-            open.ReadingSince.reset();
-        }
-    }
-}
-
-// A client that leaves before its answer is found here as it leaves, so that the work for it
-// may stop; once a second, requests that take too long to arrive are cut.
-void WatchWaiting(THttpServerState& AState)
-{
-    std::array<epoll_event, 64> events{};
-    auto nextCheck = std::chrono::steady_clock::now();
+    pthread_setname_np(pthread_self(), "tw-http");
+    std::array<epoll_event, 256> events{};
+    auto nextCheck = Clock::now() + std::chrono::milliseconds(kCheckMs);
     for (;;) {
-        const int count =
-            ::epoll_wait(AState.GoneWatch, events.data(), static_cast<int>(events.size()), kSlowRequestCheckMs);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            return;
-        const std::lock_guard guard(AState.Lock);
-        if (AState.Stopping)
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextCheck - Clock::now()).count();
+        const int count = ::epoll_wait(Epoll, events.data(), static_cast<int>(events.size()),
+                                       static_cast<int>(std::clamp<int64_t>(wait, 0, kCheckMs)));
+        if (count < 0 && errno != EINTR)
             return;
         for (int i = 0; i < count; ++i) {
-            const auto found = AState.Watched.find(events[static_cast<size_t>(i)].data.fd);
-            if (found == AState.Watched.end())
-                continue;
-            // The event may be of a socket that was closed since and whose number a newer
-            // connection has now: it is asked again.
-            pollfd socket{found->first, POLLRDHUP, 0};
-            if (::poll(&socket, 1, 0) > 0 && (socket.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) {
-                found->second->Gone->Cancel();
-                Unwatch(AState, *found->second);
+            const epoll_event& event = events[static_cast<size_t>(i)];
+            if (event.data.u64 == kListenTag) {
+                Accept();
+            } else if (event.data.u64 == kWakeTag) {
+                uint64_t value = 0;
+                [[maybe_unused]] const ssize_t got = ::read(WakeUp, &value, sizeof(value));
+            } else {
+                auto& connection = *static_cast<TConnection*>(event.data.ptr);
+                if (!connection.Closed)
+                    Event(connection, event.events);
             }
         }
-        if (const auto now = std::chrono::steady_clock::now(); now >= nextCheck) {
-            CutSlowRequests(AState);
-            nextCheck = now + std::chrono::milliseconds(kSlowRequestCheckMs);
+        bool answerWaiting = false;
+        {
+            const std::lock_guard guard(Lock);
+            if (Stopping)
+                return;
+            answerWaiting = DrainAsked && !Drained;
+        }
+        if (answerWaiting)
+            AnswerWaiting();
+        TakeReady();
+        if (Clock::now() >= nextCheck) {
+            CutSlow();
+            nextCheck = Clock::now() + std::chrono::milliseconds(kCheckMs);
+        }
+        Closing.clear();
+    }
+}
+
+bool THttpServerState::Admits(const std::string& AAddress) const
+{
+    const auto found = ByAddress.find(AAddress);
+    const unsigned held = found != ByAddress.end() ? found->second : 0;
+    const auto open = static_cast<unsigned>(Connections.size());
+    return open < Limits.Connections && (open < Limits.Connections - Limits.Reserve || held < THttpLimits::Few);
+}
+
+void THttpServerState::Accept()
+{
+    for (;;) {
+        sockaddr_storage address{};
+        socklen_t size = sizeof(address);
+        const int fd =
+            ::accept4(Listen, reinterpret_cast<sockaddr*>(&address), &size, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0 && errno == EINTR)
+            continue;
+        if (fd < 0 && (errno == EMFILE || errno == ENFILE) && Spare >= 0) {
+            // Out of descriptors: the spare one makes room to take the connection and close it,
+            // rather than leave it waiting in the queue, where it would wake the loop again
+            // and again.
+            ::close(Spare);
+            const int turnedAway = ::accept4(Listen, nullptr, nullptr, SOCK_CLOEXEC);
+            if (turnedAway >= 0)
+                ::close(turnedAway);
+            Spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            continue;
+        }
+        if (fd < 0)
+            return;
+        std::string key = AddressKey(address);
+        if (!Admits(key)) {
+            // Told so where the connection is plain HTTP; the request that may have come is
+            // read first, so that closing does not reset the connection before the answer.
+            if (!Tls) {
+                std::array<char, 4096> discard{};
+                [[maybe_unused]] const ssize_t got = ::recv(fd, discard.data(), discard.size(), MSG_DONTWAIT);
+                static const std::string full = Wire({503, kPlainText, "Zu viele Verbindungen, bitte später erneut.\n"},
+                                                     false, false, false, false);
+                [[maybe_unused]] const ssize_t sent = ::send(fd, full.data(), full.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+                ::shutdown(fd, SHUT_WR);
+            }
+            ::close(fd);
+            continue;
+        }
+        auto connection = std::make_unique<TConnection>();
+        connection->Socket = fd;
+        connection->Address = std::move(key);
+        if (Tls && (connection->Tls = Tls->NewSession(fd)) == nullptr) {
+            ::close(fd);
+            continue;
+        }
+        epoll_event event{};
+        event.events = EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET;
+        event.data.ptr = connection.get();
+        if (::epoll_ctl(Epoll, EPOLL_CTL_ADD, fd, &event) != 0) {
+            if (connection->Tls != nullptr)
+                gnutls_deinit(connection->Tls);
+            ::close(fd);
+            continue;
+        }
+        ++ByAddress[connection->Address];
+        TConnection* const raw = connection.get();
+        Connections.emplace(raw, std::move(connection));
+    }
+}
+
+void THttpServerState::Event(TConnection& AConnection, uint32_t AEvents)
+{
+    AConnection.HungUp = AConnection.HungUp || (AEvents & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)) != 0;
+    if (AConnection.Tls != nullptr && !AConnection.Handshaken && !Handshake(AConnection))
+        return;
+    if (!AConnection.Out.empty()) {
+        Flush(AConnection);
+        return;
+    }
+    if (AConnection.Exchange) {
+        // Waiting for its answer: only a client that leaves is looked for; what else it sends
+        // is read once the answer has gone.
+        if (AConnection.HungUp)
+            Close(AConnection);
+        return;
+    }
+    Serve(AConnection);
+}
+
+bool THttpServerState::Handshake(TConnection& AConnection)
+{
+    for (;;) {
+        const int result = gnutls_handshake(AConnection.Tls);
+        if (result == GNUTLS_E_SUCCESS) {
+            AConnection.Handshaken = true;
+            return true;
+        }
+        if (result == GNUTLS_E_AGAIN || result == GNUTLS_E_INTERRUPTED)
+            return false;
+        if (gnutls_error_is_fatal(result) != 0) {
+            Close(AConnection);
+            return false;
         }
     }
 }
 
-template <typename TFunction>
-intptr_t Callback(TFunction* AFunction)
+// Takes up the requests received, one at a time, and reads on while none is under way.
+void THttpServerState::Serve(TConnection& AConnection)
 {
-    return reinterpret_cast<intptr_t>(AFunction);
+    if (AConnection.Lingering)
+        return Linger(AConnection);
+    std::array<char, kReadStep> buffer;
+    while (!AConnection.Closed && !AConnection.Exchange && AConnection.Out.empty()) {
+        if (!AConnection.In.empty()) {
+            const THttpHeadParse parse = ParseHttpHead(AConnection.In, kMaxHead, kMaxBody);
+            if (parse.State == THttpHeadParse::TState::Refused)
+                return Refuse(AConnection, parse.Status, parse.Error);
+            if (parse.State == THttpHeadParse::TState::Complete &&
+                AConnection.In.size() >= parse.Size + parse.Head.BodyLength) {
+                AConnection.In.erase(0, parse.Size + parse.Head.BodyLength);
+                if (AConnection.In.empty())
+                    std::string().swap(AConnection.In);
+                Start(AConnection, parse.Head);
+                // A client that sent its request and left at once: the work for it stops.
+                if (AConnection.HungUp && AConnection.Exchange)
+                    return Close(AConnection);
+                continue;
+            }
+        }
+        if (AConnection.PeerGone)
+            return Close(AConnection);
+        size_t got = 0;
+        switch (Receive(AConnection, buffer.data(), buffer.size(), got)) {
+        case TIo::Done:
+            AConnection.In.append(buffer.data(), got);
+            break;
+        case TIo::Ended:
+            AConnection.PeerGone = true;
+            break;
+        case TIo::Again:
+            return;
+        case TIo::Failed:
+            return Close(AConnection);
+        }
+    }
 }
 
-} // namespace
+// After the last answer: what the client still sends is read and dropped until it closes, so
+// that the answer is not lost to a reset.
+void THttpServerState::Linger(TConnection& AConnection)
+{
+    std::array<char, kReadStep> buffer;
+    for (;;) {
+        size_t got = 0;
+        const TIo io = Receive(AConnection, buffer.data(), buffer.size(), got);
+        if (io == TIo::Again)
+            return;
+        if (io != TIo::Done)
+            return Close(AConnection);
+    }
+}
+
+void THttpServerState::Start(TConnection& AConnection, const THttpRequestHead& AHead)
+{
+    auto exchange = std::make_shared<TExchange>();
+    exchange->Connection = &AConnection;
+    exchange->Gzip = AcceptsGzip(AHead.AcceptEncoding);
+    exchange->HeadOnly = AHead.Method == "HEAD";
+    exchange->KeepAlive = AHead.KeepAlive;
+    AConnection.Exchange = exchange;
+    THttpRequest& request = exchange->Request;
+    request.Method = AHead.Method;
+    request.ScrapeTimeout = AHead.ScrapeTimeout;
+    const std::string_view target = AHead.Target;
+    const size_t question = target.find('?');
+    std::optional<std::string> path = Util::PercentDecode(target.substr(0, question), false);
+    if (!path || path->find('\0') != std::string::npos)
+        return Deliver(exchange, {400, kPlainText, "Ungültige Anfrage: fehlerhafte %-Folge im Pfad.\n"});
+    request.Path = std::move(*path);
+    if (question != std::string_view::npos) {
+        TQueryString query = ParseQueryString(target.substr(question + 1));
+        request.Query = std::move(query.Values);
+        request.QueryError = std::move(query.Error);
+    }
+    bool draining = false;
+    {
+        const std::lock_guard guard(Lock);
+        draining = DrainAsked;
+    }
+    if (draining)
+        return Deliver(exchange, {503, kPlainText, "Der Exporter wird beendet.\n"});
+    Admit(exchange, AHead.Authorization);
+}
+
+// A request refused before it is taken up; the connection closes after the answer.
+void THttpServerState::Refuse(TConnection& AConnection, int AStatus, const std::string& AText)
+{
+    AConnection.Out = Wire({AStatus, kPlainText, AText}, false, false, false, false);
+    AConnection.Sent = 0;
+    AConnection.Counted = false;
+    AConnection.CloseAfter = true;
+    AConnection.Since = Clock::now();
+    std::string().swap(AConnection.In);
+    Flush(AConnection);
+}
+
+void THttpServerState::Flush(TConnection& AConnection)
+{
+    while (AConnection.Sent < AConnection.Out.size()) {
+        size_t sent = 0;
+        switch (Send(AConnection, AConnection.Out.data() + AConnection.Sent, AConnection.Out.size() - AConnection.Sent, sent)) {
+        case TIo::Done:
+            AConnection.Sent += sent;
+            AConnection.Since = Clock::now();
+            break;
+        case TIo::Again:
+            return;
+        case TIo::Ended:
+        case TIo::Failed:
+            return Close(AConnection);
+        }
+    }
+    std::string().swap(AConnection.Out);
+    AConnection.Sent = 0;
+    Sent(std::exchange(AConnection.Counted, false));
+    AConnection.Since = Clock::now();
+    if (AConnection.CloseAfter || AConnection.PeerGone) {
+        if (AConnection.Tls != nullptr)
+            gnutls_bye(AConnection.Tls, GNUTLS_SHUT_WR);
+        ::shutdown(AConnection.Socket, SHUT_WR);
+        AConnection.Lingering = true;
+    }
+    // The next request may have come already.
+    Serve(AConnection);
+}
+
+void THttpServerState::Sent(bool ACounted)
+{
+    if (!ACounted)
+        return;
+    const std::lock_guard guard(Lock);
+    --Unsent;
+    Changed.notify_all();
+}
+
+void THttpServerState::TakeReady()
+{
+    std::vector<std::pair<TExchangePtr, std::string>> ready;
+    {
+        const std::lock_guard guard(Lock);
+        ready.swap(Ready);
+    }
+    for (auto& [exchange, wire] : ready) {
+        TConnection* const connection = exchange->Connection;
+        if (connection == nullptr) {
+            Sent(true);
+            continue;
+        }
+        exchange->Connection = nullptr;
+        connection->Exchange.reset();
+        connection->Out = std::move(wire);
+        connection->Sent = 0;
+        connection->Counted = true;
+        connection->CloseAfter = !exchange->KeepAlive;
+        Flush(*connection);
+    }
+}
+
+// Requests taken up and not yet answered (a password check waiting its turn, a scrape) are
+// told that the exporter ends.
+void THttpServerState::AnswerWaiting()
+{
+    for (const auto& [key, connection] : Connections) {
+        if (connection->Exchange)
+            Deliver(connection->Exchange, {503, kPlainText, "Der Exporter wird beendet.\n"});
+    }
+    const std::lock_guard guard(Lock);
+    Drained = true;
+    Changed.notify_all();
+}
+
+// Connections whose request has not come whole within the request time are cut, as are those
+// whose client takes no part of its answer for as long, or lingers too long.
+void THttpServerState::CutSlow()
+{
+    const auto now = Clock::now();
+    std::vector<TConnection*> slow;
+    for (const auto& [key, connection] : Connections) {
+        const bool waiting = connection->Exchange && connection->Out.empty();
+        const auto limit = connection->Lingering ? std::chrono::seconds(kLinger) : Limits.RequestTime;
+        if (!waiting && connection->Since + limit < now)
+            slow.push_back(key);
+    }
+    for (TConnection* connection : slow)
+        Close(*connection);
+}
+
+void THttpServerState::Close(TConnection& AConnection)
+{
+    if (AConnection.Closed)
+        return;
+    AConnection.Closed = true;
+    if (AConnection.Exchange) {
+        AConnection.Exchange->Connection = nullptr;
+        AConnection.Exchange->Request.ClientGone->Cancel();
+        AConnection.Exchange.reset();
+    }
+    if (!AConnection.Out.empty())
+        Sent(AConnection.Counted);
+    if (AConnection.Tls != nullptr)
+        gnutls_deinit(AConnection.Tls);
+    ::epoll_ctl(Epoll, EPOLL_CTL_DEL, AConnection.Socket, nullptr);
+    ::close(AConnection.Socket);
+    if (const auto found = ByAddress.find(AConnection.Address); found != ByAddress.end() && --found->second == 0)
+        ByAddress.erase(found);
+    // Freed after the events at hand: one of them may still name it.
+    const auto found = Connections.find(&AConnection);
+    Closing.push_back(std::move(found->second));
+    Connections.erase(found);
+}
 
 THttpLimits HttpLimits(int32_t AMaxConcurrentScrapes, uint64_t ADescriptors)
 {
@@ -519,90 +719,44 @@ THttpServer::THttpServer(const Snmp::THostPort& AListen, const TWebConfig& AWebC
                          THttpHandler AHandler)
     : FState(std::make_shared<THttpServerState>())
 {
-    FState->Handler = std::move(AHandler);
-    FState->Limits = ALimits;
-    FState->Tls = AWebConfig.Tls;
+    THttpServerState& state = *FState;
+    state.Handler = std::move(AHandler);
+    state.Limits = ALimits;
+    if (AWebConfig.Tls)
+        state.Tls = std::make_unique<TTlsServer>(*AWebConfig.Tls);
     if (!AWebConfig.Users.empty()) {
-        FState->Auth = std::make_unique<TBasicAuth>(AWebConfig.Users);
+        state.Auth = std::make_unique<TBasicAuth>(AWebConfig.Users);
         FPasswordChecks = std::make_unique<TWorkQueue>(1);
-        FState->PasswordChecks = FPasswordChecks.get();
+        state.PasswordChecks = FPasswordChecks.get();
     }
-
-    unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG;
-    sockaddr_in v4{};
-    sockaddr_in6 v6{};
-    const sockaddr* address = nullptr;
-    if (Snmp::IsIpv6Literal(AListen.Host)) {
-        v6.sin6_family = AF_INET6;
-        v6.sin6_port = htons(AListen.Port);
-        ::inet_pton(AF_INET6, AListen.Host.c_str(), &v6.sin6_addr);
-        // "::" takes IPv4 as well; any other IPv6 address only itself.
-        flags |= IN6_IS_ADDR_UNSPECIFIED(&v6.sin6_addr) ? MHD_USE_DUAL_STACK : MHD_USE_IPv6;
-        address = reinterpret_cast<const sockaddr*>(&v6);
-    } else {
-        v4.sin_family = AF_INET;
-        v4.sin_port = htons(AListen.Port);
-        if (::inet_pton(AF_INET, AListen.Host.c_str(), &v4.sin_addr) != 1)
-            throw std::runtime_error("Kann nicht auf " + Snmp::HostPortText(AListen) + " lauschen: keine IP-Adresse");
-        address = reinterpret_cast<const sockaddr*>(&v4);
-    }
-
-    std::vector<MHD_OptionItem> options = {
-        {MHD_OPTION_SOCK_ADDR, 0, const_cast<sockaddr*>(address)},
-        {MHD_OPTION_CONNECTION_LIMIT, ALimits.Connections, nullptr},
-        {MHD_OPTION_NOTIFY_CONNECTION, Callback(NotifyConnection), FState.get()},
-        {MHD_OPTION_CONNECTION_TIMEOUT, static_cast<intptr_t>(ALimits.RequestTime.count()), nullptr},
-        {MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory, nullptr},
-        {MHD_OPTION_URI_LOG_CALLBACK, Callback(StartExchange), FState.get()},
-        {MHD_OPTION_NOTIFY_COMPLETED, Callback(FinishExchange), FState.get()},
-        {MHD_OPTION_EXTERNAL_LOGGER, Callback(KeepMessage), FState.get()},
-    };
-    std::string priorities;
-    if (FState->Tls) {
-        const TTlsConfig& tls = *FState->Tls;
-        flags |= MHD_USE_TLS;
-        priorities = TlsPriorities(tls);
-        options.push_back({MHD_OPTION_HTTPS_MEM_CERT, 0, const_cast<char*>(tls.CertPem.c_str())});
-        options.push_back({MHD_OPTION_HTTPS_MEM_KEY, 0, const_cast<char*>(tls.KeyPem.c_str())});
-        options.push_back({MHD_OPTION_HTTPS_PRIORITIES, 0, priorities.data()});
-        if (!tls.ClientCaPem.empty())
-            options.push_back({MHD_OPTION_HTTPS_MEM_TRUST, 0, const_cast<char*>(tls.ClientCaPem.c_str())});
-    }
-    options.push_back({MHD_OPTION_END, 0, nullptr});
-
-    FDaemon = MHD_start_daemon(flags, AListen.Port, Admits, FState.get(), Access, FState.get(), MHD_OPTION_ARRAY,
-                               options.data(), MHD_OPTION_END);
-    if (FDaemon == nullptr)
-        throw std::runtime_error("Kann nicht auf " + Snmp::HostPortText(AListen) + " lauschen: " + FState->LastError);
-    FState->GoneWatch = ::epoll_create1(EPOLL_CLOEXEC);
-    FState->GoneWake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    state.Listen = ListenOn(AListen);
+    state.Epoll = ::epoll_create1(EPOLL_CLOEXEC);
+    state.WakeUp = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    state.Spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    epoll_event listen{};
+    listen.events = EPOLLIN;
+    listen.data.u64 = kListenTag;
     epoll_event wake{};
     wake.events = EPOLLIN;
-    wake.data.fd = FState->GoneWake;
-    if (FState->GoneWatch < 0 || FState->GoneWake < 0 ||
-        ::epoll_ctl(FState->GoneWatch, EPOLL_CTL_ADD, FState->GoneWake, &wake) != 0) {
-        MHD_stop_daemon(FDaemon);
-        throw std::runtime_error("Kann nicht lauschen: epoll/eventfd nicht verfügbar");
+    wake.data.u64 = kWakeTag;
+    if (state.Epoll < 0 || state.WakeUp < 0 || ::epoll_ctl(state.Epoll, EPOLL_CTL_ADD, state.Listen, &listen) != 0 ||
+        ::epoll_ctl(state.Epoll, EPOLL_CTL_ADD, state.WakeUp, &wake) != 0) {
+        state.Shut();
+        throw std::runtime_error("Kann nicht auf " + Snmp::HostPortText(AListen) +
+                                 " lauschen: epoll/eventfd nicht verfügbar");
     }
-    FWatcher = std::thread([state = FState] { WatchWaiting(*state); });
+    FThread = std::thread([state = FState] { state->Run(); });
 }
 
 void THttpServer::Drain(std::chrono::milliseconds ATimeout) const
 {
-    // Requests still without an answer (a password check waiting its turn) are told that the
-    // exporter ends, rather than cut off.
-    std::vector<TExchangePtr> unanswered;
     {
         const std::lock_guard guard(FState->Lock);
-        for (const TExchangePtr& exchange : FState->Waiting) {
-            if (!exchange->Response)
-                unanswered.push_back(exchange);
-        }
+        FState->DrainAsked = true;
     }
-    for (const TExchangePtr& exchange : unanswered)
-        Deliver(*FState, exchange, {503, kPlainText, "Der Exporter wird beendet.\n"});
+    FState->Wake();
     std::unique_lock lock(FState->Lock);
-    FState->Wake.wait_for(lock, ATimeout, [this] { return FState->Unsent == 0; });
+    FState->Changed.wait_for(lock, ATimeout, [this] { return FState->Drained && FState->Unsent == 0; });
 }
 
 THttpServer::~THttpServer()
@@ -610,21 +764,13 @@ THttpServer::~THttpServer()
     {
         const std::lock_guard guard(FState->Lock);
         FState->Stopping = true;
-        // MHD must not be stopped while it holds connections set aside.
-        for (const TExchangePtr& exchange : FState->Waiting) {
-            exchange->Suspended = false;
-            MHD_resume_connection(exchange->Connection);
-        }
-        FState->Waiting.clear();
-        FState->Watched.clear();
     }
-    const uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = ::write(FState->GoneWake, &one, sizeof(one));
-    FWatcher.join();
-    MHD_stop_daemon(FDaemon);
-    ::close(FState->GoneWatch);
-    ::close(FState->GoneWake);
+    FState->Wake();
+    FThread.join();
+    FState->Shut();
+    // Password checks under way end first; their answers are dropped.
     FPasswordChecks.reset();
+    FState->PasswordChecks = nullptr;
 }
 
 } // namespace Exporter

@@ -9,8 +9,6 @@
 #include <memory>
 #include <thread>
 
-struct MHD_Daemon;
-
 namespace Exporter {
 
 class TWorkQueue;
@@ -26,18 +24,20 @@ struct THttpLimits {
     unsigned Connections = 0;
     unsigned Reserve = 0;
     // A connection waits at most this long for a request's line and headers, however slowly
-    // they come: from its opening, or from the end of its previous request.
+    // they come: from its opening, or from the end of its previous request. An answer that
+    // the client does not take for as long is given up.
     std::chrono::seconds RequestTime{30};
     // An address holding fewer than this may take the reserve.
     static constexpr unsigned Few = 16;
 };
 THttpLimits HttpLimits(int32_t AMaxConcurrentScrapes, uint64_t ADescriptors);
 
-// The embedded web server (GNU libmicrohttpd). One thread waits on every connection (epoll)
-// and hands each request to the handler, which answers at once or later from any thread; a
-// connection waiting for its answer is set aside meanwhile, and a client that leaves before
-// the answer is noticed (ClientGone). TLS and basic authentication as the web configuration
-// says. Listens from construction until destruction.
+// The embedded web server: HTTP/1.1 with kept-open connections, TLS (GnuTLS) and basic
+// authentication as the web configuration says. One thread waits on every connection (epoll,
+// edge-triggered) and hands each request to the handler, which answers at once or later from
+// any thread. A connection waiting for its answer holds its socket and its request, nothing
+// more; a client that leaves meanwhile is noticed from its connection's events (ClientGone).
+// Listens from construction until destruction.
 class THttpServer {
 public:
     // Throws std::runtime_error (German) when the address cannot be listened on.
@@ -53,8 +53,7 @@ public:
 private:
     std::shared_ptr<THttpServerState> FState;    // shared with answers still under way
     std::unique_ptr<TWorkQueue> FPasswordChecks;
-    MHD_Daemon* FDaemon = nullptr;
-    std::thread FWatcher;
+    std::thread FThread;
 };
 
 } // namespace Exporter

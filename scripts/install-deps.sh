@@ -12,7 +12,7 @@ packages=(
   iproute2 procps libnss-wrapper systemd
   prometheus prometheus-snmp-exporter prometheus-cpp-dev libyaml-cpp-dev
   libsqlite3-dev sqlite3
-  libmicrohttpd-dev libgnutls28-dev libcrypt-dev libre2-dev libc-ares-dev zlib1g-dev curl openssl whois
+  libgnutls28-dev libcrypt-dev libre2-dev libc-ares-dev zlib1g-dev curl openssl whois
   qt6-translations-l10n libqt6svg6 qt6-svg-dev dbus-daemon
   desktop-file-utils appstream dpkg-dev file
 )

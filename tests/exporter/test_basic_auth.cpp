@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+using Exporter::ReadBasicAuthorization;
 using Exporter::TBasicAuth;
 
 namespace {
@@ -34,6 +35,33 @@ TEST(BasicAuth, EveryBcryptPrefix)
         EXPECT_TRUE(auth.Check("prom", "Geheim-1"));
         EXPECT_FALSE(auth.Check("prom", "Geheim-2"));
     }
+}
+
+// The Authorization header as clients write it ("prom:Geheim-1" is cHJvbTpHZWhlaW0tMQ==), and
+// what is not one.
+TEST(BasicAuth, AuthorizationHeaderIsReadStrictly)
+{
+    using TPair = std::pair<std::string, std::string>;
+    struct TCase {
+        const char* Header;
+        std::optional<TPair> Expected;
+    };
+    const TCase cases[] = {
+        {"Basic cHJvbTpHZWhlaW0tMQ==", TPair{"prom", "Geheim-1"}},
+        {"basic  cHJvbTpHZWhlaW0tMQ==", TPair{"prom", "Geheim-1"}},
+        {"Basic cHJvbTphOmI=", TPair{"prom", "a:b"}},          // prom:a:b, the password holds the ':'
+        {"Basic OnNlY3JldA==", TPair{"", "secret"}},           // :secret
+        {"Basic cHJvbTo=", TPair{"prom", ""}},                 // prom:
+        {"Basic cHJvbQ==", std::nullopt},                      // no ':'
+        {"Basic cHJvbTpHZWhlaW0tMQ", std::nullopt},            // padding missing
+        {"Basic cHJvbTpHZWhlaW0tMR==", std::nullopt},          // bits left over under the padding
+        {"Basic cHJv*TpHZWhlaW0tMQ==", std::nullopt},
+        {"Bearer cHJvbTpHZWhlaW0tMQ==", std::nullopt},
+        {"Basic", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(ReadBasicAuthorization(c.Header), c.Expected) << c.Header;
 }
 
 } // namespace

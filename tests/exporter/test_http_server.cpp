@@ -120,6 +120,11 @@ TEST_F(HttpServer, HeadersThatBreakTheRulesAreRefused)
         {"two lengths, letter case aside", "Content-Length: 0\r\ncontent-length: 0\r\n", 400},
         {"an escape in a value", "X-Note: a\x1b[2Jb\r\n", 400},
         {"a DEL in a name", "X-No\x7fte: ab\r\n", 400},
+        {"a body in chunks", "Transfer-Encoding: chunked\r\n", 501},
+        {"a head over 8 KiB", "X-Note: " + std::string(9000, 'a') + "\r\n", 431},
+        {"a folded header", "X-Note: a\r\n b\r\n", 400},
+        {"a length that is no number", "Content-Length: 1e3\r\n", 400},
+        {"a body over 4 KiB", "Content-Length: 5000\r\n", 413},
         {"one length", "Content-Length: 0\r\n", 200},
         {"a tab in a value", "X-Note: a\tb\r\n", 200},
         {"UTF-8 in a value", "X-Note: Gr\xc3\xbc\xc3\x9f\x65\r\n", 200},
@@ -138,6 +143,41 @@ TEST_F(HttpServer, HeadersThatBreakTheRulesAreRefused)
     }
     const std::lock_guard guard(FLock);
     EXPECT_TRUE(FPending.empty()) << "no refused request reached the handler";
+}
+
+// Request lines that are not HTTP/1.x: refused before the handler sees them.
+TEST_F(HttpServer, RequestLinesThatAreNotHttp1AreRefused)
+{
+    for (const auto& [line, status] : std::vector<std::pair<std::string, int>>{
+             {"GET /metrics HTTP/2.0", 505}, {"GET /metrics", 400}, {"GET  /metrics HTTP/1.1", 400},
+             {"GET metrics HTTP/1.1", 400}, {"GET /metrics HTTP/1.1 x", 400}, {"G(T /metrics HTTP/1.1", 400}}) {
+        SCOPED_TRACE(line);
+        THttpConnection client("127.0.0.1", FPort, std::chrono::seconds(5));
+        EXPECT_EQ(client.Raw(line + "\r\nHost: test\r\n\r\n").Status, status);
+    }
+    const std::lock_guard guard(FLock);
+    EXPECT_TRUE(FPending.empty());
+}
+
+// Two requests sent at once on one connection, the first with a body that no endpoint reads:
+// both are answered, in order, the path decoded and the body skipped.
+TEST_F(HttpServer, RequestsSentAtOnceAreAnsweredInOrder)
+{
+    THttpConnection client("127.0.0.1", FPort, std::chrono::seconds(5));
+    auto answers = std::async(std::launch::async, [this] {
+        TPending first = Next();
+        EXPECT_EQ(first.Request.Method, "POST");
+        EXPECT_EQ(first.Request.Path, "/-/reload");
+        first.Reply({200, "text/plain", "eins\n"});
+        TPending second = Next();
+        EXPECT_EQ(second.Request.Path, "/metrics");
+        second.Reply({200, "text/plain", "zwei\n"});
+    });
+    EXPECT_EQ(client.Raw("POST /-/%72eload HTTP/1.1\r\nHost: test\r\nContent-Length: 5\r\n\r\nhallo"
+                         "GET /metrics HTTP/1.1\r\nHost: test\r\n\r\n").Body,
+              "eins\n");
+    EXPECT_EQ(client.ReadAnswer().Body, "zwei\n");
+    answers.get();
 }
 
 // The connections follow max_concurrent_scrapes (two each and some), within three quarters of

@@ -361,7 +361,8 @@ void TFleetPoller::TLoop::TakeHandedOver(Clock::time_point ANow)
     }
     TakeDropped();
     for (TSubmitted& order : submitted) {
-        TDevice& device = FDevices[order.Order.Key];
+        // The key lives in the map only.
+        TDevice& device = FDevices[std::exchange(order.Order.Key, {})];
         Cached.store(FDevices.size());
         device.LastUsed = ANow;
         device.KeepFor = order.Order.KeepFor;
@@ -496,7 +497,7 @@ void TFleetPoller::TLoop::Begin(uint64_t AId, TScrape& AScrape)
 void TFleetPoller::TLoop::Send(const TScrape& AScrape, Snmp::TByteView ADatagram) const
 {
     const Snmp::TEndpoint& endpoint = AScrape.Order.Endpoint;
-    const int fd = endpoint.Address.ss_family == AF_INET6 ? FSocket6 : FSocket4;
+    const int fd = endpoint.Address.Any.sa_family == AF_INET6 ? FSocket6 : FSocket4;
     if (fd < 0)
         throw Snmp::ESnmpTransportError("IPv6 ist auf diesem Rechner nicht verfügbar");
     // A datagram the kernel does not take counts as lost: its try times out as for silence.

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/resource.h>
 
@@ -36,10 +37,20 @@ uint64_t RaiseFileLimit()
     return files.rlim_cur;
 }
 
+// Blocks of 128 KiB and more (the compressor's state, a burst of scrapes handed over at once,
+// a large answer) come from the system and go back to it when freed. glibc would otherwise
+// raise that bound after the first such block is freed and keep the next ones in the heap,
+// where a burst's high-water mark stays in memory for good.
+void ReturnLargeBlocks()
+{
+    ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    ReturnLargeBlocks();
     Exporter::TCommandLine options;
     try {
         options = Exporter::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));

@@ -173,10 +173,10 @@ std::string AddressText(const TEndpoint& AEndpoint)
 {
     char text[INET6_ADDRSTRLEN] = {};
     const void* raw =
-        AEndpoint.Address.ss_family == AF_INET6
+        AEndpoint.Address.Any.sa_family == AF_INET6
             ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in6*>(&AEndpoint.Address)->sin6_addr)
             : static_cast<const void*>(&reinterpret_cast<const sockaddr_in*>(&AEndpoint.Address)->sin_addr);
-    return ::inet_ntop(AEndpoint.Address.ss_family, raw, text, sizeof(text)) != nullptr ? text : "";
+    return ::inet_ntop(AEndpoint.Address.Any.sa_family, raw, text, sizeof(text)) != nullptr ? text : "";
 }
 
 } // namespace Snmp

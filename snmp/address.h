@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <netinet/in.h>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,8 +43,15 @@ bool IsIpv6Literal(const std::string& AHost);
 bool IsAddressLiteral(const std::string& AHost);
 
 // An address with port, as connect() and sendto() take it.
+// An IPv4 or IPv6 socket address in the room of the larger one (a scrape holds one per device).
+union TSocketAddress {
+    sockaddr Any;
+    sockaddr_in V4;
+    sockaddr_in6 V6;
+};
+
 struct TEndpoint {
-    sockaddr_storage Address{};
+    TSocketAddress Address{};
     socklen_t Length = 0;
 };
 

@@ -76,7 +76,7 @@ void TUdpSocket::Connect()
     // a new socket.
     if (FSocket >= 0)
         ::close(FSocket);
-    FSocket = ::socket(endpoint->Address.ss_family, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
+    FSocket = ::socket(endpoint->Address.Any.sa_family, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
     if (FSocket < 0)
         throw ESnmpTransportError(
             Util::Format("UDP-Socket kann nicht angelegt werden: %s", SocketErrorText(errno).c_str()));

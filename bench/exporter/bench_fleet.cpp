@@ -206,6 +206,9 @@ void RunSilent()
     std::printf("tarnwell-exporter RSS: idle %.1f MiB, max %.1f MiB = %.2f x idle (goal <= 2.00: %s)\n",
                 MiB(idleRssKb), MiB(maxRssKb), static_cast<double>(maxRssKb) / static_cast<double>(idleRssKb),
                 maxRssKb <= 2 * idleRssKb ? "met" : "missed");
+    const double perScrapeKib = static_cast<double>(maxRssKb - idleRssKb) / kSilentDevices;
+    std::printf("tarnwell-exporter RSS per waiting scrape: %.2f KiB (goal <= 4.00: %s)\n", perScrapeKib,
+                perScrapeKib <= 4.0 ? "met" : "missed");
 }
 
 } // namespace

@@ -100,7 +100,7 @@ TEST(ResolveAddresses, AnIpv4AddressWrittenAsIpv6IsSentOverIpv4)
         std::string error;
         const std::vector<TEndpoint> endpoints = ResolveAddresses(c.Host, 1161, error);
         ASSERT_EQ(endpoints.size(), 1u) << error;
-        EXPECT_EQ(endpoints[0].Address.ss_family, c.Family);
+        EXPECT_EQ(endpoints[0].Address.Any.sa_family, c.Family);
         EXPECT_EQ(endpoints[0].Length, c.Family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6));
         EXPECT_EQ(AddressText(endpoints[0]), c.Address);
         const auto* port = c.Family == AF_INET ? &reinterpret_cast<const sockaddr_in*>(&endpoints[0].Address)->sin_port

@@ -120,8 +120,8 @@ std::string Wire(const THttpResponse& AAnswer, bool AGzip, bool AHeadOnly, bool 
         wire += "Content-Encoding: gzip\r\n";
     if (AChallenge)
         wire += std::string("WWW-Authenticate: ") + kChallenge + "\r\n";
-    if (!AKeepAlive)
-        wire += "Connection: close\r\n";
+    // Said either way: an HTTP/1.0 client keeps the connection only when told.
+    wire += AKeepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
     wire += "\r\n";
     if (!AHeadOnly)
         wire += body;

@@ -180,6 +180,32 @@ TEST_F(HttpServer, RequestsSentAtOnceAreAnsweredInOrder)
     answers.get();
 }
 
+// A connection stays open after its answer as the request's version and Connection header say.
+TEST_F(HttpServer, ConnectionIsKeptAsTheVersionAndItsHeaderSay)
+{
+    struct TCase {
+        const char* Version;
+        const char* Header;
+        bool Kept;
+    };
+    for (const TCase& c : {TCase{"HTTP/1.1", "", true}, TCase{"HTTP/1.1", "Connection: close\r\n", false},
+                           TCase{"HTTP/1.0", "", false}, TCase{"HTTP/1.0", "Connection: Keep-Alive\r\n", true}}) {
+        SCOPED_TRACE(std::string(c.Version) + " " + c.Header);
+        THttpConnection client("127.0.0.1", FPort, std::chrono::seconds(5));
+        const std::string request = std::string("GET /metrics ") + c.Version + "\r\nHost: test\r\n" + c.Header + "\r\n";
+        auto answered = std::async(std::launch::async, [this] { Next().Reply({200, "text/plain", "ok\n"}); });
+        EXPECT_EQ(client.Raw(request).Status, 200);
+        answered.get();
+        if (c.Kept)
+            answered = std::async(std::launch::async, [this] { Next().Reply({200, "text/plain", "ok\n"}); });
+        EXPECT_EQ(client.Raw(request).Status, c.Kept ? 200 : 0);
+        if (answered.valid())
+            answered.get();
+    }
+    const std::lock_guard guard(FLock);
+    EXPECT_TRUE(FPending.empty());
+}
+
 // The connections follow max_concurrent_scrapes (two each and some), within three quarters of
 // the descriptors; an eighth of them, and never fewer than sixteen, stay for the few.
 // A client that sends its request a byte at a time, each in time for an idle limit, is cut once

@@ -30,8 +30,12 @@ bool IsTimeout(const Snmp::TSnmpFailure& AFailure)
 TDeviceScrape::TDeviceScrape(TDeviceState& AState, const TScrapeSettings& AScrape, const std::atomic<bool>& ACancelled)
     : FState(AState), FScrape(AScrape), FCancelled(ACancelled)
 {
-    if (!FState.Client)
-        FState.Client = std::make_unique<Snmp::TSnmpSession>(FScrape.Settings);
+    if (!FState.Client) {
+        Snmp::TSnmpSettings settings = *FScrape.Settings;
+        settings.Host = FScrape.Device.Host;
+        settings.Port = FScrape.Device.Port;
+        FState.Client = std::make_unique<Snmp::TSnmpSession>(settings);
+    }
     FSentBefore = FState.Client->RequestsSent();
 }
 
@@ -53,7 +57,7 @@ void TDeviceScrape::Fail(const std::exception& AError)
 bool TDeviceScrape::FitTimeout()
 {
     Snmp::TSnmpSession& client = *FState.Client;
-    const int32_t retries = FState.MissedScrapes >= kSilentAfter ? 0 : FScrape.Settings.Retries;
+    const int32_t retries = FState.MissedScrapes >= kSilentAfter ? 0 : FScrape.Settings->Retries;
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(FScrape.Deadline - std::chrono::steady_clock::now());
     const auto perTry = left / (std::max(retries, 0) + 1);
@@ -63,7 +67,7 @@ bool TDeviceScrape::FitTimeout()
     }
     Snmp::TSnmpSettings settings = client.Settings();
     settings.Retries = retries;
-    settings.TimeoutMs = static_cast<int32_t>(std::min<int64_t>(FScrape.Settings.TimeoutMs, perTry.count()));
+    settings.TimeoutMs = static_cast<int32_t>(std::min<int64_t>(FScrape.Settings->TimeoutMs, perTry.count()));
     client.Reconfigure(settings);
     return true;
 }
@@ -113,9 +117,9 @@ Snmp::TSnmpExchange* TDeviceScrape::AfterCheck()
     }
     if (!FitTimeout())
         return nullptr;
-    FReader = std::make_unique<Snmp::TInterfaceDescriptionReader>(kDescriptive, FScrape.Settings.Version);
+    FReader = std::make_unique<Snmp::TInterfaceDescriptionReader>(kDescriptive, FScrape.Settings->Version);
     FWalk = std::make_unique<Snmp::TWalkExchange>(
-        FReader->Roots(), FScrape.Settings.Version == Snmp::TSnmpVersion::snmpV1, FScrape.Settings.MaxRepetitions,
+        FReader->Roots(), FScrape.Settings->Version == Snmp::TSnmpVersion::snmpV1, FScrape.Settings->MaxRepetitions,
         FScrape.AllowNonIncreasingOids ? Snmp::TDisorder::Skip : Snmp::TDisorder::Fail);
     FPhase = TPhase::Refresh;
     return FWalk.get();
@@ -181,7 +185,7 @@ Snmp::TSnmpExchange* TDeviceScrape::StartCounters()
     Snmp::TCycleOptions options;
     options.Uptime = false;
     options.Columns = FScrape.Columns;
-    options.TableWalk = FScrape.Settings.Version != Snmp::TSnmpVersion::snmpV1 && !FScrape.AllowNonIncreasingOids &&
+    options.TableWalk = FScrape.Settings->Version != Snmp::TSnmpVersion::snmpV1 && !FScrape.AllowNonIncreasingOids &&
                         Snmp::TableWalkPays(targets.size(), foreign);
     FPlan = std::make_unique<Snmp::TPollPlan>(targets, std::move(unread));
     FCycle = std::make_unique<Snmp::TCycleExchange>(*FPlan, options, FCancelled);

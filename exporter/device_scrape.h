@@ -3,6 +3,7 @@
 #include "exporter/device_state.h"
 #include "monitor/cycle_exchange.h"
 #include "monitor/records.h"
+#include "snmp/address.h"
 #include "snmp/single_request.h"
 #include "snmp/walk_exchange.h"
 
@@ -19,7 +20,10 @@ namespace Exporter {
 
 // What a scrape of a device is to read.
 struct TScrapeSettings {
-    Snmp::TSnmpSettings Settings;                 // with the address to send to
+    // The auth's settings, shared by every scrape with it: a scrape waiting for a silent device
+    // should cost little. Their host and port are not looked at; the device's are in Device.
+    std::shared_ptr<const Snmp::TSnmpSettings> Settings;
+    Snmp::THostPort Device;
     std::chrono::seconds CacheTime{300};          // how long descriptive columns are reused
     uint32_t Columns = Snmp::CycleOctets | Snmp::CycleErrors | Snmp::CycleOper | Snmp::CycleAdmin;
     // Which interfaces are read; all when empty.

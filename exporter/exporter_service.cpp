@@ -71,6 +71,7 @@ void TExporterService::Apply(TExporterConfig AConfig)
         const bool unchanged = FInForce && FInForce->Config.Auths.count(name) != 0 &&
                                FInForce->Config.Auths.at(name) == auth;
         inForce->Generations[name] = unchanged ? FInForce->Generations.at(name) : ++FLastGeneration;
+        inForce->Settings[name] = std::make_shared<const Snmp::TSnmpSettings>(auth.Settings);
     }
     FFleet.SetMaxConcurrent(AConfig.MaxConcurrentScrapes);
     inForce->Config = std::move(AConfig);
@@ -236,9 +237,8 @@ void TExporterService::Submit(TScrapeRequest ARequest, const std::string& AHost,
     const TAuth& auth = ARequest.Auth->second;
     TScrapeOrder order;
     order.Endpoint = AEndpoint;
-    order.Scrape.Settings = auth.Settings;
-    order.Scrape.Settings.Host = AHost;
-    order.Scrape.Settings.Port = ARequest.Target.Port;
+    order.Scrape.Settings = ARequest.InForce->Settings.at(ARequest.AuthName);
+    order.Scrape.Device = {AHost, ARequest.Target.Port};
     order.Scrape.CacheTime = auth.CacheTime;
     order.Scrape.Columns = CycleColumnsOf(ARequest.Profile->second.Columns);
     if (const TInterfaceFilter& filter = ARequest.Profile->second.Interfaces; !filter.Empty())

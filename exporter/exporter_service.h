@@ -97,6 +97,8 @@ private:
     struct TInForce {
         TExporterConfig Config;
         std::map<std::string, uint64_t> Generations;
+        // Each auth's SNMP settings, which its scrapes share.
+        std::map<std::string, std::shared_ptr<const Snmp::TSnmpSettings>> Settings;
     };
     std::shared_ptr<const TInForce> InForce() const;
     void Apply(TExporterConfig AConfig);

@@ -52,9 +52,10 @@ constexpr uint64_t kWakeTag = 1;
 
 struct TConnection;
 
-// One request, from its head to its answer.
+// One request, from its head to its answer. The request itself goes to the handler (after the
+// password check, with it) and is not kept: a scrape may wait long for its answer.
 struct TExchange {
-    THttpRequest Request;
+    TCancelSignal Gone;                   // the request's ClientGone
     TConnection* Connection = nullptr;   // the loop's thread only; null once the connection is gone
     std::atomic<bool> Answered{false};
     bool Gzip = false;                    // the client takes a gzipped answer
@@ -255,8 +256,8 @@ struct THttpServerState : std::enable_shared_from_this<THttpServerState> {
     void Shut();
     void Wake() const;
     void Deliver(const TExchangePtr& AExchange, const THttpResponse& AResponse, bool AChallenge = false);
-    void Handle(const TExchangePtr& AExchange);
-    void Admit(const TExchangePtr& AExchange, std::string_view AAuthorization);
+    void Handle(const TExchangePtr& AExchange, const THttpRequest& ARequest);
+    void Admit(const TExchangePtr& AExchange, THttpRequest ARequest, std::string_view AAuthorization);
 
     void Run();
     void Accept();
@@ -309,14 +310,12 @@ void THttpServerState::Deliver(const TExchangePtr& AExchange, const THttpRespons
     Wake();
 }
 
-void THttpServerState::Handle(const TExchangePtr& AExchange)
+void THttpServerState::Handle(const TExchangePtr& AExchange, const THttpRequest& ARequest)
 {
     try {
-        Handler(AExchange->Request, [state = shared_from_this(), AExchange](THttpResponse AResponse) {
+        Handler(ARequest, [state = shared_from_this(), AExchange](THttpResponse AResponse) {
             state->Deliver(AExchange, AResponse);
         });
-        // The handler has taken what it needs; a scrape may wait long for its answer.
-        AExchange->Request.Query.clear();
     } catch (const std::exception&) {
         Deliver(AExchange, {500, kPlainText, "Interner Fehler des Exporters.\n"});
     }
@@ -324,22 +323,23 @@ void THttpServerState::Handle(const TExchangePtr& AExchange)
 
 // The password first when one is needed. A bcrypt takes tens of milliseconds: a pair not
 // seen before is checked on a thread of its own, so that guessing does not stall the server.
-void THttpServerState::Admit(const TExchangePtr& AExchange, std::string_view AAuthorization)
+void THttpServerState::Admit(const TExchangePtr& AExchange, THttpRequest ARequest, std::string_view AAuthorization)
 {
     if (!Auth)
-        return Handle(AExchange);
+        return Handle(AExchange, ARequest);
     const THttpResponse refused{401, kPlainText, "Anmeldung erforderlich.\n"};
     std::optional<std::pair<std::string, std::string>> given = ReadBasicAuthorization(AAuthorization);
     if (!given)
         return Deliver(AExchange, refused, true);
     if (Auth->Remembered(given->first, given->second))
-        return Handle(AExchange);
-    PasswordChecks->Post([state = shared_from_this(), AExchange, refused, given = std::move(*given)] {
+        return Handle(AExchange, ARequest);
+    PasswordChecks->Post([state = shared_from_this(), AExchange, request = std::move(ARequest), refused,
+                          given = std::move(*given)] {
         // Nobody waits for this answer: the bcrypt would only hold up the checks of others.
-        if (AExchange->Request.ClientGone->Cancelled() || AExchange->Answered.load())
+        if (AExchange->Gone.Cancelled() || AExchange->Answered.load())
             return state->Deliver(AExchange, refused, true);
         if (state->Auth->Check(given.first, given.second))
-            state->Handle(AExchange);
+            state->Handle(AExchange, request);
         else
             state->Deliver(AExchange, refused, true);
     });
@@ -554,7 +554,8 @@ void THttpServerState::Start(TConnection& AConnection, const THttpRequestHead& A
     exchange->HeadOnly = AHead.Method == "HEAD";
     exchange->KeepAlive = AHead.KeepAlive;
     AConnection.Exchange = exchange;
-    THttpRequest& request = exchange->Request;
+    THttpRequest request;
+    request.ClientGone = std::shared_ptr<TCancelSignal>(exchange, &exchange->Gone);
     request.Method = AHead.Method;
     request.ScrapeTimeout = AHead.ScrapeTimeout;
     const std::string_view target = AHead.Target;
@@ -575,7 +576,7 @@ void THttpServerState::Start(TConnection& AConnection, const THttpRequestHead& A
     }
     if (draining)
         return Deliver(exchange, {503, kPlainText, "Der Exporter wird beendet.\n"});
-    Admit(exchange, AHead.Authorization);
+    Admit(exchange, std::move(request), AHead.Authorization);
 }
 
 // A request refused before it is taken up; the connection closes after the answer.
@@ -688,7 +689,7 @@ void THttpServerState::Close(TConnection& AConnection)
     AConnection.Closed = true;
     if (AConnection.Exchange) {
         AConnection.Exchange->Connection = nullptr;
-        AConnection.Exchange->Request.ClientGone->Cancel();
+        AConnection.Exchange->Gone.Cancel();
         AConnection.Exchange.reset();
     }
     if (!AConnection.Out.empty())

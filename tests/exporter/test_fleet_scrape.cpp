@@ -90,7 +90,8 @@ protected:
         order.Key = AVersion == Snmp::TSnmpVersion::snmpV1 ? "switch v1" : "switch";
         std::string error;
         order.Endpoint = *Snmp::ResolveEndpoint("127.0.0.1", AAgent.Port(), error);
-        AScrape.Settings = AAgent.Settings(AVersion);
+        AScrape.Settings = std::make_shared<const Snmp::TSnmpSettings>(AAgent.Settings(AVersion));
+        AScrape.Device = {"127.0.0.1", AAgent.Port()};
         AScrape.Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         order.Scrape = std::move(AScrape);
         std::promise<TScrapeOutcome> outcome;
@@ -391,8 +392,10 @@ protected:
         order.Key = AKey;
         std::string error;
         order.Endpoint = *Snmp::ResolveEndpoint("127.0.0.1", APort, error);
-        order.Scrape.Settings = FAgent.Settings();
-        order.Scrape.Settings.TimeoutMs = ATimeoutMs;
+        Snmp::TSnmpSettings settings = FAgent.Settings();
+        settings.TimeoutMs = ATimeoutMs;
+        order.Scrape.Settings = std::make_shared<const Snmp::TSnmpSettings>(settings);
+        order.Scrape.Device = {"127.0.0.1", APort};
         order.Scrape.Deadline = Clock::now() + ABudget;
         order.Cancelled = std::move(ACancel);
         AFleet.Submit(std::move(order), [this, AKey](TScrapeOutcome AOutcome) {

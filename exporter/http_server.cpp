@@ -18,8 +18,10 @@
 #include <fcntl.h>
 #include <mutex>
 #include <netinet/in.h>
+#include <optional>
 #include <pthread.h>
 #include <stdexcept>
+#include <string>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -674,7 +676,7 @@ void THttpServerState::CutSlow()
     std::vector<TConnection*> slow;
     for (const auto& [key, connection] : Connections) {
         const bool waiting = connection->Exchange && connection->Out.empty();
-        const auto limit = connection->Lingering ? std::chrono::seconds(kLinger) : Limits.RequestTime;
+        const auto limit = connection->Lingering ? kLinger : Limits.RequestTime;
         if (!waiting && connection->Since + limit < now)
             slow.push_back(key);
     }

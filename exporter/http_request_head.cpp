@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <charconv>
+#include <vector>
 
 namespace Exporter {
 
 namespace {
 
 using TState = THttpHeadParse::TState;
+
+constexpr const char* kBadRequestLine = "Ungültige Anfrage: die Anfragezeile ist nicht METHODE PFAD HTTP/1.1.\n";
 
 bool IsControl(char AChar)
 {
@@ -27,15 +30,6 @@ bool IsTokenChar(char AChar)
 bool IsToken(std::string_view AText)
 {
     return !AText.empty() && std::all_of(AText.begin(), AText.end(), IsTokenChar);
-}
-
-std::string_view TrimBlanks(std::string_view AText)
-{
-    while (!AText.empty() && (AText.front() == ' ' || AText.front() == '\t'))
-        AText.remove_prefix(1);
-    while (!AText.empty() && (AText.back() == ' ' || AText.back() == '\t'))
-        AText.remove_suffix(1);
-    return AText;
 }
 
 THttpHeadParse Refused(int AStatus, const char* AError)
@@ -64,13 +58,9 @@ size_t HeadEnd(std::string_view AText, size_t AFrom)
 // Whether a comma-separated header value names AToken (letter case aside).
 bool Names(std::string_view AValue, std::string_view AToken)
 {
-    while (!AValue.empty()) {
-        const size_t comma = AValue.find(',');
-        if (Util::SameTextAscii(TrimBlanks(AValue.substr(0, comma)), AToken))
-            return true;
-        AValue = comma == std::string_view::npos ? std::string_view() : AValue.substr(comma + 1);
-    }
-    return false;
+    const std::vector<std::string_view> items = Util::SplitText(AValue, ",");
+    return std::any_of(items.begin(), items.end(),
+                       [AToken](std::string_view AItem) { return Util::SameTextAscii(Util::TrimBlanks(AItem), AToken); });
 }
 
 // The request line; its version decides whether the connection is kept by default.
@@ -79,15 +69,15 @@ THttpHeadParse RequestLine(std::string_view ALine)
     const size_t first = ALine.find(' ');
     const size_t second = first == std::string_view::npos ? first : ALine.find(' ', first + 1);
     if (second == std::string_view::npos || ALine.find(' ', second + 1) != std::string_view::npos)
-        return Refused(400, "Ungültige Anfrage: die Anfragezeile ist nicht METHODE PFAD HTTP/1.1.\n");
+        return Refused(400, kBadRequestLine);
     const std::string_view method = ALine.substr(0, first);
     const std::string_view target = ALine.substr(first + 1, second - first - 1);
     const std::string_view version = ALine.substr(second + 1);
     if (!IsToken(method) || target.empty() || target.front() != '/' ||
         std::any_of(target.begin(), target.end(), [](char C) { return IsControl(C) || C == '\t'; }))
-        return Refused(400, "Ungültige Anfrage: die Anfragezeile ist nicht METHODE PFAD HTTP/1.1.\n");
+        return Refused(400, kBadRequestLine);
     if (version.size() != 8 || !version.starts_with("HTTP/") || version[6] != '.')
-        return Refused(400, "Ungültige Anfrage: die Anfragezeile ist nicht METHODE PFAD HTTP/1.1.\n");
+        return Refused(400, kBadRequestLine);
     if (version[5] != '1')
         return Refused(505, "Nur HTTP/1.0 und HTTP/1.1 werden unterstützt.\n");
     THttpHeadParse parse;
@@ -133,7 +123,7 @@ THttpHeadParse ParseHttpHead(std::string_view AReceived, size_t AMaxHead, size_t
         const std::string_view name = line.substr(0, colon);
         if (colon == std::string_view::npos || !IsToken(name))
             return Refused(400, "Ungültige Anfrage: eine Kopfzeile ist nicht NAME: WERT.\n");
-        const std::string_view value = TrimBlanks(line.substr(colon + 1));
+        const std::string_view value = Util::TrimBlanks(line.substr(colon + 1));
         if (Util::SameTextAscii(name, "Content-Length")) {
             if (++lengths > 1)
                 return Refused(400, "Ungültige Anfrage: Content-Length mehrfach angegeben.\n");

@@ -30,19 +30,21 @@ std::vector<TAlarm> TAlarmWatch::Check(const TAlarmRules& ARules, std::span<cons
                                        const std::set<const TPortInfo*>& ALive, bool ASilent, double ASeconds)
 {
     std::vector<TAlarm> raised;
+    // The text is written only for an alarm raised: the rules are checked for every interface
+    // in every cycle.
     const auto raise = [&](bool AHolds, TAlarmRule ARule, int32_t AIfIndex, const std::string& APort,
-                           const std::string& AText) {
+                           const auto& AText) {
         if (!AHolds)
             Clear(ARule, AIfIndex);
         else if (Raise(ARule, AIfIndex))
-            raised.push_back({ARule, AIfIndex, APort, AText});
+            raised.push_back({ARule, AIfIndex, APort, AText()});
     };
     if (!ARules.Enabled) {
         FRaised.clear();
         FAboveSince.clear();
         return raised;
     }
-    raise(ARules.Silent && ASilent, TAlarmRule::arSilent, 0, {}, "Gerät antwortet nicht");
+    raise(ARules.Silent && ASilent, TAlarmRule::arSilent, 0, {}, [] { return "Gerät antwortet nicht"; });
     if (ASilent)
         return raised;
     for (const TPortInfo& port : APorts) {
@@ -60,16 +62,17 @@ std::vector<TAlarm> TAlarmWatch::Check(const TAlarmRules& ARules, std::span<cons
         // Down from the start is how the interface is, not news.
         if (up)
             FWasUp.insert(index);
-        raise(ARules.Down && !up && FWasUp.contains(index), TAlarmRule::arDown, index, name, "Interface ist down");
+        raise(ARules.Down && !up && FWasUp.contains(index), TAlarmRule::arDown, index, name,
+              [] { return "Interface ist down"; });
 
         const uint64_t errors = port.InErrDelta + port.OutErrDelta;
         const uint64_t discards = port.DiscardDelta;
-        const std::string count = errors > 0 && discards > 0
-                                      ? "Fehler und Discards steigen (" + std::to_string(errors) + " + " +
-                                            std::to_string(discards) + " neue)"
-                                  : errors > 0 ? "Fehler steigen (" + std::to_string(errors) + " neue)"
-                                               : "Discards steigen (" + std::to_string(discards) + " neue)";
-        raise(ARules.Errors && errors + discards > 0, TAlarmRule::arErrors, index, name, count);
+        raise(ARules.Errors && errors + discards > 0, TAlarmRule::arErrors, index, name, [errors, discards] {
+            return errors > 0 && discards > 0 ? "Fehler und Discards steigen (" + std::to_string(errors) + " + " +
+                                                    std::to_string(discards) + " neue)"
+                   : errors > 0 ? "Fehler steigen (" + std::to_string(errors) + " neue)"
+                                : "Discards steigen (" + std::to_string(discards) + " neue)";
+        });
 
         const bool above = up && port.HasSpeed() && port.SampleCount > 0 &&
                            std::max(port.InPct(), port.OutPct()) >= ARules.AlarmPct;
@@ -77,9 +80,10 @@ std::vector<TAlarm> TAlarmWatch::Check(const TAlarmRules& ARules, std::span<cons
             FAboveSince.erase(index);
         const double since = above ? FAboveSince.try_emplace(index, ASeconds).first->second : ASeconds;
         raise(ARules.Utilisation && above && ASeconds - since >= ARules.UtilSeconds, TAlarmRule::arUtilisation, index,
-              name,
-              "Auslastung über " + std::to_string(ARules.AlarmPct) + " % seit " + std::to_string(ARules.UtilSeconds) +
-                  " s");
+              name, [&ARules] {
+                  return "Auslastung über " + std::to_string(ARules.AlarmPct) + " % seit " +
+                         std::to_string(ARules.UtilSeconds) + " s";
+              });
     }
     return raised;
 }
